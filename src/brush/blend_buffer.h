@@ -1,0 +1,21 @@
+// The tip-sized paint buffers of the blending tools.
+#pragma once
+#include <cstdint>
+#include "core/memory.h"
+
+constexpr int32_t kBlendBufferCapacity = 20;
+
+struct BlendBuffer {
+    HeapArray<uint16_t> pixels;  // maxBrushSize x maxBrushSize Pixel64
+    int32_t stride = 0;          // maxBrushSize x 4
+};
+
+struct BlendBuffers {
+    BlendBuffer buffers[kBlendBufferCapacity];
+    int32_t count = 0;
+    int32_t selected = 0;
+};
+
+// Sets the number of buffers (lowered to 20); a changed count reallocates all of them, cleared.
+// Buffer 0 becomes the selected one either way.
+void setBlendBufferCount(int32_t n);

@@ -1,0 +1,12 @@
+// The brush tip and the scratch tiles the dab renderer and the tool setup work in.
+#pragma once
+#include <cstdint>
+#include "core/memory.h"
+
+constexpr int32_t kScratchTileCount = 20;
+
+struct BrushBuffers {
+    HeapArray<uint8_t> scratchTiles[kScratchTileCount];  // (maxBrushSize + 25)^2 bytes each
+    HeapArray<uint16_t> brushShapeBuffer;                // maxBrushSize^2 tip levels
+    HeapArray<uint16_t> brushShapeSource;                // the tip picture before scaling
+};

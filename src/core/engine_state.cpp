@@ -1,0 +1,6 @@
+#include "core/engine_state.h"
+
+EngineState &engine() {
+    static EngineState state;
+    return state;
+}

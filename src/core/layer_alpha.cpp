@@ -1,0 +1,107 @@
+// Per-layer alpha operations and the colour/alpha passes over host RGBA32 buffers.
+#include <algorithm>
+#include <cmath>
+
+#include "core/engine_state.h"
+#include "pollux.h"
+
+namespace {
+// Every pixel of a slot, walking its own width, height and stride.
+template <class Change>
+void forEachPixel(LayerSlot &layer, Change change) {
+    for (int32_t y = 0; y < layer.height; ++y) {
+        Pixel64 *pixel = layer.row(y);
+        for (int32_t x = 0; x < layer.width; ++x) change(pixel[x]);
+    }
+}
+
+// Every pixel of a host RGBA32 buffer of width x height, rows without padding.
+template <class Change>
+void forEachPixel32(uint8_t *buffer, int32_t width, int32_t height, Change change) {
+    if (!buffer || width <= 0 || height <= 0) return;
+    Pixel32 *pixel = reinterpret_cast<Pixel32 *>(buffer);
+    const size_t count = size_t(width) * size_t(height);
+    for (size_t i = 0; i < count; ++i) change(pixel[i]);
+}
+
+void forEachCanvasPixel32(uint8_t *buffer, auto change) {
+    const EngineState &state = engine();
+    forEachPixel32(buffer, state.canvasWidth, state.canvasHeight, change);
+}
+}  // namespace
+
+extern "C" PLX_API void PLX_InvertAlpha(int32_t slot) {
+    if (LayerSlot *layer = slotWithPixels(slot))
+        forEachPixel(*layer, [](Pixel64 &p) { p.a = uint16_t(65535 - p.a); });
+}
+
+extern "C" PLX_API void PLX_InvertAlpha_RGBA32(uint8_t *buffer) {
+    forEachCanvasPixel32(buffer, [](Pixel32 &p) { p.a = uint8_t(255 - p.a); });
+}
+
+extern "C" PLX_API void PLX_SetColorAlpha(int32_t c0, int32_t c1, int32_t c2) {
+    EngineState &state = engine();
+    LayerSlot *layer = state.layers.currentSlot;
+    if (!layer || !layer->pixels) return;
+    const uint16_t r = uint16_t(c0 * 257), g = uint16_t(c1 * 257), b = uint16_t(c2 * 257);
+    const int32_t rows = std::min(state.canvasHeight, layer->height);
+    const int32_t columns = std::min(state.canvasWidth, layer->width);
+    for (int32_t y = 0; y < rows; ++y) {
+        Pixel64 *pixel = layer->row(y);
+        for (int32_t x = 0; x < columns; ++x)
+            if (pixel[x].a < 256) pixel[x] = {r, g, b, 0};
+    }
+}
+
+extern "C" PLX_API void PLX_SetColorAlphaRGBABuf(uint8_t *buffer, int32_t width, int32_t height, int32_t c0,
+                                                 int32_t c1, int32_t c2) {
+    forEachPixel32(buffer, width, height, [=](Pixel32 &p) {
+        if (p.a == 0) p = {uint8_t(c0), uint8_t(c1), uint8_t(c2), 0};
+    });
+}
+
+extern "C" PLX_API void PLX_SetColorRGBABuf(uint8_t *buffer, int32_t width, int32_t height, int32_t c0, int32_t c1,
+                                            int32_t c2) {
+    forEachPixel32(buffer, width, height, [=](Pixel32 &p) { p = {uint8_t(c0), uint8_t(c1), uint8_t(c2), p.a}; });
+}
+
+extern "C" PLX_API void PLX_SetLayerAlpha(int32_t slot, int32_t value) {
+    if (LayerSlot *layer = slotWithPixels(slot)) forEachPixel(*layer, [a = uint16_t(value)](Pixel64 &p) { p.a = a; });
+}
+
+extern "C" PLX_API void PLX_NormalizeLayerAlpha(int32_t slot) {
+    LayerSlot *layer = slotWithPixels(slot);
+    if (!layer || layer->blendMode > 31) return;
+    const uint32_t opacity = layer->opacity;
+    // An opacity above 100 % would overflow the channel; it saturates at opaque instead.
+    forEachPixel(*layer, [opacity](Pixel64 &p) { p.a = uint16_t(std::min<uint32_t>((opacity * p.a) >> 8, 65535)); });
+    layer->opacity = 256;
+}
+
+extern "C" PLX_API void PLX_SetAlphaFromRGBAImageColor(uint8_t *buffer, int32_t c0, int32_t c1, int32_t c2) {
+    forEachCanvasPixel32(buffer, [=](Pixel32 &p) {
+        if (p.r == c0 && p.g == c1 && p.b == c2) p.a = 0;
+    });
+}
+
+extern "C" PLX_API void PLX_CreateBlobFromImage(int32_t slot, int32_t mode) {
+    LayerSlot *layer = slotWithPixels(slot);
+    if (!layer) return;
+    forEachPixel(*layer, [mode](Pixel64 &p) {
+        const int32_t lum = (p.r + p.g + p.b) / 3;
+        if (mode == 1) {
+            // Brightness is pulled toward the middle; the divisor is 65534, as the relief expects.
+            uint16_t *channels[3] = {&p.r, &p.g, &p.b};
+            if (lum < 32767) {
+                const double v = (32767 - lum) / 65534.0;
+                for (uint16_t *c : channels) *c = uint16_t(std::trunc(*c + (65535 - *c) * v));
+            } else {
+                const double v = (lum - 32767) / 65534.0;
+                for (uint16_t *c : channels) *c = uint16_t(std::trunc(*c - *c * v));
+            }
+        } else {
+            p.r = p.g = p.b = 32767;
+        }
+        if (p.a > 8191) p.a = uint16_t(std::trunc(lum * 0.843 + 10239));
+    });
+}

@@ -1,0 +1,150 @@
+// The layer table: creating, selecting, configuring and swapping slots, and the brush texture map.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "core/engine_state.h"
+#include "core/last_error.h"
+#include "history/undo_store.h"
+#include "pollux.h"
+
+LayerSlot *slotAt(int32_t n) {
+    return n >= 0 && n < kSlotCount ? &engine().layers.slots[n] : nullptr;
+}
+
+LayerSlot *slotWithPixels(int32_t n) {
+    LayerSlot *slot = slotAt(n);
+    return slot && slot->pixels ? slot : nullptr;
+}
+
+int32_t findLayerMask(int32_t n) {
+    const LayerTable &layers = engine().layers;
+    const uint32_t top = static_cast<uint32_t>(layers.topLayer);
+    if (static_cast<uint32_t>(n) >= top) return 0;
+    for (uint32_t i = static_cast<uint32_t>(n) + 1; i <= top && i < uint32_t(kSlotCount); ++i) {
+        const LayerSlot &slot = layers.slots[i];
+        if (slot.pixels && slot.visible) return slot.blendMode == kBlendLayerMask ? int32_t(i) : 0;
+    }
+    return 0;
+}
+
+uint16_t opacityFromPercent(int32_t percent) {
+    return static_cast<uint16_t>(static_cast<int64_t>(percent * 2.56));
+}
+
+bool copyModeName(char (&field)[kModeNameCapacity], const char *name) {
+    if (!name || std::strlen(name) >= size_t(kModeNameCapacity)) return false;
+    std::strcpy(field, name);
+    return true;
+}
+
+extern "C" PLX_API int32_t PLX_CreateLayer(int32_t slot, int32_t width, int32_t height) {
+    return guarded("CreateLayer Excpt", 0, [&]() -> int32_t {
+        LayerSlot *layer = slotAt(slot);
+        if (!layer || width < 0 || height < 0) return 0;
+        if (layer->pixels && (layer->width != width || layer->height != height)) layer->pixels.reset();
+        layer->width = width;
+        layer->height = height;
+        layer->stride = width * 4;
+        const size_t values = size_t(width) * size_t(height) * 4;
+        if (!layer->pixels) {
+            layer->pixels = x_NewShortUndoReduce(values);
+            if (!layer->pixels) return 0;
+        }
+        // The background starts opaque white, every other layer transparent black.
+        std::memset(layer->pixels.get(), slot == kBackgroundSlot ? 0xFF : 0, values * 2);
+        return 1;
+    });
+}
+
+extern "C" PLX_API void PLX_DeleteLayer(int32_t slot) {
+    guarded("DeleteLayer Excpt", [slot] {
+        if (LayerSlot *layer = slotAt(slot)) layer->pixels.reset();
+    });
+}
+
+extern "C" PLX_API void PLX_SetLayer(int32_t slot) {
+    LayerTable &layers = engine().layers;
+    LayerSlot *chosen = slotWithPixels(slot);
+    if (!chosen) return;
+    if (chosen->blendMode == kBlendTexturize3) PLX_DeleteTexture();
+    // The layer left behind becomes the texture source when it is a visible texture layer.
+    if (slot != layers.currentLayer) {
+        const LayerSlot *leaving = slotAt(layers.currentLayer);
+        if (leaving && leaving->visible && leaving->blendMode == kBlendTexturize3)
+            PLX_CreateTexture(layers.currentLayer);
+    }
+    layers.currentSlot = chosen;
+    layers.currentLayer = slot;
+    saveUndoBackBuffer(slot);
+}
+
+extern "C" PLX_API int32_t PLX_GetLayerNum(void) { return engine().layers.currentLayer; }
+
+extern "C" PLX_API int32_t PLX_GetLayerCount(void) {
+    const LayerTable &layers = engine().layers;
+    return static_cast<int32_t>(
+        std::count_if(std::begin(layers.slots), std::end(layers.slots), [](const LayerSlot &s) { return !s.empty(); }));
+}
+
+extern "C" PLX_API void PLX_SwapLayers(int32_t slotA, int32_t slotB) {
+    LayerSlot *a = slotAt(slotA);
+    LayerSlot *b = slotAt(slotB);
+    if (a && b && a != b) std::swap(*a, *b);
+}
+
+extern "C" PLX_API void PLX_SetLayerOptions(int32_t slot, int32_t visible, int32_t lock, int32_t opacityPercent,
+                                            const char *modeName) {
+    LayerTable &layers = engine().layers;
+    LayerSlot *layer = slotAt(slot);
+    if (!layer) return;
+    if (layer->blendMode == kBlendTexturize3) PLX_DeleteTexture();
+    layer->visible = static_cast<uint8_t>(visible);
+    layer->transparencyLocked = static_cast<uint8_t>(lock);
+    layer->alphaScale = 255;
+    layer->modeName[0] = '\0';
+    layer->opacity = opacityFromPercent(opacityPercent);
+    copyModeName(layer->modeName, modeName);
+    // The lookup sees the name itself, also one too long to keep.
+    layer->blendMode = lookupBlendMode(modeName);
+    layers.topLayer = 1;
+    for (int32_t n = 1; n < kSlotCount; ++n)
+        if (layers.slots[n].pixels) layers.topLayer = n;
+    if (slot != layers.currentLayer && layer->visible && layer->blendMode == kBlendTexturize3)
+        PLX_CreateTexture(slot);
+}
+
+extern "C" PLX_API void PLX_SetAlphaLayerOpacity(int32_t percent) {
+    engine().layers.alphaLayerOpacity = static_cast<uint16_t>(static_cast<int64_t>(percent * 0.01 * 65535));
+}
+
+extern "C" PLX_API void PLX_SetTracingMode(int32_t flag) { engine().layers.tracingMode = (flag & 0xFF) != 0; }
+
+extern "C" PLX_API int32_t PLX_CreateTexture(int32_t slot) {
+    return guarded("CreateTexture Excpt", 0, [slot]() -> int32_t {
+        EngineState &state = engine();
+        const LayerSlot *layer = slotWithPixels(slot);
+        if (!layer) return 0;
+        const size_t width = size_t(state.canvasWidth), height = size_t(state.canvasHeight);
+        HeapArray<uint8_t> &texture = state.layers.texture;
+        if (!texture) {
+            texture = x_NewCharUndoReduce(width * height);
+            if (!texture) return 0;
+            // Canvas pixels a smaller layer does not reach read as the darkest texture.
+            std::memset(texture.get(), 4, width * height);
+        }
+        const int32_t rows = std::min(layer->height, state.canvasHeight);
+        const int32_t columns = std::min(layer->width, state.canvasWidth);
+        for (int32_t y = 0; y < rows; ++y) {
+            const Pixel64 *pixel = layer->row(y);
+            uint8_t *out = texture.get() + size_t(y) * width;
+            for (int32_t x = 0; x < columns; ++x) {
+                const int32_t value = (pixel[x].r + pixel[x].g + pixel[x].b) / 768;
+                out[x] = static_cast<uint8_t>(std::clamp(value, 4, 250));
+            }
+        }
+        return state.canvasWidth;
+    });
+}
+
+extern "C" PLX_API void PLX_DeleteTexture(void) { engine().layers.texture.reset(); }

@@ -1,0 +1,122 @@
+// Setting up, re-sizing and releasing the canvas.
+#include <cstring>
+
+#include "brush/blend_buffer.h"
+#include "core/engine_state.h"
+#include "core/last_error.h"
+#include "history/undo_store.h"
+#include "pollux.h"
+
+namespace {
+constexpr int32_t kNoiseLength = 1000000;
+
+// Negative sizes and sizes above the largest canvas fall back to 100; 0 and 10000 pass.
+int32_t clampCanvasSide(int32_t side) { return side < 0 || side > kMaxCanvasSide ? 100 : side; }
+
+void setViewAndBrushFields(EngineState &state, void *hostWindow, int32_t width, int32_t height,
+                           int32_t maxBrushSize, int32_t reserved) {
+    state.viewScale = 1.0f;
+    state.rowStride = width * 4;
+    state.hostWindow = hostWindow;
+    state.canvasHeight = height;
+    state.brushRowBytes = maxBrushSize * 4;
+    state.maxBrushSize = maxBrushSize;
+    state.reserved = reserved;
+    state.viewZoom = 1;
+    state.viewOffsetX = state.viewOffsetY = 0;
+}
+
+// The canvas-sized and brush-sized buffers, in the order the canvas calls set them up. A failed
+// plain allocation throws and stops the caller at that step.
+void allocateCanvasBuffers(EngineState &state) {
+    const size_t width = static_cast<size_t>(state.canvasWidth);
+    const size_t height = static_cast<size_t>(state.canvasHeight);
+    const size_t pixels = width * height;
+    // A negative brush size is no brush at all.
+    const size_t brush = static_cast<size_t>(state.maxBrushSize > 0 ? state.maxBrushSize : 0);
+
+    for (HeapArray<uint8_t> &tile : state.brush.scratchTiles)
+        tile = x_NewCharUndoReduce((brush + 25) * (brush + 25));
+    state.brush.brushShapeBuffer = allocateOrThrow<uint16_t>(brush * brush);
+    setBlendBufferCount(1);
+
+    state.mask.levels = allocateOrThrow<uint16_t>(pixels);
+    std::memset(state.mask.levels.get(), 0xFF, pixels * 2);
+    state.mask.rowBytes = state.canvasWidth * 2;
+    state.mask.enabled = true;
+    state.layers.tracingMode = false;
+    state.layers.traceSlot = &state.layers.slots[kTracingSlot];
+
+    // Zeroed, so that history and the under-layer queries never see undefined memory.
+    state.undo.undoBackPixels = allocateOrThrow<uint16_t>(pixels * 4);
+    std::memset(state.undo.undoBackPixels.get(), 0, pixels * 8);
+    state.undo.undoBackMask = allocateOrThrow<uint16_t>(pixels);
+    std::memset(state.undo.undoBackMask.get(), 0, pixels * 2);
+
+    clearUndo();
+    state.undo.undoMemoryKB = static_cast<int32_t>(state.canvasPixels() * 10 / 1024);
+
+    MakeRandArrayByte(state.noiseBytes255, 255, kNoiseLength);
+    MakeRandArrayByte(state.noiseBytes254, 254, kNoiseLength);
+}
+
+// Everything canvas-sized except the layer slots, in the order a re-size gives it up.
+void releaseCanvasBuffers(EngineState &state) {
+    state.mask.levels.reset();
+    state.layers.texture.reset();
+    state.undo.undoBackPixels.reset();
+    state.undo.undoBackMask.reset();
+    resetUndoRecords(state.mask.enabled ? 1 : 0);
+
+    clearUndo();
+    state.undo.undoMemoryKB = 0;
+    setBlendBufferCount(0);
+
+    state.layers.paintLayer.pixels.reset();
+    state.brush.brushShapeBuffer.reset();
+    state.brush.brushShapeSource.reset();
+    for (HeapArray<uint8_t> &tile : state.brush.scratchTiles) tile.reset();
+
+    state.work.releaseImageProcessingBuffers();
+}
+}  // namespace
+
+extern "C" PLX_API void PLX_CreateImage(void *hostWindow, int32_t width, int32_t height,
+                                        int32_t maxBrushSize, int32_t reserved) {
+    guarded("CreateImage Excpt", [&] {
+        EngineState &state = engine();
+        width = clampCanvasSide(width);
+        height = clampCanvasSide(height);
+        state.canvasWidth = width;
+        setViewAndBrushFields(state, hostWindow, width, height, maxBrushSize, reserved);
+        for (LayerSlot &slot : state.layers.slots) slot.pixels.reset();
+        state.layers.currentSlot = nullptr;
+        // A canvas created over an earlier one gives the earlier one's buffers back first.
+        releaseCanvasBuffers(state);
+        allocateCanvasBuffers(state);
+    });
+}
+
+extern "C" PLX_API void PLX_NewSize(void *hostWindow, int32_t width, int32_t height, int32_t maxBrushSize,
+                                    int32_t reserved) {
+    guarded("NewSize Excpt", [&] {
+        EngineState &state = engine();
+        width = clampCanvasSide(width);
+        height = clampCanvasSide(height);
+        state.canvasHeight = height;
+        state.hostWindow = hostWindow;
+        state.canvasWidth = width;
+        releaseCanvasBuffers(state);
+        setViewAndBrushFields(state, hostWindow, width, height, maxBrushSize, reserved);
+        allocateCanvasBuffers(state);
+    });
+}
+
+extern "C" PLX_API void PLX_DeleteImage(void) {
+    guarded("DeleteImage Excpt", [] {
+        EngineState &state = engine();
+        releaseCanvasBuffers(state);
+        for (int32_t slot = 0; slot < kSlotCount; ++slot) PLX_DeleteLayer(slot);
+        state.work.releaseImageProcessingBuffers();
+    });
+}

@@ -1,0 +1,37 @@
+// Heap blocks owned by the engine, and the canvas-sized allocators that give up undo history
+// before they fail.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+struct FreeDeleter {
+    void operator()(void *block) const noexcept { std::free(block); }
+};
+// An owned array from the C heap. Canvas buffers are plain memory the host may also see.
+template <class T>
+using HeapArray = std::unique_ptr<T[], FreeDeleter>;
+
+// malloc with the test hook below; null on failure, never throws.
+void *heapAllocate(size_t bytes) noexcept;
+
+// Allocates or throws std::bad_alloc (for the steps whose failure stops the whole operation).
+template <class T>
+HeapArray<T> allocateOrThrow(size_t count) {
+    void *block = heapAllocate(count * sizeof(T));
+    if (!block) throw std::bad_alloc();
+    return HeapArray<T>(static_cast<T *>(block));
+}
+
+// A byte block of byteCount, releasing the oldest undo history while the request fails; null
+// once there is nothing left to give up.
+HeapArray<uint8_t> x_NewCharUndoReduce(size_t byteCount);
+// count 16-bit values (2 x count bytes), the same way.
+HeapArray<uint16_t> x_NewShortUndoReduce(size_t count);
+
+// Test hook: while set, every heap request for which it returns true fails as if the heap were
+// exhausted. Lets tests show memory pressure without exhausting the machine; null turns it off.
+using AllocationFailureHook = std::function<bool(size_t bytes)>;
+void setAllocationFailureHookForTesting(AllocationFailureHook hook);

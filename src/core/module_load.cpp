@@ -1,0 +1,54 @@
+// What happens when the library is loaded into a process: the hidden notification window that
+// tells the host about display, settings, user and power changes.
+#include <dlfcn.h>
+
+#include "core/engine_state.h"
+#include "platform/notification_window.h"
+#include "pollux.h"
+
+namespace {
+constexpr const char *kWindowClassName = "Quillmark DLL window";
+constexpr const char *kWindowTitle = "QM Internal WND";
+
+intptr_t hiddenWindowProcedure(platform::WindowHandle window, uint32_t message, uintptr_t wParam,
+                               intptr_t lParam) {
+    switch (message) {
+        case platform::kMessageDestroy:
+            platform::postQuitMessage(0);
+            return 0;
+        case platform::kMessageClose:
+            platform::destroyWindow(window);
+            return 0;
+        case platform::kMessageSettingsChange:
+        case platform::kMessageUserChanged:
+        case platform::kMessageDisplayChange:
+            engine().displayChanged = true;
+            break;
+        case platform::kMessageActivateApp:
+        case platform::kMessagePowerBroadcast:
+            if (wParam == 1 || wParam == 7) engine().displayChanged = true;
+            break;
+        default:
+            break;
+    }
+    return platform::defaultWindowProcedure(window, message, wParam, lParam);
+}
+
+__attribute__((constructor)) void onModuleLoad() {
+    EngineState &state = engine();
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&onModuleLoad), &info)) state.moduleInstance = info.dli_fbase;
+    platform::registerWindowClass({kWindowClassName,
+                                   platform::kClassHorizontalRedraw | platform::kClassVerticalRedraw,
+                                   hiddenWindowProcedure, state.moduleInstance});
+    state.hiddenWindow = platform::createWindow(kWindowClassName, kWindowTitle, state.moduleInstance);
+    PLX_EndFade();
+}
+}  // namespace
+
+extern "C" PLX_API int32_t PLX_IsDisplayChanged(void) {
+    EngineState &state = engine();
+    if (!state.displayChanged) return 0;
+    state.displayChanged = false;
+    return 1;
+}

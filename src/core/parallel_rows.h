@@ -1,0 +1,25 @@
+// The one way the engine runs row loops in parallel: a static schedule over rows, each iteration
+// writing only its own output row, with the barrier at the end of the loop. Results never depend
+// on the thread count.
+#pragma once
+#include <cstdint>
+
+// Loops over an area above this many pixels fan out (layer transfers, alpha filters).
+constexpr int64_t kParallelPixelThreshold = 1000;
+// Square loops spanning more than this many rows fan out (dabs, blend-buffer mixing).
+constexpr int32_t kParallelRowThreshold = 35;
+
+inline bool aboveParallelPixelThreshold(int64_t width, int64_t height) {
+    return width * height > kParallelPixelThreshold;
+}
+
+template <class Body>
+void forEachRow(int32_t firstRow, int32_t endRow, bool inParallel, Body &&body) {
+#pragma omp parallel for schedule(static) if (inParallel)
+    for (int32_t y = firstRow; y < endRow; ++y) body(y);
+}
+
+template <class Body>
+void forEachRow(int32_t rows, bool inParallel, Body &&body) {
+    forEachRow(0, rows, inParallel, static_cast<Body &&>(body));
+}

@@ -1,0 +1,39 @@
+#include "core/random.h"
+
+#include "core/engine_state.h"
+#include "core/last_error.h"
+
+namespace {
+thread_local uint32_t generatorState = 0;
+}
+
+void seedRandom(uint32_t seed) noexcept { generatorState = seed; }
+
+int32_t nextRandom() noexcept {
+    generatorState = generatorState * 214013u + 2531011u;
+    return static_cast<int32_t>((generatorState >> 16) & 0x7FFF);
+}
+
+void MakeRandArrayByte(RandomByteArray &array, int32_t modulus, int32_t length) {
+    guarded("MakeRandArrayByte Excpt", [&] {
+        const int32_t seed = engine().randomSeed;
+        if (array.data && array.length == length && array.modulus == modulus && array.seed == seed) return;
+        array.data.reset();
+        array.length = array.modulus = array.seed = 0;
+        if (length < 0 || modulus <= 0) return;  // nothing sensible to draw
+        seedRandom(static_cast<uint32_t>(seed));
+        array.data = allocateOrThrow<uint8_t>(static_cast<size_t>(length));
+        uint8_t *bytes = array.data.get();
+        for (int32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(nextRandom() % modulus);
+        array.length = length;
+        array.modulus = modulus;
+        array.seed = seed;
+    });
+}
+
+void DeleteRandArrayBtye(RandomByteArray &array) {
+    guarded("DeleteRandArrayBtye Excpt", [&] {
+        array.data.reset();
+        array.length = array.modulus = array.seed = 0;
+    });
+}

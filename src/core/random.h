@@ -1,0 +1,21 @@
+// The engine's one pseudo-random sequence and the byte arrays drawn from it. The same seed gives
+// the same grit and noise on every run.
+#pragma once
+#include <cstdint>
+#include "core/memory.h"
+
+// The generator's state is per thread; seeding sets it, every draw returns 0..32767.
+void seedRandom(uint32_t seed) noexcept;
+int32_t nextRandom() noexcept;
+
+struct RandomByteArray {
+    HeapArray<uint8_t> data;
+    int32_t modulus = 0;
+    int32_t seed = 0;  // the randomSeed the data was drawn from
+    int32_t length = 0;
+};
+
+// Fills the array with `length` draws modulo `modulus`, reseeding from randomSeed; returns at once
+// when the array already holds exactly that.
+void MakeRandArrayByte(RandomByteArray &array, int32_t modulus, int32_t length);
+void DeleteRandArrayBtye(RandomByteArray &array);

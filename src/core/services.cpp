@@ -1,0 +1,24 @@
+// Small host services.
+#include <cmath>
+#include <cstdio>
+
+#include "core/engine_state.h"
+#include "pollux.h"
+
+extern "C" PLX_API float PLX_Floor(float x) {
+    if (x < 0.0f) x -= 1.0f;
+    // Truncation toward zero, as an integer conversion would give (+0, never -0), and safe for
+    // values no integer holds.
+    return std::trunc(x) + 0.0f;
+}
+
+extern "C" PLX_API void *BankAdrs(void *pointer) { return pointer; }
+
+extern "C" PLX_API int32_t PLX_RenameFile(const char *oldPath, const char *newPath) {
+    if (!oldPath || !newPath) return 0;
+    return std::rename(oldPath, newPath) == 0 ? 1 : 0;
+}
+
+extern "C" PLX_API void PLX_SetAlphaLocked(int32_t value) { engine().alphaLocked = value; }
+
+extern "C" PLX_API void PLX_EndFade(void) {}
