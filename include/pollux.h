@@ -118,6 +118,20 @@ PLX_API int32_t PLX_CreateTexture(int32_t slot);
 /* Releases the brush texture map. */
 PLX_API void PLX_DeleteTexture(void);
 
+/* ---- Pixel transfer, conversion, RLE line codecs and compressed layers --------------------------- */
+
+/* ---- Blend-mode arithmetic and Lum4 settings ----------------------------------------------------- */
+
+/* ---- Display rendering and view ------------------------------------------------------------------ */
+
+/* ---- Layer merging ------------------------------------------------------------------------------- */
+
+/* ---- Undo and fade ------------------------------------------------------------------------------- */
+
+/* ---- Selection masks ----------------------------------------------------------------------------- */
+
+/* ---- Colour spaces and HSL/HSV adjustment -------------------------------------------------------- */
+
 #ifdef __cplusplus
 }
 #endif
