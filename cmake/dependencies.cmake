@@ -6,3 +6,16 @@ find_package(PkgConfig REQUIRED)
 
 add_library(pollux_dependencies INTERFACE)
 target_link_libraries(pollux_dependencies INTERFACE OpenMP::OpenMP_CXX ZLIB::ZLIB ${CMAKE_DL_LIBS})
+
+# ImageMagick's MagickWand: two resampling filters, the layer blur of PLX_SetGrid, the wand bridge.
+pkg_check_modules(MAGICKWAND REQUIRED IMPORTED_TARGET MagickWand)
+target_link_libraries(pollux_dependencies INTERFACE PkgConfig::MAGICKWAND)
+
+# Picture file codecs: libpng, libjpeg-turbo, libtiff, giflib, LibRaw (thread-safe build).
+pkg_check_modules(CODEC_PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(CODEC_JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(CODEC_TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+pkg_check_modules(CODEC_RAW REQUIRED IMPORTED_TARGET libraw_r)
+find_package(GIF 5 REQUIRED)
+target_link_libraries(pollux_dependencies INTERFACE PkgConfig::CODEC_PNG PkgConfig::CODEC_JPEG
+  PkgConfig::CODEC_TIFF PkgConfig::CODEC_RAW GIF::GIF)

@@ -120,17 +120,397 @@ PLX_API void PLX_DeleteTexture(void);
 
 /* ---- Pixel transfer, conversion, RLE line codecs and compressed layers --------------------------- */
 
+/* Loads a BGR24 image into the current layer from (0, 0), clipped to the canvas; alpha becomes 65535. */
+PLX_API void PLX_Load(const uint8_t *source, int32_t rowBytes, int32_t width, int32_t height);
+/* Loads the colour of a canvas-sized RGB24 image into the current layer, optionally through mask and texture. */
+PLX_API void PLX_LoadRGB24(const uint8_t *source, int32_t rowBytes, int32_t useMask);
+/* Loads a canvas-sized RGB24 image into the current layer's alpha (the average, or through mask and texture). */
+PLX_API void PLX_LoadRGB24ToAlpha(const uint8_t *source, int32_t rowBytes, int32_t useMask);
+/* Loads an RGBA32 rectangle into a slot at (x, y), clipped to the slot, optionally through mask and texture. */
+PLX_API void PLX_LoadRGBA32Layer(const uint8_t *source, int32_t rowBytes, int32_t slot, int32_t x, int32_t y, int32_t width, int32_t height, int32_t useMask);
+/* Loads an RGBA32 image of the current layer's size into it, optionally through mask and texture. */
+PLX_API void PLX_LoadRGBA32(const uint8_t *source, int32_t rowBytes, int32_t useMask);
+/* Loads an RGBA32 rectangle into a slot at (x, y) through mask and texture. */
+PLX_API void PLX_LoadRGBA32Into(const uint8_t *source, int32_t rowBytes, int32_t slot, int32_t x, int32_t y, int32_t width, int32_t height);
+/* Inflates a compressed layer stream and loads it whole into a slot (nothing for a stream of another size). */
+PLX_API void PLX_LoadRGBA32LayerCompressed(const uint8_t *data, int32_t ignored, int32_t dataLength, int32_t slot);
+/* Copies a canvas-sized 16-bit RGBA image into a slot unchanged. */
+PLX_API void PLX_SetRGBA64Layer(const uint16_t *source, int32_t rowBytes, int32_t slot);
+/* Copies canvas width x height x 8 bytes into a slot's pixels. */
+PLX_API void PLX_SetLayerData(const uint16_t *source, int32_t slot);
+/* Copies the pixels of one slot into another, byte for byte (nothing if either is empty). */
+PLX_API void PLX_CopyLayerData(int32_t sourceSlot, int32_t destinationSlot);
+/* Decodes one colour-line RLE row into a slot's row. */
+PLX_API void PLX_PutRGBA32LayerLineRLE(const uint8_t *data, int32_t slot, int32_t row);
+/* A slot as a canvas-sized RGBA32 image (high bytes). */
+PLX_API void PLX_GetRGBA32Layer(uint8_t *destination, int32_t rowBytes, int32_t slot);
+/* The current layer as a canvas-sized RGBA32 image. */
+PLX_API void PLX_GetRGBA32(uint8_t *destination, int32_t rowBytes);
+/* The current layer's colour as a canvas-sized RGB24 image. */
+PLX_API void PLX_GetRGB24(uint8_t *destination, int32_t rowBytes);
+/* A slot's colour as a canvas-sized RGB24 image. */
+PLX_API void PLX_GetRGB24Layer(uint8_t *destination, int32_t rowBytes, int32_t slot);
+/* The current layer's alpha as a grey canvas-sized RGB24 image. */
+PLX_API void PLX_GetRGB24FromAlpha(uint8_t *destination, int32_t rowBytes);
+/* Copies a rectangle of a slot unconverted (the part outside the slot is skipped). */
+PLX_API void PLX_GetRGBA64LayerRect(uint16_t *destination, int32_t rowBytes, int32_t slot, int32_t x, int32_t y, int32_t width, int32_t height);
+/* Copies a slot's canvas-sized pixels unconverted. */
+PLX_API void PLX_GetRGBA64Layer(uint16_t *destination, int32_t rowBytes, int32_t slot);
+/* Copies canvas width x height x 8 bytes of a slot's pixels. */
+PLX_API void PLX_GetLayerData(uint16_t *destination, int32_t slot);
+/* Deflates a slot's canvas-sized RGBA32 image; the compressed length, or 0. */
+PLX_API int32_t PLX_GetRGBA32LayerCompressed(uint8_t *destination, int32_t ignored, int32_t destinationCapacity, int32_t slot, int32_t compressionSetting);
+/* Encodes one row of a slot as colour-line RLE; the bytes written. */
+PLX_API int32_t PLX_GetRGBA32LayerLineRLE(uint8_t *destination, int32_t slot, int32_t row);
+/* A 16-bit RGBA rectangle as packed RGBA32; the rectangle loses a column or row that reaches the canvas edge. */
+PLX_API void PLX_RGBA64RectToRGBA32(const uint16_t *source, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sourceRowLength, int32_t ignored, uint8_t *destination);
+/* A 16-bit RGBA rectangle as packed RGB24. */
+PLX_API void PLX_RGBA64RectToRGBA24(const uint16_t *source, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sourceRowLength, int32_t ignored, uint8_t *destination);
+/* width x height 16-bit RGBA pixels as RGB24; both pointers address the rectangle's first pixel. */
+PLX_API void PLX_GetRGB24FromRGBA64Rect(uint8_t *destination, int32_t destinationRowBytes, const uint16_t *source, int32_t sourceRowBytes, int32_t x, int32_t y, int32_t width, int32_t height);
+/* A canvas-sized 16-bit RGBA buffer as RGB24. */
+PLX_API void PLX_GetRGB24FromRGBA64(uint8_t *destination, int32_t destinationRowBytes, const uint16_t *source, int32_t sourceRowBytes);
+/* width x height 16-bit RGBA pixels as RGBA32; both pointers address the rectangle's first pixel. */
+PLX_API void PLX_GetRGBA32FromRGBA64Rect(uint8_t *destination, int32_t destinationRowBytes, const uint16_t *source, int32_t sourceRowBytes, int32_t x, int32_t y, int32_t width, int32_t height);
+/* width x height 16-bit RGBA pixels as RGBA32. */
+PLX_API void PLX_GetRGBA32FromRGBA64(uint8_t *destination, int32_t destinationRowBytes, int32_t width, int32_t height, const uint16_t *source, int32_t sourceRowBytes);
+/* Packed RGB24 grey image of a packed RGBA32 buffer's alpha. */
+PLX_API void PLX_RGBAlphaToRGB(uint8_t *destination, int32_t width, int32_t height, const uint8_t *source);
+/* Sets each RGBA32 alpha to the average of the RGB24 source pixel; colour untouched. */
+PLX_API void PLX_RGBToRGBAlpha(uint8_t *destination, int32_t width, int32_t height, const uint8_t *source);
+/* Copies RGB24 colour into an RGBA32 buffer; alpha untouched. */
+PLX_API void PLX_RGBToRGBA(uint8_t *destination, int32_t width, int32_t height, const uint8_t *source);
+/* Packed RGBA32 to packed RGB24, dropping alpha. */
+PLX_API void PLX_RGBAToRGB(uint8_t *destination, int32_t width, int32_t height, const uint8_t *source);
+/* Fills the current layer with an 8-bit colour (each value << 8). */
+PLX_API void PLX_Clear(int32_t r, int32_t g, int32_t b, int32_t a);
+/* Fills a slot with an 8-bit colour (each value << 8). */
+PLX_API void PLX_ClearLayer(int32_t slot, int32_t r, int32_t g, int32_t b, int32_t a);
+/* Fills a canvas-sized 16-bit RGBA buffer with 16-bit values. */
+PLX_API void PLX_ClearRGBA64(uint16_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b, int32_t a);
+/* Fills a canvas-sized RGBA32 buffer. */
+PLX_API void PLX_ClearRGBA32(uint8_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b, int32_t a);
+/* Fills a packed RGBA32 buffer of width x height. */
+PLX_API void PLX_ClearRGBA32Buf(uint8_t *buffer, int32_t width, int32_t height, int32_t r, int32_t g, int32_t b, int32_t a);
+/* Fills the current layer through the selection mask. */
+PLX_API void PLX_ClearMasked(int32_t r, int32_t g, int32_t b, int32_t a);
+/* Fills the current layer through mask, texture and its transparency lock. */
+PLX_API void PLX_ClearMaskedAlpha(int32_t r, int32_t g, int32_t b, int32_t a);
+/* Premultiplies a packed RGBA32 buffer before a filter (alpha strictly between 0 and 255). */
+PLX_API void PLX_AdjustRGBA32PreFilter(uint8_t *buffer, int32_t width, int32_t height);
+/* Un-premultiplies a packed RGBA32 buffer after a filter; alpha 254 becomes 255. */
+PLX_API void PLX_AdjustRGBA32PostFilter(uint8_t *buffer, int32_t width, int32_t height);
+/* Premultiplies a packed 16-bit RGBA buffer. */
+PLX_API void PLX_AdjustRGBA64PreFilter(uint16_t *buffer, int32_t width, int32_t height);
+/* Un-premultiplies a packed 16-bit RGBA buffer. */
+PLX_API void PLX_AdjustRGBA64PostFilter(uint16_t *buffer, int32_t width, int32_t height);
+/* With a non-zero flag, un-premultiplies every pixel with alpha of a canvas-sized RGBA32 buffer. */
+PLX_API void PLX_AdjustRGBA32ForAlphaComp(int32_t flag, uint8_t *buffer);
+/* Scales the alpha of a packed RGBA32 buffer at the canvas origin by mask and texture. */
+PLX_API void PLX_AdjustRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height);
+/* Scales the alpha of a packed RGBA32 buffer placed at canvas (x, y) by mask and texture. */
+PLX_API void PLX_AdjustRGBA32RectByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width, int32_t height);
+/* The current layer's 16-bit red at (x, y); 0 outside the canvas. */
+PLX_API int32_t PLX_GetRed64(int32_t x, int32_t y);
+/* The current layer's 16-bit green at (x, y); 0 outside the canvas. */
+PLX_API int32_t PLX_GetGreen64(int32_t x, int32_t y);
+/* The current layer's 16-bit blue at (x, y); 0 outside the canvas. */
+PLX_API int32_t PLX_GetBlue64(int32_t x, int32_t y);
+/* The current layer's 16-bit alpha at (x, y); 0 outside the canvas. */
+PLX_API int32_t PLX_GetAlpha64(int32_t x, int32_t y);
+/* R<<24 | G<<16 | B<<8 | A (high bytes) of a canvas-sized buffer, (x, y) clamped into the canvas. */
+PLX_API int32_t PLX_GetRGBAAt(int32_t x, int32_t y, const uint16_t *buffer);
+/* PLX_GetRGBAAt on the current layer. */
+PLX_API int32_t PLX_GetRGBAAtSurface(int32_t x, int32_t y);
+/* PLX_GetRGBAAt on the undo back buffer (the layer before the operation). */
+PLX_API int32_t PLX_GetRGBAAtUnderLayer(int32_t x, int32_t y);
+/* PLX_GetRGBAAt on a slot. */
+PLX_API int32_t PLX_GetRGBAAtLayer(int32_t x, int32_t y, int32_t slot);
+/* PLX_GetRGBAAt on the tracing layer. */
+PLX_API int32_t PLX_GetRGBAAtTrace(int32_t x, int32_t y);
+/* A<<24 | R<<16 | G<<8 | B (high bytes) of a canvas-sized buffer; 0x00FFFFFF outside the canvas. */
+PLX_API int32_t PLX_GetColorAt(int32_t x, int32_t y, const uint16_t *buffer);
+/* PLX_GetColorAt on the current layer. */
+PLX_API int32_t PLX_GetColorAtSurface(int32_t x, int32_t y);
+/* PLX_GetColorAt on the undo back buffer. */
+PLX_API int32_t PLX_GetColorAtUnderLayer(int32_t x, int32_t y);
+/* PLX_GetColorAt on a slot. */
+PLX_API int32_t PLX_GetColorAtLayer(int32_t x, int32_t y, int32_t slot);
+/* PLX_GetColorAt on the paint layer. */
+PLX_API int32_t PLX_GetColorAtPaintLayer(int32_t x, int32_t y);
+/* PLX_GetColorAt on the tracing layer. */
+PLX_API int32_t PLX_GetColorAtTrace(int32_t x, int32_t y);
+/* PLX_GetColorAt of the flattened canvas; 0 when it cannot be flattened. */
+PLX_API int32_t PLX_GetColorAtMerged(int32_t x, int32_t y);
+/* PLX_GetColorAt of the newest undo record; 0 without history or outside the record. */
+PLX_API int32_t PLX_GetColorAtHistory(int32_t x, int32_t y);
+
 /* ---- Blend-mode arithmetic and Lum4 settings ----------------------------------------------------- */
+
+/* Blends one source pixel (16-bit channels) onto the destination channels in place with a blend mode and opacity (256 = full); a non-zero lock keeps the destination alpha. */
+PLX_API void PLX_MergePixel(int32_t *destinationRed, int32_t *destinationGreen, int32_t *destinationBlue, int32_t *destinationAlpha, int32_t sourceRed, int32_t sourceGreen, int32_t sourceBlue, int32_t sourceAlpha, int32_t mode, int32_t opacity, int32_t lock);
+/* Prepares the tone curves of the "Alpha Smooth Lum4" modes; call once before using them. */
+PLX_API void PLX_CalculateAlphaSmoothLum4Values(void);
+/* Kept for hosts that call it; does nothing. */
+PLX_API void PLX_SetAlphaSmoothLum4Values(int32_t value1, int32_t value2, int32_t value3, int32_t value4);
+/* Brightening strength of "Alpha Lum Highlight" (1.0 at load). */
+PLX_API void PLX_SetAlphaLumHighlightStrength(float strength);
+/* Alpha factor of "Alpha Lum Highlight" (1.0 at load). */
+PLX_API void PLX_SetAlphaLumHighlightTransparent(float transparency);
 
 /* ---- Display rendering and view ------------------------------------------------------------------ */
 
 /* ---- Layer merging ------------------------------------------------------------------------------- */
 
+/* Merges the whole source layer into the destination layer with the source's mode, opacity and layer mask. */
+PLX_API void PLX_MergeLayer(int32_t sourceSlot, int32_t destinationSlot);
+/* Merges a rectangle of a slot into a packed 16-bit buffer of width x height pixels. */
+PLX_API void PLX_MergeLayerIntoRect(int32_t slot, uint16_t *destination, int32_t x, int32_t y, int32_t width, int32_t height);
+/* Merges a whole slot into a canvas-sized 16-bit buffer. */
+PLX_API void PLX_MergeLayerInto(int32_t slot, uint16_t *destination);
+/* Flattens the visible layers of a rectangle into a packed 16-bit buffer of width x height pixels. */
+PLX_API void PLX_MergeRect(uint16_t *destination, int32_t x, int32_t y, int32_t width, int32_t height);
+/* Flattens the visible layers into a canvas-sized 16-bit buffer. */
+PLX_API void PLX_Merge(uint16_t *destination);
+/* Lays the stroke of the paint layer into a slot and clears the paint layer. */
+PLX_API void PLX_MergePaintLayer(int32_t destinationSlot);
+/* Merges a canvas-sized RGBA32 image into a slot with a blend mode and opacity (256 = full). */
+PLX_API void PLX_MergeRGBA32Layer(const uint8_t *image, int32_t slot, int32_t mode, int32_t opacity);
+
 /* ---- Undo and fade ------------------------------------------------------------------------------- */
+
+/* Records the old contents of the changed rectangle (non-zero low bytes: pixels, mask) as the newest entry. */
+PLX_API void PLX_SaveUndoBuffer(int32_t savePixels, int32_t saveMask);
+/* Copies the layer's pixels and the mask plane into the back buffers (nothing while paused). */
+PLX_API void PLX_SaveUndoBackBuffer(int32_t layerNumber);
+/* Undoes the next entry, selecting its layer first when it belongs to another. */
+PLX_API void PLX_Undo(void);
+/* Redoes the entry undone last. */
+PLX_API void PLX_Redo(void);
+/* 1 when an entry can be undone, else 0. */
+PLX_API int32_t PLX_CanUndo(void);
+/* 1 when an undone entry can be redone, else 0. */
+PLX_API int32_t PLX_CanRedo(void);
+/* Number of entries holding a record, undoable and redoable alike. */
+PLX_API int32_t PLX_GetUndoCount(void);
+/* Number of undone entries that can be redone. */
+PLX_API int32_t PLX_GetRedoCount(void);
+/* Drops redoable entries, then the oldest entries until at least that many kilobytes are released. */
+PLX_API void PLX_ReduceUndo(int32_t kilobytes);
+/* Empties the history and refreshes the back buffers from the current layer. */
+PLX_API void PLX_ClearUndo(void);
+/* Clears the history and sets the number of entries (at most 500); returns the stored number. */
+PLX_API int32_t PLX_SetUndoLevels(int32_t n);
+/* Fixes the history budget at that many megabytes; 0 derives it from the machine's free memory. */
+PLX_API void PLX_SetUndoMB(int32_t megabytes);
+/* Saving, undoing and redoing do nothing until PLX_ResumeUndo. */
+PLX_API void PLX_PauseUndo(void);
+/* Ends PLX_PauseUndo. */
+PLX_API void PLX_ResumeUndo(void);
+/* Marks the whole canvas changed: the next save records all of it. */
+PLX_API void PLX_InvalidateDirtyUndoCanvas(void);
+/* The history budget in megabytes (recomputed first when automatic). */
+PLX_API int32_t PLX_GetTotalUndoMemory(void);
+/* Megabytes the history holds now, back buffers included. */
+PLX_API int32_t PLX_GetCurrentUndoMemory(void);
+/* Swaps the pixels of the next undoable entry with its layer; 0 when nothing has been undone. */
+PLX_API int32_t PLX_StartFade(void);
+/* Updates a fade; does nothing. */
+PLX_API void PLX_UpdateFade(int32_t value);
 
 /* ---- Selection masks ----------------------------------------------------------------------------- */
 
+/* Overlay colours A and B (bytes) and whether the overlay shows at full strength. */
+PLX_API void PLX_SetMaskOptions(int32_t redA, int32_t greenA, int32_t blueA, int32_t redB, int32_t greenB, int32_t blueB, int32_t fullStrength);
+/* Brush dabs paint into the mask until the next PLX_SetTool. */
+PLX_API void PLX_SetMaskMakerOn(void);
+/* Shows (non-zero low byte) or hides the selection overlay. */
+PLX_API void PLX_DisplayMask(int32_t on);
+/* Makes edits honour the mask (non-zero low byte) or ignore it. */
+PLX_API void PLX_EnableMask(int32_t on);
+/* Sets every level from a grey given as 16-bit channels: black selects everything, 65280 protects it. */
+PLX_API void PLX_ClearMask(int32_t red, int32_t green, int32_t blue);
+/* Every level m becomes 65535 - m. */
+PLX_API void PLX_InvertMask(void);
+/* Copies the canvas-sized levels out, row-major. */
+PLX_API void PLX_GetMaskData16(uint16_t *destination);
+/* Copies canvas-sized levels in, row-major. */
+PLX_API void PLX_SetMaskData16(const uint16_t *source);
+/* 65535 - level at (x, y); 0 outside the canvas, with the mask disabled or with no current layer. */
+PLX_API int32_t PLX_GetMask64(int32_t x, int32_t y);
+/* Run-length codes one row of levels (high bytes); returns the bytes written, 0 when there is nothing. */
+PLX_API int32_t PLX_GetMaskLineRLE(uint8_t *destination, int32_t row);
+/* Expands one run-length coded row into the levels of that row. */
+PLX_API void PLX_PutMaskLineRLE(const uint8_t *source, int32_t row);
+/* Writes the mask as a canvas-sized RGB24 grey picture: white protected, black selected. */
+PLX_API void PLX_SaveMask(uint8_t *destination, int32_t rowStep);
+/* Reads the levels of the first width x height pixels from an RGB24 grey picture. */
+PLX_API void PLX_LoadMask(const uint8_t *source, int32_t rowStep, int32_t width, int32_t height);
+/* Overwrites the current layer with the mask as an opaque grey picture. */
+PLX_API void PLX_CreateImageFromMask(void);
+/* Levels from the grey (average of the channels) of the current layer. */
+PLX_API void PLX_CreateMaskFromImage(void);
+/* Levels from the luma (3R + 4G + B) / 8 of the current layer. */
+PLX_API void PLX_CreateMaskFromImageLuma(void);
+/* Levels from the alpha of the current layer. */
+PLX_API void PLX_CreateMaskFromAlpha(void);
+/* Current layer alpha from the mask: kind 0 sets, 1 adds, 2 subtracts; other kinds do nothing. */
+PLX_API void PLX_CreateAlphaFromMask(int32_t kind);
+/* Selects (amount 0) or protects (255) the pixels of an RGBA32 picture of exactly one colour. */
+PLX_API void PLX_CreateMaskFromRGBAImageColor(const uint8_t *buffer, int32_t red, int32_t green, int32_t blue, int32_t amount);
+/* The same on an RGB24 picture. */
+PLX_API void PLX_CreateMaskFromRGB24ImageColor(const uint8_t *buffer, int32_t red, int32_t green, int32_t blue, int32_t amount);
+/* The same for the pixels whose flood-mask byte is 1. */
+PLX_API void PLX_CreateMaskFromFloodMask(const uint8_t *floodMask, int32_t amount);
+/* Writes level into the pixels where two RGBA32 pictures differ. */
+PLX_API void PLX_CreateMaskFromDiff_RGBA32(const uint8_t *bufferOne, const uint8_t *bufferTwo, int32_t level);
+/* Pixels whose every channel lies within a percent tolerance of a colour. */
+PLX_API void PLX_CreateMaskFromRGBAImageColorRange(const uint8_t *buffer, int32_t red, int32_t green, int32_t blue, int32_t rangePercent, int32_t amount);
+/* Pixels whose alpha lies within a percent tolerance. */
+PLX_API void PLX_CreateMaskFromRGBAImageAlphaRange(const uint8_t *buffer, int32_t alpha, int32_t rangePercent, int32_t amount);
+/* Pixels whose channel average lies within a percent tolerance of the colour's. */
+PLX_API void PLX_CreateMaskFromRGBAImageLuminanceRange(const uint8_t *buffer, int32_t red, int32_t green, int32_t blue, int32_t rangePercent, int32_t amount);
+/* Pixels whose HSV hue lies within rangePercent x 1.8 degrees of the colour's, across 0/360. */
+PLX_API void PLX_CreateMaskFromRGBAImageHueRange(const uint8_t *buffer, int32_t red, int32_t green, int32_t blue, int32_t rangePercent, int32_t amount);
+/* Pixels within hueRange x 180 degrees, and saturation and lightness ranges (0..1), of the colour in HSL. */
+PLX_API void PLX_CreateMaskFromRGBAImageHSLRange(const uint8_t *buffer, int32_t red, int32_t green, int32_t blue, double hueRange, double saturationRange, double lightnessRange, int32_t amount);
+/* Scales the alphas of an RGBA32 rectangle (inclusive canvas coordinates) by the levels under it. */
+PLX_API void PLX_ApplyMaskToAlphaRect_RGBA32(uint8_t *buffer, int32_t rowStep, int32_t left, int32_t top, int32_t right, int32_t bottom);
+/* The same over a canvas-sized RGBA32 picture. */
+PLX_API void PLX_ApplyMaskToAlpha_RGBA32(uint8_t *buffer);
+/* Combines a canvas-sized RGB24 grey picture (or its black stencil) into the mask: "Add", "Subtract" or "Replace". */
+PLX_API void PLX_CombineMask(const uint8_t *source, int32_t rowStep, int32_t stencilFlag, int32_t value, const char *modeName);
+/* Pixels of a canvas-sized RGBA32 picture whose alpha lies within a percent tolerance get a new colour and alpha. */
+PLX_API void PLX_ReplaceFromRGBAImageAlphaRange(uint8_t *buffer, int32_t alpha, int32_t rangePercent, int32_t red, int32_t green, int32_t blue, int32_t newAlpha);
+/* Writes the high bytes of three 16-bit values into one pixel of an RGB24 picture, inside the canvas only. */
+PLX_API void PLX_SetPixelRGB24(uint8_t *buffer, int32_t rowStep, int32_t x, int32_t y, int32_t red, int32_t green, int32_t blue);
+
 /* ---- Colour spaces and HSL/HSV adjustment -------------------------------------------------------- */
+
+/* Shifts hue (degrees), saturation and lightness (percent) of every pixel of an RGBA32 buffer; alpha kept. */
+PLX_API void PLX_ProcessBuffer_HSLAdjust(uint8_t *buffer, int32_t width, int32_t height, int32_t hueShift, int32_t saturationShift, int32_t lightnessShift);
+/* The same in HSV; grey pixels keep no hue or saturation and only their value moves. */
+PLX_API void PLX_ProcessBuffer_HSVAdjust(uint8_t *buffer, int32_t width, int32_t height, int32_t hueShift, int32_t saturationShift, int32_t valueShift);
+
+/* ---- Work buffers and geometry ------------------------------------------------------------------ */
+
+/* Ensures numbered work buffer 0..3 at the canvas size (RGBA32, contents undefined); other indexes do nothing. */
+PLX_API void PLX_IPLAllocWrkBuffer(int32_t index);
+/* Frees numbered work buffer 0..3. */
+PLX_API void PLX_IPLFreeWrkBuffer32(int32_t index);
+/* Frees work buffers 0 to 3. */
+PLX_API void PLX_IPLFreeAllWrkBuffer32(void);
+/* Ensures the RGBA32 source buffer at the canvas size and fills it from the current layer. */
+PLX_API void PLX_IPLAllocSrcBuffer32(void);
+/* Refills the existing source buffer from the current layer; nothing when there is none. */
+PLX_API void PLX_IPLUpdateSrcBuffer32(void);
+/* Copies canvas-sized RGBA32 data into the source buffer; nothing when either is missing. */
+PLX_API void PLX_IPLSetSrcBuffer32(const uint8_t *data);
+/* Cuts the source buffer's alpha by the selection mask when the buffer exists and the mask is enabled. */
+PLX_API void PLX_ApplyMaskToAlpha_IPLSrcRGBA(void);
+/* Frees the source buffer. */
+PLX_API void PLX_IPLFreeSrcBuffer32(void);
+/* Ensures the RGBA32 destination buffer at the canvas size (not filled). */
+PLX_API void PLX_IPLAllocDstBuffer32(void);
+/* Copies canvas-sized RGBA32 data into the destination buffer; nothing when either is missing. */
+PLX_API void PLX_IPLSetDstBuffer32(const uint8_t *data);
+/* Frees the destination buffer. */
+PLX_API void PLX_IPLFreeDstBuffer32(void);
+/* Ensures the RGB24 source buffer and fills it with the current layer's colour. */
+PLX_API void PLX_IPLAllocSrcBuffer24(void);
+/* Frees the RGB24 source buffer. */
+PLX_API void PLX_IPLFreeSrcBuffer24(void);
+/* Ensures the RGB24 destination buffer (not filled). */
+PLX_API void PLX_IPLAllocDstBuffer24(void);
+/* Frees the RGB24 destination buffer. */
+PLX_API void PLX_IPLFreeDstBuffer24(void);
+/* Ensures the tool source buffer (RGBA32) and fills it from the current layer. */
+PLX_API void PLX_ToolAllocSrcBuffer32(void);
+/* Frees the tool source buffer. */
+PLX_API void PLX_ToolFreeSrcBuffer32(void);
+/* Ensures the tool destination buffer (RGBA32, not filled). */
+PLX_API void PLX_ToolAllocDstBuffer32(void);
+/* Frees the tool destination buffer. */
+PLX_API void PLX_ToolFreeDstBuffer32(void);
+/* Starts the imaging libraries; call before any imaging operation. The argument is ignored. */
+PLX_API void PLX_IPLInit(int32_t ignored);
+/* Shuts the imaging libraries down. */
+PLX_API void PLX_IPLExit(void);
+/* Blurs the current layer in place (Gaussian, radius 5, sigma 5). The argument is ignored. */
+PLX_API void PLX_SetGrid(int32_t ignored);
+/* Resamples every layer to the new size with a named filter (unknown names: "Lanczos3"). */
+PLX_API void PLX_IPLResize(int32_t newWidth, int32_t newHeight, const char *filterName);
+/* Changes every layer to the new size around an anchor ("TL" .. "BR"), filling the uncovered area. */
+PLX_API void PLX_IPLResizePage(int32_t newWidth, int32_t newHeight, const char *anchorName, int32_t red, int32_t green, int32_t blue);
+/* Changes every layer's width by seam carving; the mask, when enabled, protects what it excludes. */
+PLX_API void PLX_IPLSeamCarvingRGBA(int32_t newWidth, int32_t newHeight, int32_t ignored);
+/* Cuts every layer to the rectangle (right and bottom exclusive). */
+PLX_API void PLX_IPLCrop(int32_t left, int32_t top, int32_t right, int32_t bottom);
+/* Turns every layer a quarter turn counter-clockwise. */
+PLX_API void PLX_IPLRotateLeft(void);
+/* Turns every layer a quarter turn clockwise. */
+PLX_API void PLX_IPLRotateRight(void);
+/* Mirrors every layer left-right; a layer with locked transparency keeps its alpha in place. */
+PLX_API void PLX_IPLFlipHorizontal(void);
+/* Mirrors every layer top-bottom; a layer with locked transparency keeps its alpha in place. */
+PLX_API void PLX_IPLFlipVertical(void);
+/* Shifts the source buffer by (dx, dy) into the destination buffer (mode 0: plain, else the offset transform with its fill) and merges it onto the current layer. */
+PLX_API void PLX_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t red, int32_t green, int32_t blue, int32_t alpha, int32_t applyMaskFlag);
+
+/* ---- Own pixel filters --------------------------------------------------------------------------- */
+
+/* (run by name through PLX_IPLImageProcess and the Lua filter host; no exports of their own) */
+
+/* ---- Image files and the new-RGBA buffer ------------------------------------------------------- */
+
+/* Reads a picture file (recognised by its contents; metafiles drawn at the canvas size on the paint colour) into the new-RGBA buffer; 1 on success. */
+PLX_API int32_t PLX_ReadFromFile(const char *path);
+/* Reads a picture file through ImageMagick into the new-RGBA buffer; 1 on success. */
+PLX_API int32_t PLX_ReadFromFileRAW(const char *path);
+/* Second name of PLX_ReadFromFileRAW. */
+PLX_API int32_t PLX_ImportFromFile(const char *path);
+/* Reads a camera-raw file (demosaiced, 24-bit) into the new-RGBA buffer; 1 on success. */
+PLX_API int32_t PLX_ReadFromFileRAW_OLD(const char *path);
+/* Copies a picture file into an RGB24 buffer when its size is the expected one; 1 on success, else 0 and the buffer untouched. */
+PLX_API int32_t PLX_ReadFromFileRGB24(uint8_t *destination, int32_t expectedWidth, int32_t expectedHeight, const char *path);
+/* The same into an RGBA32 buffer (metafiles come back opaque). */
+PLX_API int32_t PLX_ReadFromFileRGBA32(uint8_t *destination, int32_t expectedWidth, int32_t expectedHeight, const char *path);
+/* The file's horizontal resolution in dpi, snapped to 96, 150, 200, 300, 450 or 600, else 72. */
+PLX_API int32_t PLX_GetDPIFromFile(const char *path);
+/* Width in a PNG file's header; 0 when the file cannot be opened or is no PNG. */
+PLX_API int32_t PLX_GetWidthFromPNG(const char *path);
+/* Height in a PNG file's header; 0 when the file cannot be opened or is no PNG. */
+PLX_API int32_t PLX_GetHeightFromPNG(const char *path);
+/* Width of the last picture read into the new-RGBA buffer (kept after the buffer is freed). */
+PLX_API int32_t PLX_GetNewRGBAWidth(void);
+/* Height of the last picture read into the new-RGBA buffer. */
+PLX_API int32_t PLX_GetNewRGBAHeight(void);
+/* 1 when a pixel of the new-RGBA buffer has an alpha other than 255; 0 when none has or there is no buffer. */
+PLX_API int32_t PLX_IsNewRGBA32Transparent(void);
+/* Loads the new-RGBA buffer into the current layer at (0, 0), weighted by mask and texture. */
+PLX_API void PLX_SetInNewRGBA(void);
+/* Copies the new-RGBA buffer (width x height x 4 bytes). */
+PLX_API void PLX_GetNewRGBA32(uint8_t *destination);
+/* Writes the new-RGBA buffer as RGB24 (3 bytes a pixel despite the name), rows of width x 3 bytes. */
+PLX_API void PLX_GetNewRGBA24(uint8_t *destination);
+/* Writes the new-RGBA buffer as BGR24, rows rowStep bytes apart. */
+PLX_API void PLX_GetNewBGR24(uint8_t *destination, int32_t rowStep);
+/* Resamples the new-RGBA buffer to width x height (bicubic when a side is below 5, else Lanczos3) and writes RGB24. */
+PLX_API void PLX_GetResizedNewRGBA24(uint8_t *destination, int32_t width, int32_t height);
+/* Frees the new-RGBA buffer. */
+PLX_API void PLX_DeleteNewRGBA(void);
+/* Writes RGB24 data as .bmp, .png, .emf, .wmf (enhanced metafile), .gif, .jpg, .pcx or .psd; non-zero on success, 0 for other extensions (an empty file stays). */
+PLX_API int32_t PLX_WriteToFileRGB24(const uint8_t *data, int32_t width, int32_t height, const char *path, const char *extension, int32_t dpi);
+/* Writes RGBA32 data as .png, .tga or .tif; non-zero on success, 0 for other extensions (an empty file stays). */
+PLX_API int32_t PLX_WriteToFileRGBA32(const uint8_t *data, int32_t width, int32_t height, const char *path, const char *extension, int32_t dpi);
+/* Writes the flattened page as .bmp, .png or .jpg, compositing one canvas row at a time. */
+PLX_API void PLX_SavePageToFileRGB24(const char *path, const char *extension, int32_t dpi);
+/* Writes the flattened page with alpha as .png, .tga or .tif, one canvas row at a time. */
+PLX_API void PLX_SavePageToFileRGB32(const char *path, const char *extension, int32_t dpi);
+/* Writes a 24-bit BMP thumbnail whose longer side is size, transparent areas white; returns 0. */
+PLX_API int32_t PLX_MakeThumbnail(const char *sourcePath, const char *destinationPath, int32_t size);
+/* Writes a JPEG (quality 75) no larger than maximumWidth x maximumHeight; returns 0. */
+PLX_API int32_t PLX_MakeWebPic(const char *sourcePath, const char *destinationPath, int32_t maximumWidth, int32_t maximumHeight);
 
 #ifdef __cplusplus
 }

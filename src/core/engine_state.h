@@ -3,11 +3,14 @@
 #include <cstdint>
 #include "brush/blend_buffer.h"
 #include "brush/brush_buffers.h"
+#include "composite/blend_settings.h"
 #include "core/layer_slot.h"
 #include "core/random.h"
 #include "history/undo_store.h"
+#include "imaging/filter_params.h"
 #include "imaging/work_buffers.h"
 #include "mask/mask_plane.h"
+#include "exchange/new_rgba.h"
 
 constexpr int32_t kMaxCanvasSide = 10000;
 constexpr int32_t kLastErrorCapacity = 512;
@@ -33,6 +36,9 @@ struct EngineState {
     BrushBuffers brush;
     BlendBuffers blend;
     WorkBuffers work;
+    FilterParams filterParams;
+    ExchangeState exchange;
+    BlendSettings blendSettings;
 
     RandomByteArray noiseBytes255, noiseBytes254, colorVaryBytes, lumVaryBytes;
     int32_t randomSeed = 0;

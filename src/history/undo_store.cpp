@@ -1,46 +1,35 @@
+// The history's bookkeeping: memory counting and budget, levels, clearing, reducing, the back
+// buffers and the dirty rectangle, and the exports that only read or set them.
 #include "history/undo_store.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
 #include "core/engine_state.h"
 #include "core/last_error.h"
+#include "platform/memory_status.h"
+#include "pollux.h"
 
 namespace {
 UndoStore &store() { return engine().undo; }
 
-int32_t pixelKB(int64_t area) { return static_cast<int32_t>(area * 8 / 1024); }
-int32_t maskKB(int64_t area) { return static_cast<int32_t>(area * 2 / 1024); }
-
-void lowerMemory(int32_t kilobytes) {
-    UndoStore &undo = store();
-    undo.undoMemoryKB = std::max(0, undo.undoMemoryKB - kilobytes);
+int32_t toInt32(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// Frees an entry's buffers and takes them off the memory counter.
-void freeCounted(UndoEntry &entry) {
-    const int64_t area = entry.area();
-    if (entry.pixels) lowerMemory(pixelKB(area));
-    if (entry.mask) lowerMemory(maskKB(area));
-    entry.release();
-}
-
-// After an undo, a save or a reduction drops the entries that could still be redone.
-void discardAbandonedRedo() {
-    guarded("RemoveAdandonedUndo Excpt", [] {
-        UndoStore &undo = store();
-        const int32_t redo = undo.redoCount;
-        if (redo < 1) return;
-        for (int32_t n = 0; n < redo && n < kUndoEntryCount; ++n) freeCounted(undo.entries[n]);
-        int32_t to = 0;
-        for (int32_t from = redo; from < undo.undoLevels; ++from, ++to)
-            undo.entries[to] = std::move(undo.entries[from]);
-        for (; to < undo.undoLevels; ++to) undo.entries[to].release();
-        undo.redoCount = 0;
-    });
-}
 }  // namespace
+
+int32_t freeUndoEntry(UndoEntry &entry) {
+    const int64_t area = entry.area();
+    int32_t released = 0;
+    if (entry.pixels) released += undoPixelKB(area);
+    if (entry.mask) released += undoMaskKB(area);
+    lowerUndoMemory(released);
+    entry.release();
+    return released;
+}
 
 void UndoEntry::release() {
     pixels.reset();
@@ -49,9 +38,18 @@ void UndoEntry::release() {
     layer = 0;
 }
 
+int32_t undoPixelKB(int64_t area) { return toInt32(area * 8 / 1024); }
+int32_t undoMaskKB(int64_t area) { return toInt32(area * 2 / 1024); }
+
+void lowerUndoMemory(int32_t kilobytes) {
+    UndoStore &undo = store();
+    undo.undoMemoryKB = std::max(0, undo.undoMemoryKB - kilobytes);
+}
+
 bool canUndo() {
     const UndoStore &undo = store();
-    return undo.redoCount >= 0 && undo.redoCount < undo.undoLevels && !undo.entries[undo.redoCount].empty();
+    return undo.redoCount >= 0 && undo.redoCount < undo.undoLevels && undo.redoCount < kUndoEntryCount &&
+           !undo.entries[undo.redoCount].empty();
 }
 
 bool canRedo() { return store().redoCount != 0; }
@@ -64,6 +62,14 @@ void resetDirtyRect() {
     undo.dirtyMaxY = 0;
 }
 
+void widenDirtyRect(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
+    UndoStore &undo = store();
+    undo.dirtyMinX = std::min(undo.dirtyMinX, minX);
+    undo.dirtyMinY = std::min(undo.dirtyMinY, minY);
+    undo.dirtyMaxX = std::max(undo.dirtyMaxX, maxX);
+    undo.dirtyMaxY = std::max(undo.dirtyMaxY, maxY);
+}
+
 void resetUndoRecords(uint8_t maskFlag) {
     UndoStore &undo = store();
     undo.backRecord.release();
@@ -74,18 +80,45 @@ void resetUndoRecords(uint8_t maskFlag) {
     }
 }
 
+void discardAbandonedRedo() {
+    guarded("RemoveAdandonedUndo Excpt", [] {
+        UndoStore &undo = store();
+        const int32_t redo = std::min(undo.redoCount, kUndoEntryCount);
+        if (redo < 1) return;
+        const int32_t levels = std::clamp(undo.undoLevels, 0, kUndoEntryCount);
+        for (int32_t n = 0; n < redo; ++n) freeUndoEntry(undo.entries[n]);
+        int32_t to = 0;
+        for (int32_t from = redo; from < levels; ++from, ++to) {
+            undo.entries[to] = std::move(undo.entries[from]);
+            undo.entries[from].release();
+        }
+        undo.redoCount = 0;
+    });
+}
+
+void recomputeUndoBudget() {
+    EngineState &state = engine();
+    UndoStore &undo = state.undo;
+    if (!undo.undoAutoBudget) return;
+    uint64_t freeKB = 0;
+    if (const std::optional<platform::MemoryStatus> status = platform::queryMemoryStatus())
+        freeKB = std::min(status->availablePhysicalBytes, status->availablePageFileBytes) >> 10;
+    const double x = static_cast<double>(freeKB) * 0.85 + undo.undoMemoryKB;
+    const int64_t kept = x >= double(INT64_MAX / 2) ? INT64_MAX / 2 : static_cast<int64_t>(x);
+    const int64_t canvasKB = state.canvasPixels() / 1024;
+    undo.undoBudgetKB = toInt32(std::max(kept - 20 * canvasKB, 15 * canvasKB));
+}
+
 void reduceUndo(int32_t kilobytes) {
     discardAbandonedRedo();
     UndoStore &undo = store();
     int32_t released = 0;
-    for (int32_t n = undo.undoLevels - 1; n >= 0; --n) {
+    for (int32_t n = std::min(undo.undoLevels, kUndoEntryCount) - 1; n >= 0; --n) {
         UndoEntry &entry = undo.entries[n];
         if (!entry.pixels) continue;
         if (released >= kilobytes) break;
-        const int32_t amount = static_cast<int32_t>(entry.area() * 10 / 1024);
-        entry.release();
-        lowerMemory(amount);
-        released += amount;
+        // What the entry was counted for when it was saved, so the counter stays true.
+        released += freeUndoEntry(entry);
     }
 }
 
@@ -93,10 +126,10 @@ void saveUndoBackBuffer(int32_t layer) {
     EngineState &state = engine();
     UndoStore &undo = state.undo;
     if (undo.undoPaused) return;
-    const size_t canvasPixels = static_cast<size_t>(state.canvasPixels());
+    const size_t canvasPixels = static_cast<size_t>(std::max<int64_t>(0, state.canvasPixels()));
     if (const LayerSlot *slot = slotWithPixels(layer); slot && undo.undoBackPixels) {
         // A layer of another size than the canvas never reads or writes past either buffer.
-        const size_t layerPixels = size_t(slot->width) * size_t(slot->height);
+        const size_t layerPixels = size_t(std::max(0, slot->width)) * size_t(std::max(0, slot->height));
         std::memcpy(undo.undoBackPixels.get(), slot->pixels.get(), std::min(canvasPixels, layerPixels) * 8);
     }
     if (state.mask.levels && undo.undoBackMask)
@@ -111,7 +144,65 @@ void clearUndo() {
         undo.undoPaused = 0;
         undo.redoCount = 0;
         for (UndoEntry &entry : undo.entries) entry.release();
-        undo.undoMemoryKB = static_cast<int32_t>(state.canvasPixels() * 10 / 1024);
+        undo.undoMemoryKB = toInt32(state.canvasPixels() * 10 / 1024);
         saveUndoBackBuffer(state.layers.currentLayer);
+        recomputeUndoBudget();
     });
 }
+
+extern "C" PLX_API int32_t PLX_CanUndo(void) { return canUndo() ? 1 : 0; }
+
+extern "C" PLX_API int32_t PLX_CanRedo(void) { return canRedo() ? 1 : 0; }
+
+extern "C" PLX_API int32_t PLX_GetUndoCount(void) {
+    const UndoStore &undo = store();
+    return static_cast<int32_t>(std::count_if(std::begin(undo.entries), std::end(undo.entries),
+                                              [](const UndoEntry &entry) { return !entry.empty(); }));
+}
+
+extern "C" PLX_API int32_t PLX_GetRedoCount(void) { return store().redoCount; }
+
+extern "C" PLX_API void PLX_ReduceUndo(int32_t kilobytes) {
+    guarded("ReduceUndo Excpt", [&] { reduceUndo(kilobytes); });
+}
+
+extern "C" PLX_API void PLX_ClearUndo(void) { clearUndo(); }
+
+extern "C" PLX_API int32_t PLX_SetUndoLevels(int32_t n) {
+    clearUndo();
+    // More than the store holds is lowered to it; a negative count is no history at all.
+    store().undoLevels = std::clamp(n, 0, kUndoEntryCount);
+    return store().undoLevels;
+}
+
+extern "C" PLX_API void PLX_SetUndoMB(int32_t megabytes) {
+    UndoStore &undo = store();
+    if (megabytes != 0) {
+        undo.undoAutoBudget = 0;
+        undo.undoBudgetKB = toInt32(int64_t(megabytes) * 1024);
+        return;
+    }
+    undo.undoAutoBudget = 1;
+    recomputeUndoBudget();
+}
+
+extern "C" PLX_API void PLX_PauseUndo(void) { store().undoPaused = 1; }
+
+extern "C" PLX_API void PLX_ResumeUndo(void) { store().undoPaused = 0; }
+
+extern "C" PLX_API void PLX_InvalidateDirtyUndoCanvas(void) {
+    UndoStore &undo = store();
+    undo.dirtyMinX = 0;
+    undo.dirtyMinY = 0;
+    undo.dirtyMaxX = engine().canvasWidth - 1;
+    undo.dirtyMaxY = engine().canvasHeight - 1;
+}
+
+extern "C" PLX_API int32_t PLX_GetTotalUndoMemory(void) {
+    recomputeUndoBudget();
+    return store().undoBudgetKB / 1024;
+}
+
+extern "C" PLX_API int32_t PLX_GetCurrentUndoMemory(void) { return store().undoMemoryKB / 1024; }
+
+extern "C" PLX_API void PLX_SaveUndoBackBuffer(int32_t layerNumber) { saveUndoBackBuffer(layerNumber); }

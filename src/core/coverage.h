@@ -1,0 +1,107 @@
+// Coverage of masked writes: how much of a new value reaches a pixel, 0..65535, from the brush
+// texture and the selection mask, and the blend of a partial coverage. Shared by the masked
+// transfers, mask operations, merges and dabs; all arithmetic is unsigned and truncating.
+#pragma once
+#include <cstdint>
+
+#include "core/engine_state.h"
+
+constexpr uint32_t kFullCoverage = 65535;
+
+// Rule A, texture step: u = 2t; 0 gives nothing, below 255 scales by (u + 1) / 256, 255 and
+// above (t >= 128) leaves the coverage.
+inline uint32_t textureCoverageA(uint32_t cov, uint8_t t) {
+    const uint32_t u = 2u * t;
+    if (u == 0) return 0;
+    if (u < 255) return ((u + 1) * cov) >> 8;
+    return cov;
+}
+
+// Rule A, mask step: h = m >> 8; 0 gives nothing, below 255 scales by (h + 1) / 256.
+inline uint32_t maskCoverageA(uint32_t cov, uint16_t m) {
+    const uint32_t h = uint32_t(m) >> 8;
+    if (h == 0) return 0;
+    if (h < 255) return ((h + 1) * cov) >> 8;
+    return cov;
+}
+
+// Rule B (and C), texture step: u = 2t; below 255 the coverage becomes (u x 65535) >> 8.
+inline uint32_t textureCoverageB(uint32_t cov, uint8_t t) {
+    const uint32_t u = 2u * t;
+    if (u < 255) return (u * kFullCoverage) >> 8;
+    return cov;
+}
+
+// Rule B (and C), mask step: a level below 65535 scales by m / 65536.
+inline uint32_t maskCoverageB(uint32_t cov, uint16_t m) {
+    if (m < 65535) return (uint32_t(m) * cov) >> 16;
+    return cov;
+}
+
+// A partial coverage (0 < cov < 65535) of an 8-bit source s over a 16-bit destination d.
+inline uint16_t blendPartialCoverage(uint32_t s, uint32_t d, uint32_t cov) {
+    const uint32_t inv = kFullCoverage - cov;
+    return uint16_t(((((s << 8) * cov) >> 8) + ((d * inv) >> 8)) >> 8);
+}
+
+// One canvas row of the two planes: either pointer is null when that plane takes no part (or the
+// row lies outside the canvas); columns at or beyond width are outside the planes and keep full
+// coverage.
+struct CoverageRow {
+    const uint8_t *texture = nullptr;
+    const uint16_t *mask = nullptr;
+    int32_t width = 0;
+
+    bool inside(int32_t x) const { return x >= 0 && x < width; }
+};
+
+inline uint32_t coverageRuleA(const CoverageRow &row, int32_t x) {
+    uint32_t cov = kFullCoverage;
+    if (!row.inside(x)) return cov;
+    if (row.texture) cov = textureCoverageA(cov, row.texture[x]);
+    if (row.mask) cov = maskCoverageA(cov, row.mask[x]);
+    return cov;
+}
+
+inline uint32_t coverageRuleB(const CoverageRow &row, int32_t x) {
+    uint32_t cov = kFullCoverage;
+    if (!row.inside(x)) return cov;
+    if (row.texture) cov = textureCoverageB(cov, row.texture[x]);
+    if (row.mask) cov = maskCoverageB(cov, row.mask[x]);
+    return cov;
+}
+
+// Rule C is rule B's arithmetic; it weights alpha bytes of host buffers.
+inline uint32_t coverageRuleC(const CoverageRow &row, int32_t x) { return coverageRuleB(row, x); }
+
+// The canvas-sized planes that weight masked writes: the texture while one exists, the mask
+// levels while the mask is enabled.
+struct CoveragePlanes {
+    const uint8_t *texture = nullptr;
+    const uint16_t *mask = nullptr;
+    int32_t width = 0, height = 0;
+
+    bool active() const { return texture || mask; }
+    CoverageRow row(int32_t y) const {
+        if (y < 0 || y >= height) return {};
+        const int64_t offset = int64_t(y) * width;
+        return {texture ? texture + offset : nullptr, mask ? mask + offset : nullptr, width};
+    }
+};
+
+inline CoveragePlanes activeCoveragePlanes() {
+    const EngineState &state = engine();
+    CoveragePlanes planes;
+    planes.texture = state.layers.texture.get();
+    planes.mask = state.mask.enabled ? state.mask.levels.get() : nullptr;
+    planes.width = state.canvasWidth;
+    planes.height = state.canvasHeight;
+    return planes;
+}
+
+// The mask levels alone (no texture), while the mask is enabled.
+inline CoveragePlanes activeMaskPlane() {
+    CoveragePlanes planes = activeCoveragePlanes();
+    planes.texture = nullptr;
+    return planes;
+}

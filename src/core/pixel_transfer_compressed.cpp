@@ -1,0 +1,52 @@
+// The compressed layer stream: the layer's Pixel32 image, rows top to bottom, deflated.
+#include <cstring>
+#include <new>
+
+#include "core/engine_state.h"
+#include "core/last_error.h"
+#include "core/memory.h"
+#include "core/pixel_transfer.h"
+#include "platform/buffer_compression.h"
+#include "pollux.h"
+
+extern "C" PLX_API int32_t PLX_GetRGBA32LayerCompressed(uint8_t *destination, int32_t ignored,
+                                                        int32_t destinationCapacity, int32_t slot,
+                                                        int32_t compressionSetting) {
+    (void)ignored;
+    return guarded("GetRGBA32Layer Excpt", int32_t(0), [&]() -> int32_t {
+        LayerSlot *layer = slotWithPixels(slot);
+        if (!layer || !destination || destinationCapacity <= 0) return 0;
+        const EngineState &state = engine();
+        const size_t rowBytes = size_t(state.canvasWidth) * sizeof(Pixel32);
+        const size_t imageBytes = rowBytes * size_t(state.canvasHeight);
+        if (imageBytes == 0) return 0;
+        HeapArray<uint8_t> image = x_NewCharUndoReduce(imageBytes);
+        if (!image) throw std::bad_alloc();
+        // A layer smaller than the canvas leaves the rest of the image transparent black.
+        if (canvasColumnsOf(*layer) < state.canvasWidth || canvasRowsOf(*layer) < state.canvasHeight)
+            std::memset(image.get(), 0, imageBytes);
+        PLX_GetRGBA32Layer(image.get(), int32_t(rowBytes), slot);
+        return int32_t(platform::deflateBuffer(image.get(), imageBytes, destination, size_t(destinationCapacity),
+                                               compressionSetting));
+    });
+}
+
+extern "C" PLX_API void PLX_LoadRGBA32LayerCompressed(const uint8_t *data, int32_t ignored, int32_t dataLength,
+                                                      int32_t slot) {
+    (void)ignored;
+    guarded("LoadRGBA32LayerCompressed Excpt", [&] {
+        LayerSlot *layer = slotWithPixels(slot);
+        if (!layer || !data || dataLength <= 0 || layer->width <= 0 || layer->height <= 0) return;
+        const size_t rowBytes = size_t(layer->width) * sizeof(Pixel32);
+        const size_t imageBytes = rowBytes * size_t(layer->height);
+        HeapArray<uint8_t> image = x_NewCharUndoReduce(imageBytes);
+        if (!image) throw std::bad_alloc();
+        size_t restored = 0;
+        // Only a stream that restores the layer's whole image is loaded; anything else (damaged,
+        // cut short, of another size) leaves the layer as it was.
+        if (!platform::inflateBuffer(data, size_t(dataLength), image.get(), imageBytes, restored) ||
+            restored != imageBytes)
+            return;
+        loadRGBA32IntoLayer(*layer, image.get(), int64_t(rowBytes), 0, 0, layer->width, layer->height, false);
+    });
+}

@@ -1,0 +1,396 @@
+// Loads into layers, gets from layers, clears and whole-layer copies.
+#include <algorithm>
+#include <cstring>
+
+#include "core/coverage.h"
+#include "core/engine_state.h"
+#include "core/memory.h"
+#include "core/parallel_rows.h"
+#include "core/pixel_transfer.h"
+#include "pollux.h"
+
+namespace {
+
+bool lowByteSet(int32_t flag) { return (flag & 0xFF) != 0; }
+
+const uint8_t *hostRow(const uint8_t *base, int64_t rowBytes, int64_t y) { return base + y * rowBytes; }
+uint8_t *hostRow(uint8_t *base, int64_t rowBytes, int64_t y) { return base + y * rowBytes; }
+
+// ---- Per-pixel rules of the RGBA32 load ------------------------------------------------------
+
+// Unmasked into an unlocked layer: a transparent source clears the pixel.
+inline void loadPixelOpen(Pixel64 &d, const Pixel32 &s) {
+    if (s.a == 0)
+        d = {0, 0, 0, 0};
+    else
+        d = {widen8(s.r), widen8(s.g), widen8(s.b), widen8(s.a)};
+}
+
+// Unmasked into a locked layer: colour only.
+inline void loadPixelLocked(Pixel64 &d, const Pixel32 &s) {
+    d.r = widen8(s.r);
+    d.g = widen8(s.g);
+    d.b = widen8(s.b);
+}
+
+// Through a coverage (rule A); locked layers keep their alpha.
+inline void loadPixelCovered(Pixel64 &d, const Pixel32 &s, uint32_t cov, bool locked) {
+    if (cov == 0) return;
+    if (cov == kFullCoverage) {
+        loadPixelLocked(d, s);
+        if (!locked) d.a = widen8(s.a);
+        return;
+    }
+    const uint32_t inv = kFullCoverage - cov;
+    if (d.a == 0) {
+        loadPixelLocked(d, s);
+        if (!locked) d.a = uint16_t((uint32_t(widen8(s.a)) * cov) >> 16);
+    } else if (s.a == 0) {
+        if (!locked) d.a = uint16_t((uint32_t(d.a) * inv) >> 16);
+    } else {
+        d.r = blendPartialCoverage(s.r, d.r, cov);
+        d.g = blendPartialCoverage(s.g, d.g, cov);
+        d.b = blendPartialCoverage(s.b, d.b, cov);
+        if (!locked) d.a = blendPartialCoverage(s.a, d.a, cov);
+    }
+}
+
+// Colours of an RGB24 source through a coverage; alpha is never written.
+inline void loadColourCovered(Pixel64 &d, const uint8_t *s, uint32_t cov) {
+    if (cov == 0) return;
+    if (cov == kFullCoverage) {
+        d.r = widen8(s[0]);
+        d.g = widen8(s[1]);
+        d.b = widen8(s[2]);
+        return;
+    }
+    d.r = blendPartialCoverage(s[0], d.r, cov);
+    d.g = blendPartialCoverage(s[1], d.g, cov);
+    d.b = blendPartialCoverage(s[2], d.b, cov);
+}
+
+// The alpha of an RGB24 source through a coverage (rule B): full coverage takes the first byte.
+inline void loadAlphaCovered(Pixel64 &d, const uint8_t *s, uint32_t cov) {
+    if (cov == 0) return;
+    if (cov == kFullCoverage)
+        d.a = widen8(s[0]);
+    else
+        d.a = blendPartialCoverage(s[0], d.a, cov);
+}
+
+// Runs body(row) over the canvas rows of a layer, in parallel above 1000 pixels.
+template <class Body>
+void forEachCanvasRow(const LayerSlot &layer, Body &&body) {
+    const int32_t columns = canvasColumnsOf(layer), rows = canvasRowsOf(layer);
+    if (columns == 0 || rows == 0) return;
+    forEachRow(rows, aboveParallelPixelThreshold(columns, rows), [&](int32_t y) { body(y, columns); });
+}
+
+void fillLayer(LayerSlot &layer, Pixel64 value) {
+    forEachRow(layer.height, aboveParallelPixelThreshold(layer.width, layer.height), [&](int32_t y) {
+        Pixel64 *d = layer.row(y);
+        std::fill(d, d + layer.width, value);
+    });
+}
+
+Pixel64 widenedColour(int32_t r, int32_t g, int32_t b, int32_t a) {
+    return {widen8(uint8_t(r)), widen8(uint8_t(g)), widen8(uint8_t(b)), widen8(uint8_t(a))};
+}
+
+// Canvas-sized layer to RGBA32 (high bytes).
+void getRGBA32FromLayer(const LayerSlot &layer, uint8_t *destination, int64_t rowBytes) {
+    forEachCanvasRow(layer, [&](int32_t y, int32_t columns) {
+        const Pixel64 *s = layer.row(y);
+        Pixel32 *d = reinterpret_cast<Pixel32 *>(hostRow(destination, rowBytes, y));
+        for (int32_t x = 0; x < columns; ++x) d[x] = {narrow16(s[x].r), narrow16(s[x].g), narrow16(s[x].b), narrow16(s[x].a)};
+    });
+}
+
+void getRGB24FromLayer(const LayerSlot &layer, uint8_t *destination, int64_t rowBytes) {
+    forEachCanvasRow(layer, [&](int32_t y, int32_t columns) {
+        const Pixel64 *s = layer.row(y);
+        uint8_t *d = hostRow(destination, rowBytes, y);
+        for (int32_t x = 0; x < columns; ++x, d += 3) {
+            d[0] = narrow16(s[x].r);
+            d[1] = narrow16(s[x].g);
+            d[2] = narrow16(s[x].b);
+        }
+    });
+}
+
+void getRGBA64FromLayer(const LayerSlot &layer, uint16_t *destination, int64_t rowBytes) {
+    uint8_t *base = reinterpret_cast<uint8_t *>(destination);
+    forEachCanvasRow(layer, [&](int32_t y, int32_t columns) {
+        std::memcpy(hostRow(base, rowBytes, y), layer.row(y), size_t(columns) * sizeof(Pixel64));
+    });
+}
+
+// Bytes of a byte-for-byte layer copy: the canvas's W x H x 8, never past the layer's buffer.
+size_t layerDataBytes(const LayerSlot &layer) {
+    const size_t canvasBytes = size_t(std::max<int64_t>(0, engine().canvasPixels())) * sizeof(Pixel64);
+    const size_t layerBytes = size_t(std::max(0, layer.height)) * size_t(std::max(0, layer.stride)) * 2;
+    return std::min(canvasBytes, layerBytes);
+}
+
+}  // namespace
+
+void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, int32_t x, int32_t y,
+                         int32_t width, int32_t height, bool useMask) {
+    if (!layer.pixels || !source) return;
+    const CoveragePlanes planes = useMask ? activeCoveragePlanes() : CoveragePlanes{};
+    const bool masked = planes.active();
+    const bool locked = layer.transparencyLocked != 0;
+
+    const int64_t skipColumns = x < 0 ? -int64_t(x) : 0, skipRows = y < 0 ? -int64_t(y) : 0;
+    const int32_t left = std::max(x, 0), top = std::max(y, 0);
+    const int32_t right = int32_t(std::min<int64_t>(int64_t(x) + width, layer.width));
+    const int32_t bottom = int32_t(std::min<int64_t>(int64_t(y) + height, layer.height));
+    if (right <= left || bottom <= top) return;
+
+    const int32_t columns = right - left;
+    forEachRow(top, bottom, aboveParallelPixelThreshold(columns, bottom - top), [&](int32_t r) {
+        const Pixel32 *s =
+            reinterpret_cast<const Pixel32 *>(hostRow(source, rowBytes, skipRows + (r - top))) + skipColumns;
+        Pixel64 *d = layer.row(r) + left;
+        if (masked) {
+            const CoverageRow coverage = planes.row(r);
+            for (int32_t i = 0; i < columns; ++i) loadPixelCovered(d[i], s[i], coverageRuleA(coverage, left + i), locked);
+        } else if (locked) {
+            for (int32_t i = 0; i < columns; ++i) loadPixelLocked(d[i], s[i]);
+        } else {
+            for (int32_t i = 0; i < columns; ++i) loadPixelOpen(d[i], s[i]);
+        }
+    });
+}
+
+// ---- Loads ---------------------------------------------------------------------------------------
+
+extern "C" PLX_API void PLX_Load(const uint8_t *source, int32_t rowBytes, int32_t width, int32_t height) {
+    LayerSlot *layer = currentLayerWithPixels();
+    if (!layer || !source) return;
+    const int32_t columns = std::min(canvasColumnsOf(*layer), width), rows = std::min(canvasRowsOf(*layer), height);
+    if (columns <= 0 || rows <= 0) return;
+    forEachRow(rows, aboveParallelPixelThreshold(columns, rows), [&](int32_t y) {
+        const uint8_t *s = hostRow(source, rowBytes, y);
+        Pixel64 *d = layer->row(y);
+        for (int32_t x = 0; x < columns; ++x, s += 3) d[x] = {widen8(s[2]), widen8(s[1]), widen8(s[0]), 65535};
+    });
+}
+
+extern "C" PLX_API void PLX_LoadRGB24(const uint8_t *source, int32_t rowBytes, int32_t useMask) {
+    LayerSlot *layer = currentLayerWithPixels();
+    if (!layer || !source) return;
+    const CoveragePlanes planes = lowByteSet(useMask) ? activeCoveragePlanes() : CoveragePlanes{};
+    const bool masked = planes.active();
+    forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
+        const uint8_t *s = hostRow(source, rowBytes, y);
+        Pixel64 *d = layer->row(y);
+        if (masked) {
+            const CoverageRow coverage = planes.row(y);
+            for (int32_t x = 0; x < columns; ++x, s += 3) loadColourCovered(d[x], s, coverageRuleA(coverage, x));
+        } else {
+            for (int32_t x = 0; x < columns; ++x, s += 3) {
+                d[x].r = widen8(s[0]);
+                d[x].g = widen8(s[1]);
+                d[x].b = widen8(s[2]);
+            }
+        }
+    });
+}
+
+extern "C" PLX_API void PLX_LoadRGB24ToAlpha(const uint8_t *source, int32_t rowBytes, int32_t useMask) {
+    LayerSlot *layer = currentLayerWithPixels();
+    if (!layer || !source) return;
+    const CoveragePlanes planes = lowByteSet(useMask) ? activeCoveragePlanes() : CoveragePlanes{};
+    const bool masked = planes.active();
+    forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
+        const uint8_t *s = hostRow(source, rowBytes, y);
+        Pixel64 *d = layer->row(y);
+        if (masked) {
+            const CoverageRow coverage = planes.row(y);
+            for (int32_t x = 0; x < columns; ++x, s += 3) loadAlphaCovered(d[x], s, coverageRuleB(coverage, x));
+        } else {
+            for (int32_t x = 0; x < columns; ++x, s += 3) d[x].a = widen8((uint32_t(s[0]) + s[1] + s[2]) / 3);
+        }
+    });
+}
+
+extern "C" PLX_API void PLX_LoadRGBA32Layer(const uint8_t *source, int32_t rowBytes, int32_t slot, int32_t x,
+                                            int32_t y, int32_t width, int32_t height, int32_t useMask) {
+    if (LayerSlot *layer = slotWithPixels(slot))
+        loadRGBA32IntoLayer(*layer, source, rowBytes, x, y, width, height, lowByteSet(useMask));
+}
+
+extern "C" PLX_API void PLX_LoadRGBA32(const uint8_t *source, int32_t rowBytes, int32_t useMask) {
+    if (LayerSlot *layer = currentLayerWithPixels())
+        loadRGBA32IntoLayer(*layer, source, rowBytes, 0, 0, layer->width, layer->height, lowByteSet(useMask));
+}
+
+extern "C" PLX_API void PLX_LoadRGBA32Into(const uint8_t *source, int32_t rowBytes, int32_t slot, int32_t x,
+                                           int32_t y, int32_t width, int32_t height) {
+    if (LayerSlot *layer = slotWithPixels(slot)) loadRGBA32IntoLayer(*layer, source, rowBytes, x, y, width, height, true);
+}
+
+extern "C" PLX_API void PLX_SetRGBA64Layer(const uint16_t *source, int32_t rowBytes, int32_t slot) {
+    LayerSlot *layer = slotWithPixels(slot);
+    if (!layer || !source) return;
+    const uint8_t *base = reinterpret_cast<const uint8_t *>(source);
+    forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
+        std::memcpy(layer->row(y), hostRow(base, rowBytes, y), size_t(columns) * sizeof(Pixel64));
+    });
+}
+
+extern "C" PLX_API void PLX_SetLayerData(const uint16_t *source, int32_t slot) {
+    LayerSlot *layer = slotWithPixels(slot);
+    if (!layer || !source) return;
+    std::memcpy(layer->pixels.get(), source, layerDataBytes(*layer));
+}
+
+extern "C" PLX_API void PLX_CopyLayerData(int32_t sourceSlot, int32_t destinationSlot) {
+    LayerSlot *from = slotWithPixels(sourceSlot), *to = slotWithPixels(destinationSlot);
+    if (!from || !to || from == to) return;
+    std::memcpy(to->pixels.get(), from->pixels.get(), std::min(layerDataBytes(*from), layerDataBytes(*to)));
+}
+
+// ---- Gets ----------------------------------------------------------------------------------------
+
+extern "C" PLX_API void PLX_GetRGBA32Layer(uint8_t *destination, int32_t rowBytes, int32_t slot) {
+    LayerSlot *layer = slotWithPixels(slot);
+    if (layer && destination) getRGBA32FromLayer(*layer, destination, rowBytes);
+}
+
+extern "C" PLX_API void PLX_GetRGBA32(uint8_t *destination, int32_t rowBytes) {
+    LayerSlot *layer = currentLayerWithPixels();
+    if (layer && destination) getRGBA32FromLayer(*layer, destination, rowBytes);
+}
+
+extern "C" PLX_API void PLX_GetRGB24(uint8_t *destination, int32_t rowBytes) {
+    LayerSlot *layer = currentLayerWithPixels();
+    if (layer && destination) getRGB24FromLayer(*layer, destination, rowBytes);
+}
+
+extern "C" PLX_API void PLX_GetRGB24Layer(uint8_t *destination, int32_t rowBytes, int32_t slot) {
+    LayerSlot *layer = slotWithPixels(slot);
+    if (layer && destination) getRGB24FromLayer(*layer, destination, rowBytes);
+}
+
+extern "C" PLX_API void PLX_GetRGB24FromAlpha(uint8_t *destination, int32_t rowBytes) {
+    LayerSlot *layer = currentLayerWithPixels();
+    if (!layer || !destination) return;
+    forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
+        const Pixel64 *s = layer->row(y);
+        uint8_t *d = hostRow(destination, rowBytes, y);
+        for (int32_t x = 0; x < columns; ++x, d += 3) d[0] = d[1] = d[2] = narrow16(s[x].a);
+    });
+}
+
+extern "C" PLX_API void PLX_GetRGBA64LayerRect(uint16_t *destination, int32_t rowBytes, int32_t slot, int32_t x,
+                                               int32_t y, int32_t width, int32_t height) {
+    LayerSlot *layer = slotWithPixels(slot);
+    if (!layer || !destination) return;
+    // Destination pixel (i, j) is layer pixel (x + i, y + j); the part of the rectangle outside
+    // the layer is not read and its destination pixels are not written.
+    const int32_t firstColumn = int32_t(std::clamp<int64_t>(-int64_t(x), 0, std::max(width, 0)));
+    const int32_t endColumn = int32_t(std::clamp<int64_t>(int64_t(layer->width) - x, 0, std::max(width, 0)));
+    const int32_t firstRow = int32_t(std::clamp<int64_t>(-int64_t(y), 0, std::max(height, 0)));
+    const int32_t endRow = int32_t(std::clamp<int64_t>(int64_t(layer->height) - y, 0, std::max(height, 0)));
+    if (endColumn <= firstColumn) return;
+    uint8_t *base = reinterpret_cast<uint8_t *>(destination);
+    for (int32_t j = firstRow; j < endRow; ++j)
+        std::memcpy(reinterpret_cast<Pixel64 *>(hostRow(base, rowBytes, j)) + firstColumn,
+                    layer->row(y + j) + (x + firstColumn), size_t(endColumn - firstColumn) * sizeof(Pixel64));
+}
+
+extern "C" PLX_API void PLX_GetRGBA64Layer(uint16_t *destination, int32_t rowBytes, int32_t slot) {
+    LayerSlot *layer = slotWithPixels(slot);
+    if (layer && destination) getRGBA64FromLayer(*layer, destination, rowBytes);
+}
+
+extern "C" PLX_API void PLX_GetLayerData(uint16_t *destination, int32_t slot) {
+    LayerSlot *layer = slotWithPixels(slot);
+    if (layer && destination) std::memcpy(destination, layer->pixels.get(), layerDataBytes(*layer));
+}
+
+// ---- Clears --------------------------------------------------------------------------------------
+
+extern "C" PLX_API void PLX_Clear(int32_t r, int32_t g, int32_t b, int32_t a) {
+    if (LayerSlot *layer = currentLayerWithPixels()) fillLayer(*layer, widenedColour(r, g, b, a));
+}
+
+extern "C" PLX_API void PLX_ClearLayer(int32_t slot, int32_t r, int32_t g, int32_t b, int32_t a) {
+    if (LayerSlot *layer = slotWithPixels(slot)) fillLayer(*layer, widenedColour(r, g, b, a));
+}
+
+extern "C" PLX_API void PLX_ClearRGBA64(uint16_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b,
+                                        int32_t a) {
+    const EngineState &state = engine();
+    if (!buffer || state.canvasWidth <= 0) return;
+    const Pixel64 value = {uint16_t(r), uint16_t(g), uint16_t(b), uint16_t(a)};
+    uint8_t *base = reinterpret_cast<uint8_t *>(buffer);
+    for (int32_t y = 0; y < state.canvasHeight; ++y) {
+        Pixel64 *d = reinterpret_cast<Pixel64 *>(hostRow(base, rowBytes, y));
+        std::fill(d, d + state.canvasWidth, value);
+    }
+}
+
+extern "C" PLX_API void PLX_ClearRGBA32(uint8_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b,
+                                        int32_t a) {
+    const EngineState &state = engine();
+    if (!buffer || state.canvasWidth <= 0) return;
+    const Pixel32 value = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
+    for (int32_t y = 0; y < state.canvasHeight; ++y) {
+        Pixel32 *d = reinterpret_cast<Pixel32 *>(hostRow(buffer, rowBytes, y));
+        std::fill(d, d + state.canvasWidth, value);
+    }
+}
+
+extern "C" PLX_API void PLX_ClearRGBA32Buf(uint8_t *buffer, int32_t width, int32_t height, int32_t r, int32_t g,
+                                           int32_t b, int32_t a) {
+    if (!buffer || width <= 0 || height <= 0) return;
+    const Pixel32 value = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
+    Pixel32 *d = reinterpret_cast<Pixel32 *>(buffer);
+    std::fill(d, d + size_t(width) * size_t(height), value);
+}
+
+extern "C" PLX_API void PLX_ClearMasked(int32_t r, int32_t g, int32_t b, int32_t a) {
+    LayerSlot *layer = currentLayerWithPixels();
+    if (!layer) return;
+    const CoveragePlanes planes = activeMaskPlane();
+    const Pixel64 full = widenedColour(r, g, b, a);
+    if (!planes.active()) {
+        fillLayer(*layer, full);
+        return;
+    }
+    const uint8_t r8 = uint8_t(r), g8 = uint8_t(g), b8 = uint8_t(b);
+    forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
+        const uint16_t *m = planes.row(y).mask;
+        Pixel64 *d = layer->row(y);
+        for (int32_t x = 0; x < columns; ++x) {
+            const uint32_t cov = m[x];
+            if (cov == kFullCoverage) {
+                d[x] = full;
+            } else if (cov != 0) {
+                d[x] = {blendPartialCoverage(r8, d[x].r, cov), blendPartialCoverage(g8, d[x].g, cov),
+                        blendPartialCoverage(b8, d[x].b, cov), 65535};
+            }
+        }
+    });
+}
+
+extern "C" PLX_API void PLX_ClearMaskedAlpha(int32_t r, int32_t g, int32_t b, int32_t a) {
+    LayerSlot *layer = currentLayerWithPixels();
+    if (!layer) return;
+    if (!activeMaskPlane().active() && !layer->transparencyLocked) {
+        fillLayer(*layer, widenedColour(r, g, b, a));
+        return;
+    }
+    // The fill is the same in every row, so one canvas-wide row read with a row step of 0 stands
+    // for the canvas-sized fill buffer.
+    const int32_t columns = canvasColumnsOf(*layer), rows = canvasRowsOf(*layer);
+    if (columns == 0 || rows == 0) return;
+    HeapArray<uint8_t> fill = x_NewCharUndoReduce(size_t(columns) * sizeof(Pixel32));
+    if (!fill) return;
+    Pixel32 *p = reinterpret_cast<Pixel32 *>(fill.get());
+    std::fill(p, p + columns, Pixel32{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)});
+    loadRGBA32IntoLayer(*layer, fill.get(), 0, 0, 0, columns, rows, true);
+}

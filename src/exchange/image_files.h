@@ -1,0 +1,43 @@
+// Picture files for the host: the rules behind the reading, writing and conversion exports that
+// are worth naming on their own (resolution arithmetic, sizes of thumbnails and web pictures, the
+// resampling mode of the resized fetch).
+#pragma once
+#include <cstdint>
+
+#include "platform/codecs/codec.h"
+
+namespace files {
+
+// dpi from a header's resolution value and unit code, per kind (the value is unsigned; every
+// conversion truncates toward zero); 72 for units and kinds without a rule.
+int32_t dpiFromRecord(codec::FileKind kind, uint32_t value, int32_t unit);
+// 95..97 -> 96, 149..151 -> 150, 199..201 -> 200, 299..301 -> 300, 449..451 -> 450,
+// 599..601 -> 600, anything else -> 72.
+int32_t snapDpi(int64_t dpi);
+// trunc(dpi x 39.3700787): pixels per metre.
+uint32_t pixelsPerMetre(int32_t dpi);
+
+// The resampling mode of PLX_GetResizedNewRGBA24: bicubic (17) when any side is below 5, else
+// Lanczos3 (8).
+int32_t resizedFetchMode(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height);
+
+struct Size {
+    int32_t width = 0, height = 0;
+};
+// The thumbnail's size for a w x h picture: the longer side becomes `size`.
+Size thumbnailSize(int32_t w, int32_t h, int32_t size);
+// The web picture's size for a w x h picture within mw x mh (never enlarged).
+Size webPictureSize(int32_t w, int32_t h, int32_t mw, int32_t mh);
+
+// The RGB of the current paint colour (high bytes) that metafiles are drawn on.
+codec::RGB metafileBackground();
+
+// Reads a picture the way PLX_ReadFromFile does: metafiles are drawn at the canvas size (RGB),
+// everything else is decoded to RGBA. NotOpened when the file cannot be opened at all.
+enum class ReadResult { Read, NotOpened, Undecodable };
+ReadResult readPictureFile(const char *path, codec::Picture &out);
+
+// Extension test without regard to case (".png" matches ".PNG").
+bool sameExtension(const char *extension, const char *wanted);
+
+}  // namespace files

@@ -1,0 +1,72 @@
+// The one-shot converters: a thumbnail (24-bit BMP, transparent areas white) and a web picture
+// (JPEG of quality 75 within a maximum size).
+#include <cstdio>
+
+#include "core/last_error.h"
+#include "exchange/image_files.h"
+#include "platform/resample.h"
+#include "pollux.h"
+
+namespace {
+// Drops alpha, then shrinks by area averaging when both sides get smaller, otherwise resamples
+// (bicubic). False when memory or the resampler fails.
+bool toRGBAtSize(const codec::Picture &rgba, files::Size size, HeapArray<uint8_t> &out) {
+    const size_t count = size_t(rgba.width) * size_t(rgba.height);
+    HeapArray<uint8_t> rgb = x_NewCharUndoReduce(count * 3);
+    out = x_NewCharUndoReduce(size_t(size.width) * size_t(size.height) * 3);
+    if (!rgb || !out) return false;
+    const uint8_t *s = rgba.pixels.get();
+    uint8_t *d = rgb.get();
+    for (size_t i = 0; i < count; ++i, s += 4, d += 3) d[0] = s[0], d[1] = s[1], d[2] = s[2];
+    const bool smaller = size.width < rgba.width && size.height < rgba.height;
+    const int32_t mode = smaller ? platform::kResampleAreaAverage : platform::kResampleBicubic;
+    return platform::resizeImage(rgb.get(), rgba.width, rgba.height, size_t(rgba.width) * 3, out.get(), size.width,
+                                 size.height, size_t(size.width) * 3, 3, mode);
+}
+
+// Any raster picture as RGBA; metafiles have no size of their own and are not converted.
+bool readRaster(const char *path, codec::Picture &picture) {
+    codec::FileBytes file = codec::readWholeFile(path);
+    return file.opened && codec::decodeRaster(file.data, file.size, picture);
+}
+
+bool writeFile(const char *path, auto write) {
+    FILE *file = path ? std::fopen(path, "wb") : nullptr;
+    if (!file) return false;
+    bool ok = write(file);
+    if (std::fclose(file) != 0) ok = false;
+    return ok;
+}
+}  // namespace
+
+extern "C" PLX_API int32_t PLX_MakeThumbnail(const char *sourcePath, const char *destinationPath, int32_t size) {
+    guarded("MakeThumbnails Excpt", [&] {
+        codec::Picture picture;
+        if (!readRaster(sourcePath, picture)) return;
+        PLX_SetColorAlphaRGBABuf(picture.pixels.get(), picture.width, picture.height, 255, 255, 255);
+        const files::Size target = files::thumbnailSize(picture.width, picture.height, size);
+        if (target.width <= 0 || !codec::plausibleSize(target.width, target.height)) return;
+        HeapArray<uint8_t> rgb;
+        if (!toRGBAtSize(picture, target, rgb)) return;
+        writeFile(destinationPath,
+                  [&](FILE *file) { return codec::writeBMP(file, rgb.get(), target.width, target.height, 0, 0); });
+    });
+    return 0;
+}
+
+extern "C" PLX_API int32_t PLX_MakeWebPic(const char *sourcePath, const char *destinationPath, int32_t maximumWidth,
+                                          int32_t maximumHeight) {
+    guarded("MakeWebPic Excpt", [&] {
+        codec::Picture picture;
+        if (!readRaster(sourcePath, picture)) return;
+        const files::Size target = files::webPictureSize(picture.width, picture.height, maximumWidth, maximumHeight);
+        if (target.width <= 0 || !codec::plausibleSize(target.width, target.height)) return;
+        HeapArray<uint8_t> rgb;
+        if (!toRGBAtSize(picture, target, rgb)) return;
+        codec::JpegOptions options;
+        options.quality = 75;
+        writeFile(destinationPath,
+                  [&](FILE *file) { return codec::writeJPEG(file, rgb.get(), target.width, target.height, options); });
+    });
+    return 0;
+}

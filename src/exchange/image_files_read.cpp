@@ -1,0 +1,157 @@
+// Reading picture files: into the new-RGBA buffer (by content, through ImageMagick, or as camera
+// raw), into host buffers of a known size, and the resolution and PNG size queries.
+#include <cstring>
+#include <stdexcept>
+
+#include "core/engine_state.h"
+#include "core/last_error.h"
+#include "exchange/image_files.h"
+#include "exchange/new_rgba.h"
+#include "pollux.h"
+
+namespace files {
+
+ReadResult readPictureFile(const char *path, codec::Picture &out) {
+    out = codec::Picture{};
+    codec::FileBytes file = codec::readWholeFile(path);
+    if (!file.opened) return ReadResult::NotOpened;
+    const codec::FileKind kind = codec::guessFileKind(file.data, file.size);
+    const EngineState &state = engine();
+    bool ok = false;
+    if (kind == codec::FileKind::EMF)
+        ok = codec::renderEMF(file.data, file.size, state.canvasWidth, state.canvasHeight, metafileBackground(), out);
+    else if (kind == codec::FileKind::WMF)
+        ok = codec::renderWMF(file.data, file.size, state.canvasWidth, state.canvasHeight, metafileBackground(), out);
+    else
+        ok = codec::decodeRaster(file.data, file.size, out);
+    return ok ? ReadResult::Read : ReadResult::Undecodable;
+}
+
+}  // namespace files
+
+namespace {
+// A file that opens but does not decode is a failure caught inside the reader: the reader sets its
+// text and returns 0. A file that cannot be opened returns 0 without a text.
+[[noreturn]] void undecodable() { throw std::runtime_error("undecodable picture"); }
+
+bool readOrFail(const char *path, codec::Picture &picture) {
+    switch (files::readPictureFile(path, picture)) {
+        case files::ReadResult::Read: return true;
+        case files::ReadResult::NotOpened: return false;
+        case files::ReadResult::Undecodable: undecodable();
+    }
+    return false;
+}
+
+// Reads a picture into a host buffer of channels (3 or 4) bytes a pixel when its size is the
+// expected one; the destination is untouched otherwise.
+int32_t readFixedSize(uint8_t *destination, int32_t width, int32_t height, const char *path, int32_t channels) {
+    if (!destination) return 0;
+    codec::Picture picture;
+    if (!readOrFail(path, picture)) return 0;
+    if (picture.width != width || picture.height != height) return 0;
+    const size_t count = size_t(width) * size_t(height);
+    const uint8_t *s = picture.pixels.get();
+    if (picture.channels == channels) {
+        std::memcpy(destination, s, count * size_t(channels));
+    } else if (channels == 4) {  // a metafile's RGB, opaque
+        for (size_t i = 0; i < count; ++i, s += 3, destination += 4)
+            destination[0] = s[0], destination[1] = s[1], destination[2] = s[2], destination[3] = 255;
+    } else {  // RGBA without its alpha
+        for (size_t i = 0; i < count; ++i, s += 4, destination += 3)
+            destination[0] = s[0], destination[1] = s[1], destination[2] = s[2];
+    }
+    return 1;
+}
+
+int32_t readThroughMagick(const char *path) {
+    codec::FileBytes file = codec::readWholeFile(path);
+    if (!file.opened) return 0;
+    codec::Picture picture;
+    std::string detail;
+    if (!codec::decodeWithMagick(file.data, file.size, codec::guessFileKind(file.data, file.size), picture, detail))
+        undecodable();
+    return installNewRGBA(std::move(picture)) ? 1 : 0;
+}
+
+codec::HeaderInfo headerOf(const char *path, codec::FileKind &kind) {
+    codec::HeaderInfo info;
+    kind = codec::FileKind::Unknown;
+    codec::FileBytes file = codec::readWholeFile(path);
+    if (!file.opened) return info;
+    kind = codec::guessFileKind(file.data, file.size);
+    bool ok = false;
+    switch (kind) {
+        case codec::FileKind::BMP: ok = codec::readHeaderBMP(file.data, file.size, info); break;
+        case codec::FileKind::JPEG: ok = codec::readHeaderJPEG(file.data, file.size, info); break;
+        case codec::FileKind::PNG: ok = codec::readHeaderPNG(file.data, file.size, info); break;
+        case codec::FileKind::TIFF: ok = codec::readHeaderTIFF(file.data, file.size, info); break;
+        case codec::FileKind::PSD: ok = codec::readHeaderPSD(file.data, file.size, info); break;
+        default: break;
+    }
+    if (!ok) info = codec::HeaderInfo{};
+    return info;
+}
+}  // namespace
+
+extern "C" PLX_API int32_t PLX_ReadFromFile(const char *path) {
+    return guarded("ReadFromFile Excpt", 0, [&] {
+        codec::Picture picture;
+        if (!readOrFail(path, picture)) return 0;
+        return installNewRGBA(std::move(picture)) ? 1 : 0;
+    });
+}
+
+extern "C" PLX_API int32_t PLX_ReadFromFileRGB24(uint8_t *destination, int32_t expectedWidth, int32_t expectedHeight,
+                                                 const char *path) {
+    return guarded("ReadFromFile Excpt", 0,
+                   [&] { return readFixedSize(destination, expectedWidth, expectedHeight, path, 3); });
+}
+
+extern "C" PLX_API int32_t PLX_ReadFromFileRGBA32(uint8_t *destination, int32_t expectedWidth, int32_t expectedHeight,
+                                                  const char *path) {
+    return guarded("ReadFromFile Excpt", 0,
+                   [&] { return readFixedSize(destination, expectedWidth, expectedHeight, path, 4); });
+}
+
+extern "C" PLX_API int32_t PLX_ReadFromFileRAW(const char *path) {
+    return guarded("ReadFromFileRAW Excpt", 0, [&] { return readThroughMagick(path); });
+}
+
+extern "C" PLX_API int32_t PLX_ImportFromFile(const char *path) {
+    return guarded("ReadFromFileRAW Excpt", 0, [&] { return readThroughMagick(path); });
+}
+
+extern "C" PLX_API int32_t PLX_ReadFromFileRAW_OLD(const char *path) {
+    return guarded("ReadFromFileRAW Excpt", 0, [&] {
+        codec::FileBytes file = codec::readWholeFile(path);
+        if (!file.opened) return 0;
+        codec::Picture picture;
+        if (!codec::decodeCameraRaw(file.data, file.size, picture)) undecodable();
+        return installNewRGBA(std::move(picture)) ? 1 : 0;
+    });
+}
+
+extern "C" PLX_API int32_t PLX_GetDPIFromFile(const char *path) {
+    return guarded("GetDPIFromFile Excpt", 72, [&] {
+        codec::FileKind kind;
+        const codec::HeaderInfo info = headerOf(path, kind);
+        return files::dpiFromRecord(kind, info.resolution, info.unit);
+    });
+}
+
+extern "C" PLX_API int32_t PLX_GetWidthFromPNG(const char *path) {
+    return guarded("GetWidthFromPNG Excpt", 0, [&] {
+        codec::FileKind kind;
+        const codec::HeaderInfo info = headerOf(path, kind);
+        return kind == codec::FileKind::PNG ? info.width : 0;
+    });
+}
+
+extern "C" PLX_API int32_t PLX_GetHeightFromPNG(const char *path) {
+    return guarded("GetHeightFromPNG Excpt", 0, [&] {
+        codec::FileKind kind;
+        const codec::HeaderInfo info = headerOf(path, kind);
+        return kind == codec::FileKind::PNG ? info.height : 0;
+    });
+}

@@ -1,0 +1,30 @@
+// The new-RGBA buffer: the last picture a reader imported, kept as packed RGBA32 until the host
+// fetches it, loads it into a layer or frees it.
+#pragma once
+#include <cstdint>
+
+#include "core/memory.h"
+#include "core/pixel.h"
+
+namespace codec {
+struct Picture;
+}
+
+struct NewRGBABuffer {
+    HeapArray<uint8_t> pixels;  // height rows of width x 4 bytes, no padding
+    int32_t width = 0;          // kept when the buffer is freed
+    int32_t height = 0;
+};
+
+struct ExchangeState {
+    NewRGBABuffer newRGBA;
+    // Stand-in for the tool state's current paint colour (16-bit channels, as PLX_SetColor,
+    // PLX_SetColor16 and the last dab leave it) until the tool state exists; metafiles are drawn
+    // on its high bytes. Fold into ToolState::currentColor.
+    Pixel64 paintColourStandIn{0, 0, 0, 65535};
+};
+
+// Replaces the new-RGBA buffer with a decoded picture: the old one is freed and the new size
+// recorded first; an RGBA picture is taken over as it is, an RGB picture is widened with alpha 255
+// into a new block. False (and no buffer) when that block cannot be had.
+bool installNewRGBA(codec::Picture &&picture);

@@ -1,0 +1,242 @@
+// Recording, undoing and redoing rectangular regions of the current layer and the mask plane.
+#include <algorithm>
+#include <utility>
+
+#include "core/engine_state.h"
+#include "core/last_error.h"
+#include "history/undo_store.h"
+#include "platform/memory_status.h"
+#include "platform/overlay.h"
+#include "pollux.h"
+
+namespace {
+constexpr int32_t kPixelBytes = 8;
+constexpr int32_t kLevelBytes = 2;
+
+// A canvas-like image: a layer, a back buffer or the mask plane.
+struct Plane {
+    void *data = nullptr;
+    int32_t width = 0, height = 0;
+    size_t rowBytes = 0;
+    int32_t pixelBytes = 0;
+    explicit operator bool() const { return data != nullptr; }
+};
+
+Plane layerPlane(LayerSlot *slot) {
+    if (!slot || slot->empty()) return {};
+    return {slot->pixels.get(), slot->width, slot->height, size_t(std::max(0, slot->stride)) * 2, kPixelBytes};
+}
+
+Plane canvasPlane(uint16_t *data, int32_t pixelBytes) {
+    const EngineState &state = engine();
+    return {data, state.canvasWidth, state.canvasHeight, size_t(std::max(0, state.canvasWidth)) * pixelBytes,
+            pixelBytes};
+}
+
+Plane backPixels() { return canvasPlane(engine().undo.undoBackPixels.get(), kPixelBytes); }
+Plane backMask() { return canvasPlane(engine().undo.undoBackMask.get(), kLevelBytes); }
+Plane maskPlane() { return canvasPlane(engine().mask.levels.get(), kLevelBytes); }
+
+// The entry's buffer (rows of w values) becomes the plane's rectangle at (left, top).
+void entryToPlane(const UndoEntry &entry, const uint16_t *buffer, const Plane &plane) {
+    platform::overlayImage(plane.data, plane.width, plane.height, plane.rowBytes, buffer, entry.width(),
+                           entry.height(), size_t(entry.width()) * plane.pixelBytes, entry.left, entry.top,
+                           plane.pixelBytes);
+}
+
+// The plane's rectangle at (left, top) becomes the entry's buffer.
+void planeToEntry(const Plane &plane, const UndoEntry &entry, uint16_t *buffer) {
+    platform::overlayImage(buffer, entry.width(), entry.height(), size_t(entry.width()) * plane.pixelBytes,
+                           plane.data, plane.width, plane.height, plane.rowBytes, -entry.left, -entry.top,
+                           plane.pixelBytes);
+}
+
+// The rectangle (left, top, w, h) of one plane copied to the same place of another.
+void planeToPlane(const Plane &from, const Plane &to, int32_t left, int32_t top, int32_t w, int32_t h) {
+    const int64_t x0 = std::max(0, left), y0 = std::max(0, top);
+    const int64_t x1 = std::min({int64_t(left) + w, int64_t(from.width), int64_t(to.width)});
+    const int64_t y1 = std::min({int64_t(top) + h, int64_t(from.height), int64_t(to.height)});
+    if (x1 <= x0 || y1 <= y0) return;
+    const auto *window = static_cast<const uint8_t *>(from.data) + size_t(y0) * from.rowBytes + size_t(x0) * from.pixelBytes;
+    platform::overlayImage(to.data, to.width, to.height, to.rowBytes, window, int32_t(x1 - x0), int32_t(y1 - y0),
+                           from.rowBytes, int32_t(x0), int32_t(y0), to.pixelBytes);
+}
+
+// Swaps one buffer of an entry with the canvas: the entry goes into the target at its place, the
+// back buffer's rectangle (the contents the target had) goes into the entry, and the target's new
+// rectangle refreshes the back buffer.
+void swapWithCanvas(UndoEntry &entry, uint16_t *buffer, const Plane &target, const Plane &back) {
+    entryToPlane(entry, buffer, target);
+    planeToEntry(back, entry, buffer);
+    planeToPlane(target, back, entry.left, entry.top, entry.width(), entry.height());
+}
+
+// The current layer, when it is the entry's layer and holds pixels.
+LayerSlot *entryLayer(const UndoEntry &entry) {
+    LayerTable &layers = engine().layers;
+    if (layers.currentLayer != entry.layer || !layers.currentSlot || layers.currentSlot->empty()) return nullptr;
+    return layers.currentSlot;
+}
+
+// Makes the entry's layer current. Selecting a layer can allocate (a texture map) and so give up
+// history; false when that touched the entry at `index` or moved the entries.
+bool selectEntryLayer(int32_t index) {
+    UndoStore &undo = engine().undo;
+    const int32_t layer = undo.entries[index].layer;
+    if (layer == engine().layers.currentLayer) return true;
+    const int32_t redoBefore = undo.redoCount;
+    PLX_SetLayer(layer);
+    return undo.redoCount == redoBefore && !undo.entries[index].empty();
+}
+
+// Undo steps 3 and 4 on one entry: its pixels with the current layer (when that is the entry's
+// layer; a layer that no longer exists is left alone) and, unless only the pixels are asked for,
+// its mask with the mask plane. True when the pixels were swapped.
+bool swapEntry(UndoEntry &entry, bool pixelsOnly) {
+    bool swappedPixels = false;
+    const Plane back = backPixels();
+    if (entry.pixels && back) {
+        if (LayerSlot *slot = entryLayer(entry)) {
+            swapWithCanvas(entry, entry.pixels.get(), layerPlane(slot), back);
+            swappedPixels = true;
+        }
+    }
+    if (pixelsOnly) return swappedPixels;
+    const Plane mask = maskPlane(), maskBack = backMask();
+    if (entry.mask && mask && maskBack) swapWithCanvas(entry, entry.mask.get(), mask, maskBack);
+    return swappedPixels;
+}
+
+// The save's make-room walk: frees entries from the oldest while the new record would pass the
+// budget and allocates its buffers as soon as it fits (entry 0 is freed last, whatever the budget).
+void allocateRecord(int64_t area, bool wantPixels, bool wantMask, HeapArray<uint16_t> &pixels,
+                    HeapArray<uint16_t> &mask) {
+    UndoStore &undo = engine().undo;
+    const int64_t neededKB = area * 10 / 1024;
+    for (int32_t n = std::min(undo.undoLevels, kUndoEntryCount) - 1; n >= 0; --n) {
+        UndoEntry &entry = undo.entries[n];
+        if (!entry.empty()) freeUndoEntry(entry);
+        if (neededKB + undo.undoMemoryKB >= undo.undoBudgetKB && n != 0) continue;
+        if (wantPixels && !pixels) {
+            pixels.reset(static_cast<uint16_t *>(heapAllocate(size_t(area) * kPixelBytes)));
+            if (pixels) {
+                platform::adviseLargeBlock(pixels.get(), size_t(area) * kPixelBytes);
+                undo.undoMemoryKB += undoPixelKB(area);
+            }
+        }
+        if (wantMask && !mask) {
+            mask.reset(static_cast<uint16_t *>(heapAllocate(size_t(area) * kLevelBytes)));
+            if (mask) {
+                platform::adviseLargeBlock(mask.get(), size_t(area) * kLevelBytes);
+                undo.undoMemoryKB += undoMaskKB(area);
+            }
+        }
+        if ((!wantPixels || pixels) && (!wantMask || mask)) return;
+    }
+}
+
+void saveUndoBuffer(bool savePixels, bool saveMask) {
+    EngineState &state = engine();
+    UndoStore &undo = state.undo;
+    if (undo.undoPaused) return;
+    const int32_t width = state.canvasWidth, height = state.canvasHeight;
+    int32_t minX = std::max(0, undo.dirtyMinX), minY = std::max(0, undo.dirtyMinY);
+    int32_t maxX = std::min(width - 1, undo.dirtyMaxX), maxY = std::min(height - 1, undo.dirtyMaxY);
+
+    discardAbandonedRedo();
+
+    if (minX >= maxX || minY >= maxY) {
+        minX = minY = 0;
+        maxX = width - 1;
+        maxY = height - 1;
+    }
+    const int64_t w = int64_t(maxX) - minX + 1, h = int64_t(maxY) - minY + 1;
+    if (w < 1 || h < 1) return;
+    const int64_t area = w * h;
+
+    recomputeUndoBudget();
+
+    // A part whose back buffer does not exist (no canvas) has nothing to record; with nothing to
+    // record no entry is made, so no empty record can hide the older ones.
+    const Plane back = backPixels(), maskBack = backMask();
+    const bool wantPixels = savePixels && back, wantMask = saveMask && maskBack;
+    HeapArray<uint16_t> pixels, mask;
+    if (wantPixels || wantMask) allocateRecord(area, wantPixels, wantMask, pixels, mask);
+
+    if ((wantPixels || wantMask) && (!wantPixels || pixels) && (!wantMask || mask)) {
+        const int32_t levels = std::min(undo.undoLevels, kUndoEntryCount);
+        for (int32_t n = levels - 1; n >= 1; --n) undo.entries[n] = std::move(undo.entries[n - 1]);
+        UndoEntry &entry = undo.entries[0];
+        entry.pixels = std::move(pixels);
+        entry.mask = std::move(mask);
+        entry.left = minX;
+        entry.top = minY;
+        entry.right = maxX;
+        entry.bottom = maxY;
+        entry.layer = state.layers.currentLayer;
+        if (entry.pixels) planeToEntry(back, entry, entry.pixels.get());
+        if (entry.mask) planeToEntry(maskBack, entry, entry.mask.get());
+    } else {
+        // Half a record is no record: what was obtained goes back.
+        if (pixels) lowerUndoMemory(undoPixelKB(area));
+        if (mask) lowerUndoMemory(undoMaskKB(area));
+    }
+
+    // Whether or not history could keep it, the back buffers follow the canvas.
+    const int32_t rw = static_cast<int32_t>(w), rh = static_cast<int32_t>(h);
+    if (savePixels && back) {
+        const Plane layer = layerPlane(state.layers.currentSlot);
+        if (layer) planeToPlane(layer, back, minX, minY, rw, rh);
+    }
+    if (saveMask && maskBack) {
+        const Plane levels = maskPlane();
+        if (levels) planeToPlane(levels, maskBack, minX, minY, rw, rh);
+    }
+    resetDirtyRect();
+}
+}  // namespace
+
+extern "C" PLX_API void PLX_SaveUndoBuffer(int32_t savePixels, int32_t saveMask) {
+    guarded("SaveUndoBuf Excpt", [&] { saveUndoBuffer((savePixels & 0xFF) != 0, (saveMask & 0xFF) != 0); });
+}
+
+extern "C" PLX_API void PLX_Undo(void) {
+    guarded("Undo Excpt", [] {
+        UndoStore &undo = engine().undo;
+        if (undo.undoPaused || !canUndo()) return;
+        const int32_t index = undo.redoCount;
+        if (!selectEntryLayer(index)) return;
+        swapEntry(undo.entries[index], false);
+        undo.redoCount += 1;
+    });
+}
+
+extern "C" PLX_API void PLX_Redo(void) {
+    guarded("Redo Excpt", [] {
+        UndoStore &undo = engine().undo;
+        if (undo.undoPaused || undo.redoCount <= 0 || undo.redoCount > kUndoEntryCount) return;
+        const int32_t index = undo.redoCount - 1;
+        if (undo.entries[index].empty()) {
+            undo.redoCount = index;
+            return;
+        }
+        // The layer is selected while the entry still counts as redoable, so that history given up
+        // meanwhile takes it along instead of turning it into an undoable one.
+        if (!selectEntryLayer(index)) return;
+        undo.redoCount = index;
+        swapEntry(undo.entries[index], false);
+    });
+}
+
+extern "C" PLX_API int32_t PLX_StartFade(void) {
+    return guarded("StartFade Excpt", 0, [] {
+        UndoStore &undo = engine().undo;
+        if (undo.redoCount == 0) return 0;
+        const int32_t index = undo.redoCount;
+        if (index < 0 || index >= std::min(undo.undoLevels, kUndoEntryCount) || undo.entries[index].empty()) return 0;
+        if (!selectEntryLayer(index)) return 0;
+        return swapEntry(undo.entries[index], true) ? 1 : 0;
+    });
+}
+
+extern "C" PLX_API void PLX_UpdateFade(int32_t value) { (void)value; }

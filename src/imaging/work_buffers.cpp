@@ -1,0 +1,196 @@
+// The work, tool, source and destination buffers, the start and end of the imaging libraries, and
+// the layer blur behind PLX_SetGrid.
+#include "imaging/work_buffers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/engine_state.h"
+#include "core/last_error.h"
+#include "core/parallel_rows.h"
+#include "core/pixel.h"
+#include "imaging/layer_io.h"
+#include "platform/magick_bridge.h"
+#include "pollux.h"
+
+bool ensureWorkBuffer(WorkBuffer &buffer, size_t bytes) {
+    if (buffer.data && buffer.bytes == bytes) return true;
+    buffer.release();
+    if (bytes == 0) return false;  // an empty canvas holds no buffer
+    buffer.data = x_NewCharUndoReduce(bytes);
+    if (!buffer.data) return false;
+    buffer.bytes = bytes;
+    return true;
+}
+
+size_t canvasBytes32() { return size_t(std::max<int64_t>(0, engine().canvasPixels())) * 4; }
+size_t canvasBytes24() { return size_t(std::max<int64_t>(0, engine().canvasPixels())) * 3; }
+
+namespace {
+
+// The current layer's high bytes into a canvas-sized buffer of `channels` bytes a pixel.
+void fillFromCurrentLayer(uint8_t *buffer, int32_t channels) {
+    const EngineState &state = engine();
+    const LayerSlot *layer = state.layers.currentSlot;
+    if (!buffer || !layer || layer->empty()) return;
+    const int32_t width = state.canvasWidth, height = state.canvasHeight;
+    const int32_t columns = std::min(width, layer->width);
+    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) {
+        uint8_t *to = buffer + size_t(y) * size_t(width) * size_t(channels);
+        if (y >= layer->height) {
+            std::memset(to, 0, size_t(width) * size_t(channels));
+            return;
+        }
+        const Pixel64 *from = layer->row(y);
+        for (int32_t x = 0; x < columns; ++x, to += channels) {
+            to[0] = narrow16(from[x].r), to[1] = narrow16(from[x].g), to[2] = narrow16(from[x].b);
+            if (channels == 4) to[3] = narrow16(from[x].a);
+        }
+        std::memset(to, 0, size_t(width - columns) * size_t(channels));
+    });
+}
+
+// Ensures the buffer at the canvas size or reports the allocation failure to the guard.
+void ensureOrThrow(WorkBuffer &buffer, size_t bytes) {
+    if (!ensureWorkBuffer(buffer, bytes)) throw std::bad_alloc();
+}
+
+void freeNumbered(int32_t index) {
+    if (index >= 0 && index < kNumberedWorkBuffers) engine().work.numbered[index].release();
+}
+
+void copyCanvasInto(WorkBuffer &buffer, const uint8_t *data) {
+    if (!data || !buffer) return;
+    std::memcpy(buffer.get(), data, std::min(buffer.bytes, canvasBytes32()));
+}
+
+}  // namespace
+
+void fillFromCurrentLayer32(uint8_t *buffer) { fillFromCurrentLayer(buffer, 4); }
+void fillFromCurrentLayer24(uint8_t *buffer) { fillFromCurrentLayer(buffer, 3); }
+
+extern "C" PLX_API void PLX_IPLAllocWrkBuffer(int32_t index) {
+    guarded("IPLAllocWrkBuffer32 Excpt", [index] {
+        if (index < 0 || index >= kNumberedWorkBuffers) return;
+        ensureOrThrow(engine().work.numbered[index], canvasBytes32());
+    });
+}
+
+extern "C" PLX_API void PLX_IPLFreeWrkBuffer32(int32_t index) {
+    guarded("IPLFreeWrkBuffer32 Excpt", [index] { freeNumbered(index); });
+}
+
+extern "C" PLX_API void PLX_IPLFreeAllWrkBuffer32(void) {
+    guarded("IPLFreeWrkBuffer32 Excpt", [] {
+        for (int32_t index = 0; index < kNumberedWorkBuffers; ++index) freeNumbered(index);
+    });
+}
+
+extern "C" PLX_API void PLX_IPLAllocSrcBuffer32(void) {
+    guarded("IPLAllocSrcBuffer32 Excpt", [] {
+        WorkBuffer &buffer = engine().work.source32;
+        ensureOrThrow(buffer, canvasBytes32());
+        fillFromCurrentLayer32(buffer.get());
+    });
+}
+
+extern "C" PLX_API void PLX_IPLUpdateSrcBuffer32(void) {
+    WorkBuffer &buffer = engine().work.source32;
+    // A buffer left from another canvas size would be overrun: it is refreshed only when it fits.
+    if (buffer && buffer.bytes == canvasBytes32()) fillFromCurrentLayer32(buffer.get());
+}
+
+extern "C" PLX_API void PLX_IPLSetSrcBuffer32(const uint8_t *data) { copyCanvasInto(engine().work.source32, data); }
+
+extern "C" PLX_API void PLX_ApplyMaskToAlpha_IPLSrcRGBA(void) {
+    EngineState &state = engine();
+    WorkBuffer &buffer = state.work.source32;
+    if (buffer && buffer.bytes == canvasBytes32() && state.mask.enabled) imaging::applyMaskToAlphaRGBA32(buffer.get());
+}
+
+extern "C" PLX_API void PLX_IPLFreeSrcBuffer32(void) {
+    guarded("IPLFreeSrcBuffer32 Excpt", [] { engine().work.source32.release(); });
+}
+
+extern "C" PLX_API void PLX_IPLAllocDstBuffer32(void) {
+    guarded("IPLAllocDstBuffer32 Excpt", [] { ensureOrThrow(engine().work.destination32, canvasBytes32()); });
+}
+
+extern "C" PLX_API void PLX_IPLSetDstBuffer32(const uint8_t *data) {
+    copyCanvasInto(engine().work.destination32, data);
+}
+
+extern "C" PLX_API void PLX_IPLFreeDstBuffer32(void) {
+    guarded("IPLFreeDstBuffer32 Excpt", [] { engine().work.destination32.release(); });
+}
+
+extern "C" PLX_API void PLX_IPLAllocSrcBuffer24(void) {
+    guarded("IPLAllocSrcBuffer24 Excpt", [] {
+        WorkBuffer &buffer = engine().work.source24;
+        ensureOrThrow(buffer, canvasBytes24());
+        fillFromCurrentLayer24(buffer.get());
+    });
+}
+
+extern "C" PLX_API void PLX_IPLFreeSrcBuffer24(void) {
+    guarded("IPLFreeSrcBuffer24 Excpt", [] { engine().work.source24.release(); });
+}
+
+extern "C" PLX_API void PLX_IPLAllocDstBuffer24(void) {
+    guarded("IPLAllocDstBuffer24 Excpt", [] { ensureOrThrow(engine().work.destination24, canvasBytes24()); });
+}
+
+extern "C" PLX_API void PLX_IPLFreeDstBuffer24(void) {
+    guarded("IPLFreeDstBuffer24 Excpt", [] { engine().work.destination24.release(); });
+}
+
+extern "C" PLX_API void PLX_ToolAllocSrcBuffer32(void) {
+    guarded("ToolAllocSrcBuffer32 Excpt", [] {
+        WorkBuffer &buffer = engine().work.toolSource32;
+        ensureOrThrow(buffer, canvasBytes32());
+        fillFromCurrentLayer32(buffer.get());
+    });
+}
+
+extern "C" PLX_API void PLX_ToolFreeSrcBuffer32(void) {
+    guarded("ToolFreeSrcBuffer32 Excpt", [] { engine().work.toolSource32.release(); });
+}
+
+extern "C" PLX_API void PLX_ToolAllocDstBuffer32(void) {
+    guarded("ToolAllocDstBuffer32 Excpt", [] { ensureOrThrow(engine().work.toolDestination32, canvasBytes32()); });
+}
+
+extern "C" PLX_API void PLX_ToolFreeDstBuffer32(void) {
+    guarded("ToolFreeDstBuffer32 Excpt", [] { engine().work.toolDestination32.release(); });
+}
+
+// ---- Library start and end -------------------------------------------------------------------
+
+extern "C" PLX_API void PLX_IPLInit(int32_t) {
+    // The engine's own imaging routines need no set-up; ImageMagick is started last.
+    guarded("IPLInit Excpt", [] { platform::magick::start(); });
+}
+
+extern "C" PLX_API void PLX_IPLExit(void) {
+    guarded("IPLExit Excpt", [] { platform::magick::stop(); });
+}
+
+// ---- PLX_SetGrid: the current layer blurred in place by ImageMagick ---------------------------
+
+extern "C" PLX_API void PLX_SetGrid(int32_t) {
+    guarded("SetGrid Excpt", [] {
+        LayerSlot *layer = engine().layers.currentSlot;
+        if (!layer || layer->empty() || layer->width <= 0 || layer->height <= 0) return;
+        platform::magick::Wand *wand = platform::magick::newWand();
+        if (!wand) return;
+        struct Release {
+            platform::magick::Wand *wand;
+            ~Release() { platform::magick::destroyWand(wand); }
+        } release{wand};
+        if (!platform::magick::constituteRGBA64(wand, layer->pixels.get(), layer->width, layer->height)) return;
+        // The blur works on the wand; the layer takes the pixels back only when everything succeeded.
+        if (!platform::magick::gaussianBlur(wand, 5.0, 5.0)) return;
+        platform::magick::exportRGBA64(wand, layer->pixels.get(), layer->width, layer->height);
+    });
+}

@@ -1,0 +1,65 @@
+#include "platform/gaussian_blur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "core/parallel_rows.h"
+
+namespace platform {
+
+bool gaussianBlur8(const uint8_t *source, size_t sourceRowBytes, uint8_t *target, size_t targetRowBytes,
+                   int32_t width, int32_t height, int32_t bytesPerPixel, double radius) {
+    if (!source || !target || width <= 0 || height <= 0 || bytesPerPixel < 1 || bytesPerPixel > 4) return false;
+    if (!(radius > 0.0) || !std::isfinite(radius)) return false;
+    const size_t channels = size_t(bytesPerPixel);
+    if (sourceRowBytes < size_t(width) * channels || targetRowBytes < size_t(width) * channels) return false;
+    try {
+        const int32_t reach = std::max(1, int32_t(std::min(std::ceil(3.0 * radius), 4096.0)));
+        std::vector<float> kernel(size_t(2 * reach + 1));
+        double sum = 0.0;
+        for (int32_t k = -reach; k <= reach; ++k) {
+            const double w = std::exp(-(double(k) * k) / (2.0 * radius * radius));
+            kernel[size_t(k + reach)] = float(w);
+            sum += w;
+        }
+        for (float &w : kernel) w = float(w / sum);
+
+        const size_t rowFloats = size_t(width) * channels;
+        std::vector<float> across(rowFloats * size_t(height));
+        const bool parallel = aboveParallelPixelThreshold(width, height);
+        forEachRow(height, parallel, [&](int32_t y) {
+            const uint8_t *from = source + size_t(y) * sourceRowBytes;
+            float *to = across.data() + size_t(y) * rowFloats;
+            for (int32_t x = 0; x < width; ++x)
+                for (size_t c = 0; c < channels; ++c) {
+                    float s = 0.0f;
+                    for (int32_t k = -reach; k <= reach; ++k) {
+                        const int32_t sx = std::clamp(x + k, 0, width - 1);
+                        s += kernel[size_t(k + reach)] * from[size_t(sx) * channels + c];
+                    }
+                    to[size_t(x) * channels + c] = s;
+                }
+        });
+        forEachRow(height, parallel, [&](int32_t y) {
+            thread_local std::vector<float> s;
+            s.assign(rowFloats, 0.0f);
+            for (int32_t k = -reach; k <= reach; ++k) {
+                const float w = kernel[size_t(k + reach)];
+                const float *row = across.data() + size_t(std::clamp(y + k, 0, height - 1)) * rowFloats;
+                for (size_t i = 0; i < rowFloats; ++i) s[i] += w * row[i];
+            }
+            uint8_t *to = target + size_t(y) * targetRowBytes;
+            for (size_t i = 0; i < rowFloats; ++i) {
+                const float v = s[i] + 0.5f;
+                to[i] = v <= 0.0f ? 0 : v >= 255.0f ? 255 : uint8_t(v);
+            }
+        });
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+}  // namespace platform
