@@ -260,6 +260,18 @@ PLX_API void PLX_SetAlphaLumHighlightTransparent(float transparency);
 
 /* ---- Display rendering and view ------------------------------------------------------------------ */
 
+/* Composites the canvas rectangle (x, y, width, height) of the visible layers into BGR bytes at the view's scale. */
+PLX_API void PLX_Render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32_t width, int32_t height);
+/* Display magnification: an integer zoom, or a fractional scale (canvas pixels per output pixel) above it. */
+PLX_API void PLX_SetScale(int32_t zoom, float scale);
+/* Stores the host's view offset; rendering takes canvas coordinates and does not use it. */
+PLX_API void PLX_SetOffset(int32_t x, int32_t y);
+/* Upper bound of output columns and rows a render writes. */
+PLX_API void PLX_SetViewSize(int32_t width, int32_t height);
+/* Stores an area of interest; nothing uses it. */
+PLX_API void PLX_SetAOI(int32_t left, int32_t top, int32_t right, int32_t bottom);
+/* Grey levels (16-bit) of the transparency checkerboard's dark and light cells. */
+PLX_API void PLX_SetTransCheckerColor(int32_t dark, int32_t light);
 /* ---- Layer merging ------------------------------------------------------------------------------- */
 
 /* Merges the whole source layer into the destination layer with the source's mode, opacity and layer mask. */
@@ -511,6 +523,119 @@ PLX_API void PLX_SavePageToFileRGB32(const char *path, const char *extension, in
 PLX_API int32_t PLX_MakeThumbnail(const char *sourcePath, const char *destinationPath, int32_t size);
 /* Writes a JPEG (quality 75) no larger than maximumWidth x maximumHeight; returns 0. */
 PLX_API int32_t PLX_MakeWebPic(const char *sourcePath, const char *destinationPath, int32_t maximumWidth, int32_t maximumHeight);
+
+/* ---- Tool state and brush tip ------------------------------------------------------------------- */
+
+/* Sets the whole tool: reseeds, stores the parameters, resets the mix mode to 32, builds grit tiles and the tip. */
+PLX_API void PLX_SetTool(float tipStrength, int32_t gritCellSize, int32_t gritCellChance, int32_t gritPixelChance, int32_t edgeSoftness, int32_t colorVary, int32_t drawingLength, int32_t blendStrength, int32_t primaryColorStrength, int32_t blendRemix, int32_t ignored1, int32_t invertTip, int32_t ignored2, const char *gritFile, const char *tipFile, int32_t tipAngle);
+/* Rebuilds the tip from a picture or effect script (cached, rotated, scaled), else the round tip. */
+PLX_API void PLX_SetBrushShape(const char *tipFile, int32_t angle);
+/* The older tip builder: pictures only, no softening, integer-centred round tip. */
+PLX_API void PLX_SetBrushShape_ORIGINAL(const char *tipFile, int32_t angle);
+/* Frees the cached tip picture; the next PLX_SetBrushShape reloads the file. */
+PLX_API void PLX_UnloadBrushShape(void);
+/* Sets the seed of every random array and reseeds the generator. */
+PLX_API void PLX_SetRandomSeed(int32_t seed);
+/* Paint colour from 8-bit channels (each x 256), alpha 65535. */
+PLX_API void PLX_SetColor(int32_t red, int32_t green, int32_t blue);
+/* Paint colour from 16-bit channels, alpha 65535. */
+PLX_API void PLX_SetColor16(int32_t red, int32_t green, int32_t blue);
+/* The four colours (8-bit channels) of the colour-bank mix modes. */
+PLX_API void PLX_SetColorBanks(int32_t red0, int32_t green0, int32_t blue0, int32_t red1, int32_t green1, int32_t blue1, int32_t red2, int32_t green2, int32_t blue2, int32_t red3, int32_t green3, int32_t blue3);
+/* Blend strength out of 256 (0: no blending); the keep weight follows when s > 0. */
+PLX_API void PLX_SetBlendStrength(int32_t s);
+/* Weight out of 256 of the current colour in blended paint; the keep weight follows when s > 0. */
+PLX_API void PLX_SetBlendPrimaryColorStrength(int32_t s);
+/* Non-zero (low byte): dabs write the picked-up mixture back into the blend buffer. */
+PLX_API void PLX_SetBlendRemix(int32_t flag);
+/* Brush size in pixels; the dab covers n x n with an identity scale table. */
+PLX_API void PLX_SetSize(int32_t n);
+/* Side of the dab square (1..brush size, at most 999) with its nearest-sampling table. */
+PLX_API void PLX_SetScaleSize(int32_t n);
+/* Grit threshold: a pixel paints where the grit byte is at most d - 1. */
+PLX_API void PLX_SetDensity(int32_t d);
+/* Brush opacity in percent (100 or more: no reduction). */
+PLX_API void PLX_SetAlpha(int32_t percent);
+/* Range of the per-dab random colour offset, in 8-bit steps. */
+PLX_API void PLX_SetColorVary(int32_t v);
+/* Non-zero: dabs never change red, green, blue. */
+PLX_API void PLX_SetColorLocked(int32_t value);
+/* Non-zero: alpha changes only inside existing shapes. */
+PLX_API void PLX_SetBlobLocked(int32_t value);
+/* Above 0: painted pixels get exactly this 16-bit alpha. */
+PLX_API void PLX_SetAlphaLevel(int32_t value);
+/* Non-zero: blended paint uses the blend buffer's alpha as coverage. */
+PLX_API void PLX_SetImageBrushMode(int32_t value);
+/* Non-zero: every covered pixel gets full coverage. */
+PLX_API void PLX_SetSolidBrushMode(int32_t value);
+/* Mode 1 samples the tip rotated by degrees. */
+PLX_API void PLX_SetRotateBrushMode(int32_t mode, int32_t degrees);
+/* The dab's mix mode and amount (0..256). */
+PLX_API void PLX_SetMixMode(int32_t mode, int32_t amount);
+/* Counts the grit position's countdown down by one. */
+PLX_API void PLX_DecDrawingLength(void);
+/* The next dab ignores blending. */
+PLX_API void PLX_TempDisableBlend(void);
+/* The next dab erases. */
+PLX_API void PLX_SetEraseModeOn(void);
+/* 0: picture tips are scaled sharp; 1..100: softened first. */
+PLX_API void PLX_SetShapeBlur(int32_t blur);
+/* Range of the per-pixel colour offset (0 off); builds its random array. */
+PLX_API void PLX_SetPixColorVary(int32_t v);
+/* Range of the per-pixel lightness change (0 off); builds its random array. */
+PLX_API void PLX_SetPixLumVary(int32_t v);
+/* Stores the host's start directory when shorter than 1024 characters. */
+PLX_API void PLX_SetStartDir(const char *path);
+
+/* ---- Mix modes ------------------------------------------------------------------------------------ */
+
+/* ---- Blend buffers -------------------------------------------------------------------------------- */
+
+/* Sets the number of blend buffers (at most 20); a changed count reallocates them cleared. Selects buffer 0. */
+PLX_API void PLX_SetBlendBufferCount(int32_t n);
+/* Selects buffer i, limited to 0..count - 1. */
+PLX_API void PLX_SelectBlendBuffer(int32_t i);
+/* Loads the brush square around (x, y) from a canvas-sized 16-bit RGBA source, tinted toward the colour by strength/256. */
+PLX_API void PLX_DoCopyBlendBuffer(int32_t x, int32_t y, const uint16_t *source, int32_t strength, int32_t transparentFlag);
+/* PLX_DoCopyBlendBuffer from the current layer. */
+PLX_API void PLX_CopyBlendBufferSurface(int32_t x, int32_t y, int32_t strength, int32_t transparentFlag);
+/* PLX_DoCopyBlendBuffer from a layer. */
+PLX_API void PLX_CopyBlendBufferLayer(int32_t layer, int32_t x, int32_t y, int32_t strength);
+/* PLX_DoCopyBlendBuffer from the current layer as it was before the stroke. */
+PLX_API void PLX_CopyBlendBufferUnderLayer(int32_t x, int32_t y, int32_t strength);
+/* Second name of PLX_CopyBlendBufferUnderLayer. */
+PLX_API void PLX_CopyBlendBufferHistory(int32_t x, int32_t y, int32_t strength);
+/* PLX_DoCopyBlendBuffer from the tracing layer, when it has pixels. */
+PLX_API void PLX_CopyBlendBufferTrace(int32_t x, int32_t y, int32_t strength);
+/* Loads the brush square from the mask plane, one 16-bit value per tip position. */
+PLX_API void PLX_DoCopyBlendBufferMask(int32_t x, int32_t y, int32_t strength);
+/* Mixes a canvas-sized 16-bit RGBA source into the buffer by amount/256 through the mix mode. */
+PLX_API void PLX_DoMixBlendBuffer(int32_t x, int32_t y, const uint16_t *source, int32_t amount);
+/* PLX_DoMixBlendBuffer with the paint layer when one exists, else the current layer. */
+PLX_API void PLX_MixBlendBufferSurface(int32_t x, int32_t y, int32_t amount);
+/* PLX_DoMixBlendBuffer with a layer. */
+PLX_API void PLX_MixBlendBufferLayer(int32_t layer, int32_t x, int32_t y, int32_t amount);
+/* PLX_DoMixBlendBuffer with the current layer as it was before the stroke. */
+PLX_API void PLX_MixBlendBufferUnderLayer(int32_t x, int32_t y, int32_t amount);
+/* Second name of PLX_MixBlendBufferUnderLayer. */
+PLX_API void PLX_MixBlendBufferHistory(int32_t x, int32_t y, int32_t amount);
+/* PLX_DoMixBlendBuffer with the tracing layer, when it has pixels. */
+PLX_API void PLX_MixBlendBufferTrace(int32_t x, int32_t y, int32_t amount);
+/* Tints the brush square toward an 8-bit colour by strength/256; transparent pixels take the colour. */
+PLX_API void PLX_DoColorBlendBuffer(int32_t x, int32_t y, int32_t red, int32_t green, int32_t blue, int32_t ignored, int32_t strength);
+/* Sets the selected buffer to 0. */
+PLX_API void PLX_ClearBlendBuffer(void);
+/* Sets every byte of the selected buffer to the low byte of low. */
+PLX_API void PLX_FillBlendBuffer(int32_t ignored1, int32_t ignored2, int32_t high, int32_t low);
+/* Grey (289), invert (290), low cut (291), high cut (292) or alpha from grey (519) over the brush square. */
+PLX_API void PLX_FilterBlendBuffer(int32_t kind, int32_t level);
+
+/* ---- Dabs ----------------------------------------------------------------------------------------- */
+
+/* Stamps one dab centred on (x, y) with a 16-bit colour (low bytes ignored) into the paint layer, the current layer or the mask. */
+PLX_API void PLX_DrawDabGrit(int32_t x, int32_t y, int32_t red, int32_t green, int32_t blue);
+/* Stamps one dab into the mask plane with the current colour as a grey. */
+PLX_API void PLX_DrawDabGritMask(int32_t x, int32_t y);
 
 #ifdef __cplusplus
 }

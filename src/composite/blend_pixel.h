@@ -272,15 +272,19 @@ inline Rgb hslMix(const Rgb &cb, float as, float h, float sat, float l) {
     return {cb.r * (1.0f - as) + x.r * as, cb.g * (1.0f - as) + x.g * as, cb.b * (1.0f - as) + x.b * as};
 }
 
-// Composite mode M for a pixel that needs floating point (both alphas non-zero).
+// The result of the floating-point composite before it is turned into 16-bit values: colour
+// normalised by 65280 and alpha by 65535, both limited to 0..1.
+struct NormalisedPixel {
+    float r, g, b, a;
+};
+
+// Composite mode M in floating point for a destination given as its alpha ab and premultiplied
+// colour cb (both alphas non-zero).
 template <int M>
-inline void compositeFloat(Pixel64 &d, const Source &s, bool lock) {
+inline NormalisedPixel compositeNormalised(const Source &s, float ab, const Rgb &cb) {
     const float as = static_cast<float>(s.a) / kAlphaUnit;
-    const float ab = static_cast<float>(d.a) / kAlphaUnit;
     const Rgb cs = {static_cast<float>(s.r) * as / kColourUnit, static_cast<float>(s.g) * as / kColourUnit,
                     static_cast<float>(s.b) * as / kColourUnit};
-    const Rgb cb = {static_cast<float>(d.r) * ab / kColourUnit, static_cast<float>(d.g) * ab / kColourUnit,
-                    static_cast<float>(d.b) * ab / kColourUnit};
     float ao = as + ab * (1.0f - as);
     Rgb co;
     if constexpr (M == 18 || M == 19) {
@@ -335,10 +339,25 @@ inline void compositeFloat(Pixel64 &d, const Source &s, bool lock) {
         co = {separable<M>(cs.r, cb.r, as, ab), separable<M>(cs.g, cb.g, as, ab), separable<M>(cs.b, cb.b, as, ab)};
     }
     ao = ao < 0.0f ? 0.0f : (ao > 1.0f ? 1.0f : ao);
-    d.r = static_cast<uint16_t>(unitClamp(co.r / ao) * kColourUnit);
-    d.g = static_cast<uint16_t>(unitClamp(co.g / ao) * kColourUnit);
-    d.b = static_cast<uint16_t>(unitClamp(co.b / ao) * kColourUnit);
-    if (!lock) d.a = static_cast<uint16_t>(ao * kAlphaUnit);
+    return {unitClamp(co.r / ao), unitClamp(co.g / ao), unitClamp(co.b / ao), ao};
+}
+
+// The premultiplied colour of a 16-bit destination pixel with alpha ab.
+inline Rgb premultipliedColour(const Pixel64 &d, float ab) {
+    return {static_cast<float>(d.r) * ab / kColourUnit, static_cast<float>(d.g) * ab / kColourUnit,
+            static_cast<float>(d.b) * ab / kColourUnit};
+}
+
+// Composite mode M for a pixel that needs floating point (both alphas non-zero), truncated back
+// into the 16-bit destination.
+template <int M>
+inline void compositeFloat(Pixel64 &d, const Source &s, bool lock) {
+    const float ab = static_cast<float>(d.a) / kAlphaUnit;
+    const NormalisedPixel result = compositeNormalised<M>(s, ab, premultipliedColour(d, ab));
+    d.r = static_cast<uint16_t>(result.r * kColourUnit);
+    d.g = static_cast<uint16_t>(result.g * kColourUnit);
+    d.b = static_cast<uint16_t>(result.b * kColourUnit);
+    if (!lock) d.a = static_cast<uint16_t>(result.a * kAlphaUnit);
 }
 
 // Steps 3 to 5 for a reshaped source: opacity, then the integer short-cuts, then the float

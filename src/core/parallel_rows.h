@@ -13,6 +13,11 @@ inline bool aboveParallelPixelThreshold(int64_t width, int64_t height) {
     return width * height > kParallelPixelThreshold;
 }
 
+// Per-thread scratch for a row loop: size it with rowWorkerCount() before the loop and index it
+// with rowWorkerIndex() inside the body.
+int32_t rowWorkerCount();
+int32_t rowWorkerIndex();
+
 template <class Body>
 void forEachRow(int32_t firstRow, int32_t endRow, bool inParallel, Body &&body) {
 #pragma omp parallel for schedule(static) if (inParallel)

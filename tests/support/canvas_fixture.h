@@ -32,6 +32,13 @@ inline void resetEngineForTest() {
     state.undo.undoAutoBudget = 0;
     state.undo.undoBudgetKB = 0;
     state.displayChanged = false;
+    state.viewZoom = 1;
+    state.viewScale = 1.0f;
+    state.viewWidth = state.viewHeight = 0;
+    state.checkerDark = 40959;
+    state.checkerLight = 65535;
+    state.mask = MaskPlane{};
+    state.blendSettings = BlendSettings{};
     setAllocationFailureHookForTesting(nullptr);
 }
 

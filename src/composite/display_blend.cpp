@@ -1,0 +1,73 @@
+#include "composite/display_blend.h"
+
+#include <array>
+#include <utility>
+
+#include "composite/blend_pixel.h"
+
+namespace {
+using namespace blend;
+
+void setExact(DisplayPixel &d, const Pixel64 &value) {
+    d.exact = value;
+    d.isFloat = false;
+}
+
+// Steps 1 to 4 of the rule with the running result as destination.
+template <int Mode>
+inline void displayBlendOne(const Pixel64 &layer, DisplayPixel &d, const BlendRowParams &p) {
+    if constexpr (Mode < kFirstAlphaMode) {
+        if (layer.a == 0) return;
+    }
+    Source s = {layer.r, layer.g, layer.b, layer.a};
+    reshape<Mode>(s, p);
+    constexpr int M = compositeModeOf(Mode);
+    s.a = applyOpacity(s.a, p.opacity);
+    const bool transparent = d.isFloat ? d.a == 0.0f : d.exact.a == 0;
+    if (transparent) {
+        if (clearsTransparentDestination(M) || s.a == 0)
+            setExact(d, {0, 0, 0, 0});
+        else
+            setExact(d, {clampTo16(s.r), clampTo16(s.g), clampTo16(s.b), uint16_t(s.a)});
+        return;
+    }
+    if (s.a == 0) return;
+    if constexpr (M == 0) {
+        if (s.a >= 65280) {
+            setExact(d, {clampTo16(s.r), clampTo16(s.g), clampTo16(s.b), uint16_t(s.a)});
+            return;
+        }
+    }
+    NormalisedPixel result;
+    if (d.isFloat) {
+        result = compositeNormalised<M>(s, d.a, {d.r * d.a, d.g * d.a, d.b * d.a});
+    } else {
+        const float ab = static_cast<float>(d.exact.a) / kAlphaUnit;
+        result = compositeNormalised<M>(s, ab, premultipliedColour(d.exact, ab));
+    }
+    d.r = result.r, d.g = result.g, d.b = result.b, d.a = result.a;
+    d.isFloat = true;
+}
+
+constexpr int kernelModeOf(int mode) {
+    return (mode >= kFirstLum4Mode && mode <= kLastLum4Mode) ? kFirstLum4Mode : mode;
+}
+
+template <int Mode>
+void displayRow(const Pixel64 *layer, DisplayPixel *running, int32_t count, const BlendRowParams &params) {
+    for (int32_t i = 0; i < count; ++i) displayBlendOne<kernelModeOf(Mode)>(layer[i], running[i], params);
+}
+
+template <size_t... Modes>
+constexpr auto makeDisplayTable(std::index_sequence<Modes...>) {
+    return std::array<DisplayRowKernel, sizeof...(Modes)>{&displayRow<int(Modes)>...};
+}
+
+constexpr auto kDisplayKernels = makeDisplayTable(std::make_index_sequence<kBlendModeCount>{});
+}  // namespace
+
+DisplayRowKernel displayRowKernel(int32_t mode) {
+    if (mode < 0) mode = 31;
+    if (mode >= kBlendModeCount) mode = kFirstAlphaMode;
+    return kDisplayKernels[size_t(mode)];
+}

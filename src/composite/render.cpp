@@ -1,0 +1,285 @@
+// The display: composites a canvas rectangle of the visible layers, with the stroke in progress
+// and the layer masks, scales it to the view and adds the tracing image, the transparency
+// checkerboard and the selection overlay, as blue-green-red bytes.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "composite/display_blend.h"
+#include "core/engine_state.h"
+#include "core/last_error.h"
+#include "core/parallel_rows.h"
+#include "mask/mask_overlay.h"
+#include "pollux.h"
+
+namespace {
+// Canvas positions along one axis of the output, and how many output pixels show each.
+struct Axis {
+    std::vector<int32_t> canvas;  // distinct canvas positions, in output order
+    int32_t repeat = 1;           // output pixels a position fills (the magnification)
+    int32_t outputCount = 0;
+    bool contiguous = true;  // canvas positions run start, start + 1, ...
+};
+
+enum class Geometry { Same, Reduced, Magnified };
+
+Axis buildAxis(Geometry geometry, int32_t start, int32_t length, int32_t viewLimit, float scale, int32_t zoom) {
+    Axis axis;
+    viewLimit = std::max(viewLimit, 0);
+    switch (geometry) {
+        case Geometry::Same:
+            axis.outputCount = std::min(length, viewLimit);
+            for (int32_t i = 0; i < axis.outputCount; ++i) axis.canvas.push_back(start + i);
+            break;
+        case Geometry::Reduced: {
+            // Columns while start + i <= min(trunc(start + length / scale - 1), start + viewLimit - 1).
+            const double last = std::min(std::trunc(double(start) + double(length) / double(scale) - 1.0),
+                                         double(start) + double(viewLimit) - 1.0);
+            axis.outputCount = last < start ? 0 : int32_t(last) - start + 1;
+            axis.contiguous = false;
+            // A running fraction steps the canvas position by its integer part.
+            int32_t position = start;
+            float fraction = 0.0f;
+            for (int32_t i = 0; i < axis.outputCount; ++i) {
+                // Rounding of the running fraction never carries a position past the rectangle.
+                axis.canvas.push_back(std::min(position, start + length - 1));
+                fraction += scale;
+                const int32_t step = int32_t(fraction);
+                fraction -= float(step);
+                position += step;
+            }
+            break;
+        }
+        case Geometry::Magnified: {
+            const int64_t wanted = int64_t(zoom) * length;
+            axis.outputCount = int32_t(std::min<int64_t>(wanted, viewLimit));
+            axis.repeat = zoom;
+            const int32_t distinct = (axis.outputCount + zoom - 1) / zoom;
+            for (int32_t i = 0; i < distinct; ++i) axis.canvas.push_back(start + i);
+            break;
+        }
+    }
+    return axis;
+}
+
+struct RenderPlan {
+    std::vector<int32_t> layers;  // the render list: visible slots 1..271, no texture layers
+    bool background = false;      // slot 1 is the first entry
+    int32_t paintIndex = -1;      // list position that shows the stroke in progress
+    Axis columns, rows;
+};
+
+// Layer pixels of one canvas row at the given columns; transparent where the layer ends.
+void gatherRow(const LayerSlot &slot, int32_t y, const Axis &columns, Pixel64 *out) {
+    const size_t count = columns.canvas.size();
+    if (y >= slot.height || !slot.pixels) {
+        std::memset(out, 0, count * sizeof(Pixel64));
+        return;
+    }
+    const Pixel64 *row = slot.row(y);
+    if (columns.contiguous && !columns.canvas.empty() && columns.canvas.back() < slot.width) {
+        std::memcpy(out, row + columns.canvas.front(), count * sizeof(Pixel64));
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t x = columns.canvas[i];
+        out[i] = x < slot.width ? row[x] : Pixel64{0, 0, 0, 0};
+    }
+}
+
+struct RowScratch {
+    std::vector<DisplayPixel> running;
+    std::vector<Pixel64> layer, paint, mask;
+    std::vector<uint8_t> bytes;  // three a distinct column
+};
+
+// Composites one canvas row of the plan into running results.
+void compositeRow(const RenderPlan &plan, int32_t y, RowScratch &scratch) {
+    const EngineState &state = engine();
+    const LayerTable &layers = state.layers;
+    const int32_t count = int32_t(plan.columns.canvas.size());
+    std::fill(scratch.running.begin(), scratch.running.end(), DisplayPixel{});
+    for (size_t k = 0; k < plan.layers.size(); ++k) {
+        const LayerSlot &slot = layers.slots[plan.layers[k]];
+        Pixel64 *pixels = scratch.layer.data();
+        gatherRow(slot, y, plan.columns, pixels);
+        const bool isBackground = k == 0 && plan.background;
+        if (isBackground)
+            for (int32_t i = 0; i < count; ++i) pixels[i].a = 65535;
+        if (int32_t(k) == plan.paintIndex) {
+            // The stroke shown as merging it would leave the layer.
+            const LayerSlot &paint = layers.paintLayer;
+            gatherRow(paint, y, plan.columns, scratch.paint.data());
+            for (int32_t i = 0; i < count; ++i)
+                scratch.paint[i].a = uint16_t(((uint32_t(paint.alphaScale) + 1) * scratch.paint[i].a) >> 8);
+            const bool lock = slot.transparencyLocked != 0 || state.alphaLocked != 0;
+            const BlendRowParams params = blendRowParams(paint.blendMode, paint.opacity, lock);
+            blendRowKernel(paint.blendMode)(scratch.paint.data(), nullptr, pixels, count, params);
+        }
+        if (k + 1 < plan.layers.size()) {
+            const LayerSlot &maskSlot = layers.slots[plan.layers[k + 1]];
+            if (maskSlot.blendMode == kBlendLayerMask) {
+                gatherRow(maskSlot, y, plan.columns, scratch.mask.data());
+                for (int32_t i = 0; i < count; ++i) {
+                    const Pixel64 &m = scratch.mask[i];
+                    if (m.a > 0) pixels[i].a = uint16_t((((uint32_t(m.r) + m.g + m.b) / 3) * pixels[i].a) >> 16);
+                    if (isBackground) pixels[i].a = 65535;
+                }
+            }
+        }
+        const BlendRowParams params = blendRowParams(slot.blendMode, slot.opacity, false);
+        displayRowKernel(slot.blendMode)(pixels, scratch.running.data(), count, params);
+    }
+}
+
+// What the decorations need for one canvas row, read once per row.
+struct RowDecorations {
+    const Pixel64 *tracing = nullptr;  // the tracing layer's row while tracing is shown
+    int32_t tracingWidth = 0;
+    const uint16_t *maskLevels = nullptr;  // the mask row while the overlay is shown
+    uint32_t checkerDark = 0, checkerLight = 0;
+    int32_t v = 0;
+};
+
+RowDecorations rowDecorations(int32_t v) {
+    const EngineState &state = engine();
+    RowDecorations d;
+    d.v = v;
+    const LayerSlot &tracing = state.layers.slots[kTracingSlot];
+    if (state.layers.tracingMode && tracing.pixels && v < tracing.height) {
+        d.tracing = tracing.row(v);
+        d.tracingWidth = tracing.width;
+    }
+    if (maskOverlayActive(state.mask) && state.mask.levels)
+        d.maskLevels = state.mask.levels.get() + int64_t(v) * state.canvasWidth;
+    d.checkerDark = state.checkerDark;
+    d.checkerLight = state.checkerLight;
+    return d;
+}
+
+// Tracing, checkerboard and selection overlay of one composited pixel shown at canvas (u, v).
+[[gnu::always_inline]] inline void decorate(Pixel64 c, int32_t u, const RowDecorations &row, uint8_t *bgr) {
+    if (row.tracing && u < row.tracingWidth) {
+        const Pixel64 &t = row.tracing[u];
+        c.r = uint16_t((uint32_t(c.r) + t.r) >> 1);
+        c.g = uint16_t((uint32_t(c.g) + t.g) >> 1);
+        c.b = uint16_t((uint32_t(c.b) + t.b) >> 1);
+    }
+    if (c.a < 65535) {
+        const bool odd = (((u >> 5) + (row.v >> 5)) & 1) != 0;
+        const uint32_t a = c.a;
+        const uint32_t under = ((odd ? row.checkerDark : row.checkerLight) * (65535 - a)) >> 8;
+        c.r = uint16_t((((a * c.r) >> 8) + under) >> 8);
+        c.g = uint16_t((((a * c.g) >> 8) + under) >> 8);
+        c.b = uint16_t((((a * c.b) >> 8) + under) >> 8);
+    }
+    if (row.maskLevels && row.maskLevels[u] < 65535) {
+        const MaskPlane &mask = engine().mask;
+        const uint16_t *colour = maskOverlayColour(mask, u, row.v);
+        const uint32_t weight = maskOverlayWeight(row.maskLevels[u], mask.overlayFullStrength);
+        bgr[0] = maskOverlayChannel(weight, c.b, colour[2]);
+        bgr[1] = maskOverlayChannel(weight, c.g, colour[1]);
+        bgr[2] = maskOverlayChannel(weight, c.r, colour[0]);
+        return;
+    }
+    bgr[0] = narrow16(c.b);
+    bgr[1] = narrow16(c.g);
+    bgr[2] = narrow16(c.r);
+}
+
+void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32_t width, int32_t height) {
+    const EngineState &state = engine();
+    const LayerTable &layers = state.layers;
+    const LayerSlot *current = layers.currentSlot;
+    if (!current || !current->pixels || !output) return;
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (int64_t(x) + width > state.canvasWidth) width = state.canvasWidth - x;
+    if (int64_t(y) + height > state.canvasHeight) height = state.canvasHeight - y;
+    if (width <= 0 || height <= 0) return;
+
+    RenderPlan plan;
+    const int32_t currentNumber = int32_t(current - layers.slots);
+    for (int32_t n = 1; n < kSlotCount; ++n) {
+        const LayerSlot &slot = layers.slots[n];
+        if (!slot.pixels || !slot.visible || slot.blendMode == kBlendTexturize3) continue;
+        if (layers.paintLayer.pixels && n <= currentNumber) plan.paintIndex = int32_t(plan.layers.size());
+        plan.layers.push_back(n);
+    }
+    plan.background = !plan.layers.empty() && plan.layers.front() == kBackgroundSlot;
+
+    const float zoom = float(state.viewZoom);
+    Geometry geometry = Geometry::Same;
+    if (state.viewScale > zoom) geometry = Geometry::Reduced;
+    if (state.viewScale < zoom) geometry = Geometry::Magnified;
+    const int32_t z = std::max(state.viewZoom, 1);
+    plan.columns = buildAxis(geometry, x, width, state.viewWidth, state.viewScale, z);
+    plan.rows = buildAxis(geometry, y, height, state.viewHeight, state.viewScale, z);
+    const int32_t distinctColumns = int32_t(plan.columns.canvas.size());
+    const int32_t distinctRows = int32_t(plan.rows.canvas.size());
+    if (distinctColumns == 0 || distinctRows == 0) return;
+
+    std::vector<RowScratch> scratch(static_cast<size_t>(rowWorkerCount()));
+    for (RowScratch &s : scratch) {
+        s.running.resize(size_t(distinctColumns));
+        s.layer.resize(size_t(distinctColumns));
+        s.paint.resize(size_t(distinctColumns));
+        s.mask.resize(size_t(distinctColumns));
+        s.bytes.resize(size_t(distinctColumns) * 3);
+    }
+    const int32_t outputColumns = plan.columns.outputCount;
+    const bool inParallel = aboveParallelPixelThreshold(outputColumns, plan.rows.outputCount);
+    forEachRow(distinctRows, inParallel, [&](int32_t r) {
+        RowScratch &s = scratch[size_t(rowWorkerIndex())];
+        const int32_t v = plan.rows.canvas[r];
+        compositeRow(plan, v, s);
+        const int32_t firstOutputRow = r * plan.rows.repeat;
+        const int32_t endOutputRow = std::min(firstOutputRow + plan.rows.repeat, plan.rows.outputCount);
+        uint8_t *first = output + int64_t(firstOutputRow) * outputRowBytes;
+        const RowDecorations decorations = rowDecorations(v);
+        const int32_t repeat = plan.columns.repeat;
+        if (repeat == 1) {
+            for (int32_t i = 0; i < outputColumns; ++i)
+                decorate(s.running[i].value(), plan.columns.canvas[i], decorations, first + 3 * i);
+        } else {
+            for (int32_t i = 0; i < distinctColumns; ++i)
+                decorate(s.running[i].value(), plan.columns.canvas[i], decorations, &s.bytes[size_t(i) * 3]);
+            for (int32_t i = 0; i < outputColumns; ++i)
+                std::memcpy(first + 3 * i, &s.bytes[size_t(i / repeat) * 3], 3);
+        }
+        for (int32_t j = firstOutputRow + 1; j < endOutputRow; ++j)
+            std::memcpy(output + int64_t(j) * outputRowBytes, first, size_t(outputColumns) * 3);
+    });
+}
+}  // namespace
+
+extern "C" PLX_API void PLX_Render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32_t width,
+                                   int32_t height) {
+    guarded("Render Excpt", [&] { render(output, outputRowBytes, x, y, width, height); });
+}
+
+extern "C" PLX_API void PLX_SetScale(int32_t zoom, float scale) {
+    engine().viewZoom = zoom;
+    engine().viewScale = scale;
+}
+
+extern "C" PLX_API void PLX_SetOffset(int32_t x, int32_t y) {
+    engine().viewOffsetX = x;
+    engine().viewOffsetY = y;
+}
+
+extern "C" PLX_API void PLX_SetViewSize(int32_t width, int32_t height) {
+    engine().viewWidth = width;
+    engine().viewHeight = height;
+}
+
+extern "C" PLX_API void PLX_SetAOI(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    int32_t *area = engine().areaOfInterest;
+    area[0] = left, area[1] = top, area[2] = right, area[3] = bottom;
+}
+
+extern "C" PLX_API void PLX_SetTransCheckerColor(int32_t dark, int32_t light) {
+    engine().checkerDark = uint16_t(dark);
+    engine().checkerLight = uint16_t(light);
+}
