@@ -1,3 +1,5 @@
+// The blend buffers: loading canvas paint under the brush, mixing it with the canvas as the brush
+// moves, tinting, clearing, filling and filtering.
 #include "brush/blend_buffer.h"
 
 #include <algorithm>
@@ -5,6 +7,159 @@
 
 #include "core/engine_state.h"
 #include "core/last_error.h"
+#include "core/parallel_rows.h"
+#include "core/pixel_transfer.h"
+#include "pollux.h"
+
+namespace {
+
+// A canvas-sized Pixel64 picture to read paint from: rows of `stride` pixels, of which the first
+// width x height exist.
+struct PaintSource {
+    const Pixel64 *pixels = nullptr;
+    int32_t stride = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+
+    explicit operator bool() const { return pixels != nullptr; }
+    const Pixel64 &at(int32_t x, int32_t y) const { return pixels[int64_t(y) * stride + x]; }
+};
+
+PaintSource sourceOfSlot(const LayerSlot *slot) {
+    if (!slot || !slot->pixels) return {};
+    const EngineState &state = engine();
+    return {reinterpret_cast<const Pixel64 *>(slot->pixels.get()), slot->width,
+            std::min(slot->width, state.canvasWidth), std::min(slot->height, state.canvasHeight)};
+}
+
+PaintSource sourceOfCanvasBuffer(const uint16_t *pixels) {
+    if (!pixels) return {};
+    const EngineState &state = engine();
+    return {reinterpret_cast<const Pixel64 *>(pixels), state.canvasWidth, state.canvasWidth, state.canvasHeight};
+}
+
+// The paint layer when one exists, else the current layer.
+PaintSource surfaceForMixing() {
+    LayerSlot &paint = engine().layers.paintLayer;
+    if (paint.pixels) return sourceOfSlot(&paint);
+    return sourceOfSlot(currentLayerWithPixels());
+}
+
+// The brushSize square around (x, y) on the canvas, clipped to the canvas and the source; buffer
+// pixel (row Y - originY, column X - originX) belongs to canvas pixel (X, Y).
+struct Footprint {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    int32_t originX = 0, originY = 0;
+
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+Footprint footprintAt(int32_t x, int32_t y, int32_t width, int32_t height) {
+    const int32_t bs = usableBrushSize();
+    Footprint f;
+    f.originX = x - bs / 2;
+    f.originY = y - bs / 2;
+    f.left = std::max(f.originX, 0);
+    f.top = std::max(f.originY, 0);
+    f.right = int32_t(std::min<int64_t>(int64_t(f.originX) + bs, width));
+    f.bottom = int32_t(std::min<int64_t>(int64_t(f.originY) + bs, height));
+    return f;
+}
+
+// The mask weight of a canvas pixel: 65535 for a full level, else (level x 65535) >> 16.
+inline uint32_t maskWeight(uint32_t level) { return level >= 65535 ? 65535 : (level * 65535) >> 16; }
+inline uint32_t maskedAlpha(uint32_t alpha, uint32_t level) {
+    return static_cast<uint32_t>(alpha * (maskWeight(level) / 65535.0));
+}
+
+const uint16_t *enabledMask() {
+    const EngineState &state = engine();
+    return state.mask.enabled && state.mask.levels ? state.mask.levels.get() : nullptr;
+}
+
+inline uint16_t limit65280(int64_t v) { return static_cast<uint16_t>(clampTo(v, 0, 65280)); }
+inline uint16_t limit65535(int64_t v) { return static_cast<uint16_t>(clampTo(v, 0, 65535)); }
+
+Pixel64 *blendRow(uint16_t *pixels, int32_t row) {
+    return reinterpret_cast<Pixel64 *>(pixels) + int64_t(row) * engine().maxBrushSize;
+}
+
+void copyIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t s, int32_t transparentFlag) {
+    const EngineState &state = engine();
+    if (state.tool.blendStrength == 0 || !source) return;
+    uint16_t *pixels = selectedBlendPixels();
+    if (!pixels) return;
+    const Footprint f = footprintAt(x, y, source.width, source.height);
+    const uint16_t *mask = enabledMask();
+    const int64_t k = 256 - int64_t(s);
+    const ToolColor &c = state.tool.currentColor;
+    const int64_t cc[3] = {c.r, c.g, c.b};
+    const bool transparent = static_cast<uint8_t>(transparentFlag) != 0;
+    for (int32_t Y = f.top; Y < f.bottom; ++Y) {
+        Pixel64 *row = blendRow(pixels, Y - f.originY);
+        for (int32_t X = f.left; X < f.right; ++X) {
+            const Pixel64 &p = source.at(X, Y);
+            uint32_t A = p.a;
+            if (mask) A = maskedAlpha(A, mask[int64_t(Y) * state.canvasWidth + X]);
+            Pixel64 &b = row[X - f.originX];
+            if (A == 0) {
+                b = {c.r, c.g, c.b, limit65535((transparent ? k : int64_t(s)) * 256)};
+                continue;
+            }
+            const int64_t xc[3] = {p.r, p.g, p.b};
+            uint16_t out[3];
+            for (int i = 0; i < 3; ++i) out[i] = limit65280(((xc[i] * k + int64_t(s) * cc[i]) >> 8) + 1);
+            b = {out[0], out[1], out[2], limit65535((int64_t(A) * k + int64_t(s) * 65535) >> 8)};
+        }
+    }
+}
+
+void mixIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t amount) {
+    const EngineState &state = engine();
+    if (state.tool.blendStrength == 0 || !source) return;
+    uint16_t *pixels = selectedBlendPixels();
+    if (!pixels) return;
+    const Footprint f = footprintAt(x, y, source.width, source.height);
+    if (f.empty()) return;
+    const uint16_t *mask = enabledMask();
+    const int64_t k = clampTo(int64_t(amount) * 256, 0, 65535);
+    const int64_t keep = 65536 - k;
+    const MixSettings settings = mixSettingsOfTool();
+    const int32_t canvasWidth = state.canvasWidth;
+    forEachRow(f.top, f.bottom, f.bottom - f.top > kParallelRowThreshold, [&](int32_t Y) {
+        Pixel64 *row = blendRow(pixels, Y - f.originY);
+        for (int32_t X = f.left; X < f.right; ++X) {
+            const Pixel64 &sp = source.at(X, Y);
+            Pixel64 &b = row[X - f.originX];
+            uint32_t sA = sp.a;
+            if (mask) sA = maskedAlpha(sA, mask[int64_t(Y) * canvasWidth + X]);
+            if (sA == 0) {
+                b.a = static_cast<uint16_t>((int64_t(b.a) * keep) >> 16);
+                continue;
+            }
+            if (k == 0) {
+                b.r = limit65280(b.r), b.g = limit65280(b.g), b.b = limit65280(b.b);
+                continue;
+            }
+            if (b.a == 0) {
+                b = {limit65280(sp.r), limit65280(sp.g), limit65280(sp.b), static_cast<uint16_t>(sA)};
+                continue;
+            }
+            const MixPixel paint{b.r, b.g, b.b, b.a};
+            const MixPixel canvas{sp.r, sp.g, sp.b, sA};
+            const MixPixel r = blendBufferModeResult(paint, canvas, settings);
+            const int64_t rc[3] = {r.r, r.g, r.b}, sc[3] = {sp.r, sp.g, sp.b};
+            uint16_t out[3];
+            for (int i = 0; i < 3; ++i) out[i] = limit65280(((((rc[i] * keep) >> 8) + ((sc[i] * k) >> 8)) >> 8) + 1);
+            const int64_t alpha = (((int64_t(r.a) * keep) >> 8) + ((int64_t(sA) * k) >> 8)) >> 8;
+            b = {out[0], out[1], out[2], limit65535(alpha)};
+        }
+    });
+}
+
+}  // namespace
+
+// ---- Buffers and selection ------------------------------------------------------------------
 
 void setBlendBufferCount(int32_t n) {
     guarded("SetBlendBufferCount Excpt", [n] {
@@ -27,4 +182,178 @@ void setBlendBufferCount(int32_t n) {
         }
         blend.selected = 0;
     });
+}
+
+uint16_t *selectedBlendPixels() {
+    EngineState &state = engine();
+    const BlendBuffers &blend = state.blend;
+    if (state.maxBrushSize <= 0 || blend.selected < 0 || blend.selected >= blend.count) return nullptr;
+    return blend.buffers[blend.selected].pixels.get();
+}
+
+MixSettings mixSettingsOfTool() {
+    const ToolState &t = engine().tool;
+    MixSettings s;
+    s.mode = t.mixMode;
+    s.amount = t.mixAmount;
+    s.keep = t.mixKeep;
+    s.shift = t.mixShift;
+    for (int k = 0; k < 4; ++k) {
+        s.banks[k][0] = t.colorBanks[k].r;
+        s.banks[k][1] = t.colorBanks[k].g;
+        s.banks[k][2] = t.colorBanks[k].b;
+    }
+    s.current[0] = t.currentColor.r;
+    s.current[1] = t.currentColor.g;
+    s.current[2] = t.currentColor.b;
+    return s;
+}
+
+extern "C" PLX_API void PLX_SetBlendBufferCount(int32_t n) { setBlendBufferCount(n); }
+
+extern "C" PLX_API void PLX_SelectBlendBuffer(int32_t i) {
+    BlendBuffers &blend = engine().blend;
+    if (i < 0) i = 0;
+    if (i >= blend.count) i = blend.count - 1;
+    blend.selected = std::max(i, 0);
+}
+
+// ---- Copy -----------------------------------------------------------------------------------
+
+extern "C" PLX_API void PLX_DoCopyBlendBuffer(int32_t x, int32_t y, const uint16_t *source, int32_t strength,
+                                              int32_t transparentFlag) {
+    copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(source), strength, transparentFlag);
+}
+
+extern "C" PLX_API void PLX_CopyBlendBufferSurface(int32_t x, int32_t y, int32_t strength, int32_t transparentFlag) {
+    copyIntoBlendBuffer(x, y, sourceOfSlot(currentLayerWithPixels()), strength, transparentFlag);
+}
+
+extern "C" PLX_API void PLX_CopyBlendBufferLayer(int32_t layer, int32_t x, int32_t y, int32_t strength) {
+    copyIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(layer)), strength, 0);
+}
+
+extern "C" PLX_API void PLX_CopyBlendBufferUnderLayer(int32_t x, int32_t y, int32_t strength) {
+    copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(engine().undo.undoBackPixels.get()), strength, 0);
+}
+
+extern "C" PLX_API void PLX_CopyBlendBufferHistory(int32_t x, int32_t y, int32_t strength) {
+    PLX_CopyBlendBufferUnderLayer(x, y, strength);
+}
+
+extern "C" PLX_API void PLX_CopyBlendBufferTrace(int32_t x, int32_t y, int32_t strength) {
+    copyIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(kTracingSlot)), strength, 0);
+}
+
+extern "C" PLX_API void PLX_DoCopyBlendBufferMask(int32_t x, int32_t y, int32_t strength) {
+    const EngineState &state = engine();
+    if (state.tool.blendStrength == 0 || !state.mask.levels) return;
+    uint16_t *values = selectedBlendPixels();
+    if (!values) return;
+    const ToolColor &c = state.tool.currentColor;
+    const uint32_t mean = (uint32_t(c.r) + c.g + c.b) / 3;
+    const int64_t V = mean <= 255 ? 65535 : 65280 - int64_t(mean);
+    const int64_t k = 256 - int64_t(strength);
+    const Footprint f = footprintAt(x, y, state.canvasWidth, state.canvasHeight);
+    const int64_t rowValues = int64_t(state.maxBrushSize) * 4;
+    for (int32_t Y = f.top; Y < f.bottom; ++Y)
+        for (int32_t X = f.left; X < f.right; ++X) {
+            const int64_t L = state.mask.levels[int64_t(Y) * state.canvasWidth + X];
+            values[int64_t(Y - f.originY) * rowValues + (X - f.originX)] =
+                limit65280(((L * k + V * strength) >> 8) + 1);
+        }
+}
+
+// ---- Mix ------------------------------------------------------------------------------------
+
+extern "C" PLX_API void PLX_DoMixBlendBuffer(int32_t x, int32_t y, const uint16_t *source, int32_t amount) {
+    mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(source), amount);
+}
+
+extern "C" PLX_API void PLX_MixBlendBufferSurface(int32_t x, int32_t y, int32_t amount) {
+    mixIntoBlendBuffer(x, y, surfaceForMixing(), amount);
+}
+
+extern "C" PLX_API void PLX_MixBlendBufferLayer(int32_t layer, int32_t x, int32_t y, int32_t amount) {
+    mixIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(layer)), amount);
+}
+
+extern "C" PLX_API void PLX_MixBlendBufferUnderLayer(int32_t x, int32_t y, int32_t amount) {
+    mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(engine().undo.undoBackPixels.get()), amount);
+}
+
+extern "C" PLX_API void PLX_MixBlendBufferHistory(int32_t x, int32_t y, int32_t amount) {
+    PLX_MixBlendBufferUnderLayer(x, y, amount);
+}
+
+extern "C" PLX_API void PLX_MixBlendBufferTrace(int32_t x, int32_t y, int32_t amount) {
+    mixIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(kTracingSlot)), amount);
+}
+
+// ---- Colour, clear, fill, filter ------------------------------------------------------------
+
+extern "C" PLX_API void PLX_DoColorBlendBuffer(int32_t x, int32_t y, int32_t red, int32_t green, int32_t blue,
+                                               int32_t ignored, int32_t strength) {
+    (void)ignored;
+    const EngineState &state = engine();
+    if (state.tool.blendStrength == 0) return;
+    uint16_t *pixels = selectedBlendPixels();
+    if (!pixels) return;
+    const int64_t f = clampTo(int64_t(strength) * 256, 0, 65535);
+    const int64_t C[3] = {red, green, blue};
+    const Footprint fp = footprintAt(x, y, state.canvasWidth, state.canvasHeight);
+    for (int32_t Y = fp.top; Y < fp.bottom; ++Y) {
+        Pixel64 *row = blendRow(pixels, Y - fp.originY);
+        for (int32_t X = fp.left; X < fp.right; ++X) {
+            Pixel64 &b = row[X - fp.originX];
+            uint16_t *channel[3] = {&b.r, &b.g, &b.b};
+            for (int i = 0; i < 3; ++i)
+                *channel[i] = b.a == 0 ? limit65280(C[i] * 256)
+                                       : limit65280(((((*channel[i] * (65536 - f)) >> 8) + C[i] * f) >> 8) + 1);
+        }
+    }
+}
+
+extern "C" PLX_API void PLX_ClearBlendBuffer(void) {
+    uint16_t *pixels = selectedBlendPixels();
+    const size_t side = size_t(std::max(0, engine().maxBrushSize));
+    if (pixels) std::memset(pixels, 0, side * side * 8);
+}
+
+extern "C" PLX_API void PLX_FillBlendBuffer(int32_t ignored1, int32_t ignored2, int32_t high, int32_t low) {
+    (void)ignored1, (void)ignored2, (void)high;
+    uint16_t *pixels = selectedBlendPixels();
+    const size_t side = size_t(std::max(0, engine().maxBrushSize));
+    if (pixels) std::memset(pixels, static_cast<uint8_t>(low), side * side * 8);
+}
+
+extern "C" PLX_API void PLX_FilterBlendBuffer(int32_t kind, int32_t level) {
+    uint16_t *pixels = selectedBlendPixels();
+    if (!pixels) return;
+    const int32_t t = static_cast<int32_t>(level * 655.35);
+    const int32_t bs = usableBrushSize();
+    for (int32_t r = 0; r < bs; ++r) {
+        Pixel64 *row = blendRow(pixels, r);
+        for (int32_t c = 0; c < bs; ++c) {
+            Pixel64 &p = row[c];
+            const uint16_t g = static_cast<uint16_t>((uint32_t(p.r) + p.g + p.b) / 3);
+            uint16_t *channel[3] = {&p.r, &p.g, &p.b};
+            switch (kind) {
+                case 289: p.r = p.g = p.b = g; break;
+                case 290:
+                    for (uint16_t *v : channel) *v = static_cast<uint16_t>(65535 - *v);
+                    break;
+                case 291:
+                    for (uint16_t *v : channel)
+                        if (*v < t) *v = 0;
+                    break;
+                case 292:
+                    for (uint16_t *v : channel)
+                        if (*v > t) *v = 65280;
+                    break;
+                case 519: p.a = g; break;
+                default: return;
+            }
+        }
+    }
 }

@@ -1,7 +1,9 @@
 // The tip-sized paint buffers of the blending tools.
 #pragma once
 #include <cstdint>
+#include "brush/mix_modes.h"
 #include "core/memory.h"
+#include "core/pixel.h"
 
 constexpr int32_t kBlendBufferCapacity = 20;
 
@@ -19,3 +21,10 @@ struct BlendBuffers {
 // Sets the number of buffers (lowered to 20); a changed count reallocates all of them, cleared.
 // Buffer 0 becomes the selected one either way.
 void setBlendBufferCount(int32_t n);
+
+// The pixels of the selected buffer (maxBrushSize x maxBrushSize Pixel64, rows of maxBrushSize
+// pixels), or null when it has none.
+uint16_t *selectedBlendPixels();
+
+// The mix values of the current tool, as the mix modes read them.
+MixSettings mixSettingsOfTool();

@@ -1,6 +1,7 @@
 // The brush tip and the scratch tiles the dab renderer and the tool setup work in.
 #pragma once
 #include <cstdint>
+#include "brush/tool_state.h"
 #include "core/memory.h"
 
 constexpr int32_t kScratchTileCount = 20;
@@ -8,5 +9,5 @@ constexpr int32_t kScratchTileCount = 20;
 struct BrushBuffers {
     HeapArray<uint8_t> scratchTiles[kScratchTileCount];  // (maxBrushSize + 25)^2 bytes each
     HeapArray<uint16_t> brushShapeBuffer;                // maxBrushSize^2 tip levels
-    HeapArray<uint16_t> brushShapeSource;                // the tip picture before scaling
+    HeapArray<uint8_t> brushShapeSource;                 // the tip picture before scaling, RGBA bytes
 };

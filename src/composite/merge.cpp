@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "composite/blend_modes.h"
 #include "core/engine_state.h"

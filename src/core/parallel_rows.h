@@ -18,8 +18,10 @@ inline bool aboveParallelPixelThreshold(int64_t width, int64_t height) {
 int32_t rowWorkerCount();
 int32_t rowWorkerIndex();
 
+// A single row has nothing to share: waking the thread team would cost more than the row.
 template <class Body>
 void forEachRow(int32_t firstRow, int32_t endRow, bool inParallel, Body &&body) {
+    inParallel = inParallel && endRow - firstRow > 1;
 #pragma omp parallel for schedule(static) if (inParallel)
     for (int32_t y = firstRow; y < endRow; ++y) body(y);
 }

@@ -84,7 +84,7 @@ Size webPictureSize(int32_t w, int32_t h, int32_t mw, int32_t mh) {
 }
 
 codec::RGB metafileBackground() {
-    const Pixel64 &colour = engine().exchange.paintColourStandIn;
+    const ToolColor &colour = engine().tool.currentColor;
     return codec::RGB{narrow16(colour.r), narrow16(colour.g), narrow16(colour.b)};
 }
 

@@ -1,5 +1,6 @@
 // Writing picture files by extension: host RGB24 and RGBA32 buffers in one call, and the flattened
 // page composited and written one canvas row at a time.
+
 #include <cstdio>
 #include <memory>
 

@@ -18,10 +18,6 @@ struct NewRGBABuffer {
 
 struct ExchangeState {
     NewRGBABuffer newRGBA;
-    // Stand-in for the tool state's current paint colour (16-bit channels, as PLX_SetColor,
-    // PLX_SetColor16 and the last dab leave it) until the tool state exists; metafiles are drawn
-    // on its high bytes. Fold into ToolState::currentColor.
-    Pixel64 paintColourStandIn{0, 0, 0, 65535};
 };
 
 // Replaces the new-RGBA buffer with a decoded picture: the old one is freed and the new size

@@ -51,9 +51,10 @@ void fillFromCurrentLayer(uint8_t *buffer, int32_t channels) {
     });
 }
 
-// Ensures the buffer at the canvas size or reports the allocation failure to the guard.
+// Ensures the buffer at the canvas size or reports the allocation failure to the guard. An empty
+// canvas holds no buffer, and that is no failure.
 void ensureOrThrow(WorkBuffer &buffer, size_t bytes) {
-    if (!ensureWorkBuffer(buffer, bytes)) throw std::bad_alloc();
+    if (!ensureWorkBuffer(buffer, bytes) && bytes != 0) throw std::bad_alloc();
 }
 
 void freeNumbered(int32_t index) {

@@ -116,6 +116,15 @@ Axis buildAxis(int32_t mode, int32_t sourceSize, int32_t targetSize) {
     return axis;
 }
 
+// Four floats in one register (GCC and Clang vector extension).
+typedef float Float4 __attribute__((vector_size(16)));
+inline Float4 load4(const float *p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float *p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+
 inline uint8_t toByte(float v) {
     if (!(v > 0.0f)) return 0;
     if (v >= 254.5f) return 255;
@@ -197,11 +206,84 @@ bool resizeImage(const uint8_t *source, int32_t sourceWidth, int32_t sourceHeigh
         const size_t bandRowFloats = size_t(targetWidth) * channels;
         const bool parallel = aboveParallelPixelThreshold(targetWidth, targetHeight);
 
-        // Output rows go in bands; each band first resamples the source rows it needs across, then
-        // resamples those rows down. Bands keep the intermediate picture small.
+        // Output rows go in bands. The source rows a band needs are resampled across into a chunk
+        // of at most about 32 MiB; when they do not all fit (a side shrinking very far), the band is
+        // summed chunk by chunk. Either way each output value adds its taps in order, so the result
+        // is the same whatever the thread count.
+        const size_t rowBytes = bandRowFloats * sizeof(float);
+        const int32_t chunkRows = int32_t(std::clamp<size_t>((size_t(32) << 20) / rowBytes, 16, 1024));
         const double scale = double(sourceHeight) / double(targetHeight);
-        const int32_t bandRows = std::max<int32_t>(16, int32_t(256.0 / scale));
-        std::vector<float> band;
+        const int32_t bandRows = std::clamp(int32_t((chunkRows - down.taps) / scale), 1, 256);
+        std::vector<float> chunk(size_t(chunkRows) * bandRowFloats), sums;
+
+        auto resampleAcross = [&](int32_t y, float *to) {
+            thread_local std::vector<float> line;
+            line.resize(size_t(sourceWidth) * channels);
+            const uint8_t *from = source + size_t(y) * sourceRowBytes;
+            if (premultiply) {
+                for (int32_t x = 0; x < sourceWidth; ++x) {
+                    const float a = from[4 * x + 3];
+                    line[4 * size_t(x) + 0] = from[4 * x + 0] * a;
+                    line[4 * size_t(x) + 1] = from[4 * x + 1] * a;
+                    line[4 * size_t(x) + 2] = from[4 * x + 2] * a;
+                    line[4 * size_t(x) + 3] = a;
+                }
+            } else {
+                for (size_t i = 0; i < size_t(sourceWidth) * channels; ++i) line[i] = from[i];
+            }
+            for (int32_t x = 0; x < targetWidth; ++x) {
+                const int32_t *index = across.index.data() + size_t(x) * across.taps;
+                const float *weight = across.weight.data() + size_t(x) * across.taps;
+                if (channels == 4) {
+                    Float4 sum = {0, 0, 0, 0};
+                    for (int32_t k = 0; k < across.taps; ++k) sum += weight[k] * load4(line.data() + 4 * size_t(index[k]));
+                    store4(to + 4 * size_t(x), sum);
+                    continue;
+                }
+                float sum[4] = {0, 0, 0, 0};
+                for (int32_t k = 0; k < across.taps; ++k) {
+                    const float *q = line.data() + size_t(index[k]) * channels;
+                    for (size_t c = 0; c < channels; ++c) sum[c] += weight[k] * q[c];
+                }
+                for (size_t c = 0; c < channels; ++c) to[size_t(x) * channels + c] = sum[c];
+            }
+        };
+
+        auto writeRow = [&](int32_t y, const float *sum) {
+            uint8_t *to = target + size_t(y) * targetRowBytes;
+            if (!premultiply) {
+                for (size_t i = 0; i < bandRowFloats; ++i) to[i] = toByte(sum[i]);
+                return;
+            }
+            for (int32_t x = 0; x < targetWidth; ++x) {
+                const float *p = sum + 4 * size_t(x);
+                const uint8_t alpha = toByte(p[3]);
+                if (alpha == 0 || p[3] <= 0.0f) {
+                    std::memset(to + 4 * x, 0, 4);
+                    continue;
+                }
+                const float inverse = 1.0f / p[3];
+                to[4 * x + 0] = toByte(p[0] * inverse);
+                to[4 * x + 1] = toByte(p[1] * inverse);
+                to[4 * x + 2] = toByte(p[2] * inverse);
+                to[4 * x + 3] = alpha;
+            }
+        };
+
+        // Adds the taps of output row y that fall into the chunk [chunkFirst, chunkEnd) to sum.
+        auto addTaps = [&](int32_t y, float *sum, int32_t chunkFirst, int32_t chunkEnd) {
+            const int32_t *index = down.index.data() + size_t(y) * down.taps;
+            const float *weight = down.weight.data() + size_t(y) * down.taps;
+            for (int32_t k = 0; k < down.taps; ++k) {
+                const float w = weight[k];
+                if (w == 0.0f || index[k] < chunkFirst || index[k] >= chunkEnd) continue;
+                const float *row = chunk.data() + size_t(index[k] - chunkFirst) * bandRowFloats;
+                size_t i = 0;
+                for (; i + 4 <= bandRowFloats; i += 4) store4(sum + i, load4(sum + i) + w * load4(row + i));
+                for (; i < bandRowFloats; ++i) sum[i] += w * row[i];
+            }
+        };
+
         for (int32_t bandFirst = 0; bandFirst < targetHeight; bandFirst += bandRows) {
             const int32_t bandEnd = std::min(targetHeight, bandFirst + bandRows);
             int32_t rowFirst = sourceHeight, rowEnd = 0;
@@ -209,66 +291,30 @@ bool resizeImage(const uint8_t *source, int32_t sourceWidth, int32_t sourceHeigh
                 rowFirst = std::min(rowFirst, down.index[k]);
                 rowEnd = std::max(rowEnd, down.index[k] + 1);
             }
-            band.resize(size_t(rowEnd - rowFirst) * bandRowFloats);
-
-            forEachRow(rowFirst, rowEnd, parallel, [&](int32_t y) {
-                thread_local std::vector<float> line;
-                line.resize(size_t(sourceWidth) * channels);
-                const uint8_t *from = source + size_t(y) * sourceRowBytes;
-                if (premultiply) {
-                    for (int32_t x = 0; x < sourceWidth; ++x) {
-                        const float a = from[4 * x + 3];
-                        line[4 * size_t(x) + 0] = from[4 * x + 0] * a;
-                        line[4 * size_t(x) + 1] = from[4 * x + 1] * a;
-                        line[4 * size_t(x) + 2] = from[4 * x + 2] * a;
-                        line[4 * size_t(x) + 3] = a;
-                    }
-                } else {
-                    for (size_t i = 0; i < size_t(sourceWidth) * channels; ++i) line[i] = from[i];
-                }
-                float *to = band.data() + size_t(y - rowFirst) * bandRowFloats;
-                for (int32_t x = 0; x < targetWidth; ++x) {
-                    const int32_t *index = across.index.data() + size_t(x) * across.taps;
-                    const float *weight = across.weight.data() + size_t(x) * across.taps;
-                    float sum[4] = {0, 0, 0, 0};
-                    for (int32_t k = 0; k < across.taps; ++k) {
-                        const float *p = line.data() + size_t(index[k]) * channels;
-                        for (size_t c = 0; c < channels; ++c) sum[c] += weight[k] * p[c];
-                    }
-                    for (size_t c = 0; c < channels; ++c) to[size_t(x) * channels + c] = sum[c];
-                }
-            });
-
-            forEachRow(bandFirst, bandEnd, parallel, [&](int32_t y) {
-                thread_local std::vector<float> sum;
-                sum.assign(bandRowFloats, 0.0f);
-                const int32_t *index = down.index.data() + size_t(y) * down.taps;
-                const float *weight = down.weight.data() + size_t(y) * down.taps;
-                for (int32_t k = 0; k < down.taps; ++k) {
-                    const float w = weight[k];
-                    if (w == 0.0f) continue;
-                    const float *row = band.data() + size_t(index[k] - rowFirst) * bandRowFloats;
-                    for (size_t i = 0; i < bandRowFloats; ++i) sum[i] += w * row[i];
-                }
-                uint8_t *to = target + size_t(y) * targetRowBytes;
-                if (premultiply) {
-                    for (int32_t x = 0; x < targetWidth; ++x) {
-                        const float *p = sum.data() + 4 * size_t(x);
-                        const uint8_t alpha = toByte(p[3]);
-                        if (alpha == 0 || p[3] <= 0.0f) {
-                            std::memset(to + 4 * x, 0, 4);
-                            continue;
-                        }
-                        const float inverse = 1.0f / p[3];
-                        to[4 * x + 0] = toByte(p[0] * inverse);
-                        to[4 * x + 1] = toByte(p[1] * inverse);
-                        to[4 * x + 2] = toByte(p[2] * inverse);
-                        to[4 * x + 3] = alpha;
-                    }
-                } else {
-                    for (size_t i = 0; i < bandRowFloats; ++i) to[i] = toByte(sum[i]);
-                }
-            });
+            if (rowEnd - rowFirst <= chunkRows) {
+                forEachRow(rowFirst, rowEnd, parallel, [&](int32_t y) {
+                    resampleAcross(y, chunk.data() + size_t(y - rowFirst) * bandRowFloats);
+                });
+                forEachRow(bandFirst, bandEnd, parallel, [&](int32_t y) {
+                    thread_local std::vector<float> sum;
+                    sum.assign(bandRowFloats, 0.0f);
+                    addTaps(y, sum.data(), rowFirst, rowEnd);
+                    writeRow(y, sum.data());
+                });
+                continue;
+            }
+            sums.assign(size_t(bandEnd - bandFirst) * bandRowFloats, 0.0f);
+            for (int32_t chunkFirst = rowFirst; chunkFirst < rowEnd; chunkFirst += chunkRows) {
+                const int32_t chunkEnd = std::min(rowEnd, chunkFirst + chunkRows);
+                forEachRow(chunkFirst, chunkEnd, parallel, [&](int32_t y) {
+                    resampleAcross(y, chunk.data() + size_t(y - chunkFirst) * bandRowFloats);
+                });
+                forEachRow(bandFirst, bandEnd, parallel, [&](int32_t y) {
+                    addTaps(y, sums.data() + size_t(y - bandFirst) * bandRowFloats, chunkFirst, chunkEnd);
+                });
+            }
+            forEachRow(bandFirst, bandEnd, parallel,
+                       [&](int32_t y) { writeRow(y, sums.data() + size_t(y - bandFirst) * bandRowFloats); });
         }
         return true;
     } catch (const std::bad_alloc &) {

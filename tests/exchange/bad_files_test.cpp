@@ -83,8 +83,7 @@ Bytes claimingGIF(uint16_t width, uint16_t height) {
     Bytes file = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
     putLE16(&file[6], width);
     putLE16(&file[8], height);
-    const uint8_t image[] = {0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x4C, 0x01, 0, 0x3B};
-    file.insert(file.end(), image, image + sizeof image);
+    for (const uint8_t b : {0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x4C, 0x01, 0, 0x3B}) file.push_back(b);
     putLE16(&file[19 + 5], width);
     putLE16(&file[19 + 7], height);
     return file;
@@ -225,18 +224,24 @@ TEST_F(BadFileTest, AbsurdDimensionsAreRefusedBeforeAllocating) {
     expectRejected("huge.pcx", claimingPCX(65535, 65535));
     expectRejected("huge.tif", claimingTIFF(100000, 100000));
     expectRejected("big.tif", claimingTIFF(30000, 30000));
-    // A JPEG whose frame header claims 65000 x 65000.
+    // Sizes that fit the limits but that the few bytes of data cannot fill (16000 x 16000 would
+    // take 1 GB as RGBA).
+    expectRejected("large.tif", claimingTIFF(16000, 16000));
+    expectRejected("large.gif", claimingGIF(16000, 16000));
+    // JPEGs whose frame header claims more than their data holds.
     const Bytes small = patternRGB(16, 16);
     const std::string jpeg = path("small.jpg");
     ASSERT_NE(PLX_WriteToFileRGB24(small.data(), 16, 16, jpeg.c_str(), ".jpg", 72), 0);
-    Bytes data = readFileBytes(jpeg);
-    for (size_t i = 2; i + 9 < data.size(); ++i)
-        if (data[i] == 0xFF && data[i + 1] == 0xC0) {
-            codec::putBE16(&data[i + 5], 65000);
-            codec::putBE16(&data[i + 7], 65000);
-            break;
-        }
-    expectRejected("huge.jpg", data);
+    for (const uint16_t side : {65000, 16000}) {
+        Bytes data = readFileBytes(jpeg);
+        for (size_t i = 2; i + 9 < data.size(); ++i)
+            if (data[i] == 0xFF && data[i + 1] == 0xC0) {
+                codec::putBE16(&data[i + 5], side);
+                codec::putBE16(&data[i + 7], side);
+                break;
+            }
+        expectRejected("claims" + std::to_string(side) + ".jpg", data);
+    }
 }
 
 TEST_F(BadFileTest, MissingFilesReturnZeroWithoutText) {

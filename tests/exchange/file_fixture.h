@@ -90,7 +90,9 @@ inline Bytes readFileBytes(const std::string &path) {
 inline void writeFileBytes(const std::string &path, const Bytes &data) {
     FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
-    if (!data.empty()) ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+    if (!data.empty()) {
+        ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+    }
     std::fclose(f);
 }
 
@@ -122,7 +124,7 @@ protected:
     void TearDown() override {
         PLX_DeleteNewRGBA();
         engine().exchange.newRGBA = NewRGBABuffer{};
-        engine().exchange.paintColourStandIn = Pixel64{0, 0, 0, 65535};
+        engine().tool.currentColor = ToolColor{};
         const std::string command = "rm -rf '" + dir_ + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         CanvasTest::TearDown();

@@ -13,11 +13,11 @@ struct RGB24Case {
 
 class RoundTripTest : public FileTest {};
 
-// Lossless formats give back every byte; JPEG at quality 97 stays within 12 levels of the smooth
-// pattern (mean below 1.5). GIF is tested with a 200-colour picture, which it keeps exactly.
+// Lossless formats give back every byte; JPEG at quality 97 stays within 6 levels of the smooth
+// pattern (mean below 1; libjpeg-turbo 2.1 gives 4 and 0.64). GIF is tested with a 200-colour picture, which it keeps exactly.
 TEST_F(RoundTripTest, RGB24WritersReadBackByContent) {
     const int32_t w = 61, h = 37;  // odd sizes: row padding of BMP and PCX matters
-    const RGB24Case cases[] = {{".bmp", 0}, {".png", 0}, {".pcx", 0}, {".psd", 0}, {".jpg", 12}, {".gif", 0},
+    const RGB24Case cases[] = {{".bmp", 0}, {".png", 0}, {".pcx", 0}, {".psd", 0}, {".jpg", 6}, {".gif", 0},
                                {".emf", 0}, {".wmf", 0}, {".BMP", 0}};
     makeCanvas(w, h);  // metafiles come back at the canvas size
     for (const RGB24Case &c : cases) {
@@ -31,7 +31,9 @@ TEST_F(RoundTripTest, RGB24WritersReadBackByContent) {
         Bytes back(size_t(w) * h * 3);
         PLX_GetNewRGBA24(back.data());
         EXPECT_LE(maxDifference(back, picture), c.maxError);
-        if (c.maxError) EXPECT_LT(meanDifference(back, picture), 1.5);
+        if (c.maxError) {
+            EXPECT_LT(meanDifference(back, picture), 1.0);
+        }
         EXPECT_EQ(PLX_IsNewRGBA32Transparent(), 0);
     }
 }
@@ -195,4 +197,20 @@ TEST_F(RoundTripTest, CameraRawReaderDecodesADng) {
     EXPECT_STREQ(PLX_GetLastError(), "ReadFromFileRAW Excpt");
 }
 
+}  // namespace
+
+namespace {
+// ImageMagick's resource policy refuses sides above 16K pixels; the engine's own readers do not.
+TEST_F(RoundTripTest, ImageMagickPolicyLimitFailsCleanly) {
+    const int32_t w = 17000, h = 2;
+    const Bytes rgba = patternRGBA(w, h);
+    const std::string file = path("wide.png");
+    ASSERT_NE(PLX_WriteToFileRGBA32(rgba.data(), w, h, file.c_str(), ".png", 72), 0);
+    ASSERT_EQ(PLX_ReadFromFile(file.c_str()), 1);
+    EXPECT_EQ(newRGBA(), rgba);
+    PLX_SetLastError("");
+    EXPECT_EQ(PLX_ReadFromFileRAW(file.c_str()), 0);
+    EXPECT_STREQ(PLX_GetLastError(), "ReadFromFileRAW Excpt");
+    EXPECT_EQ(newRGBA(), rgba) << "a failed read keeps the earlier picture";
+}
 }  // namespace

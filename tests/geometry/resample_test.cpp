@@ -141,6 +141,48 @@ INSTANTIATE_TEST_SUITE_P(Resample, EveryMode, ::testing::ValuesIn(kModes),
                              return name;
                          });
 
+TEST(Resample, StrongShrinksSpanManyRowChunks) {
+    // 600 rows into 2: each output row gathers hundreds of source rows.
+    const std::vector<uint8_t> noise = noisePicture(40, 600, 9);
+    for (const int32_t mode : {int32_t(kResampleLanczos3), int32_t(kResampleAreaAverage), int32_t(kResampleBox)}) {
+        auto run = [&] {
+            std::vector<uint8_t> target(40 * 2 * 4);
+            EXPECT_TRUE(resizeImage(noise.data(), 40, 600, 160, target.data(), 40, 2, 160, 4, mode));
+            return target;
+        };
+        EXPECT_EQ(withThreads(1, run), withThreads(3, run)) << mode;
+    }
+    std::vector<uint8_t> constant(size_t(7) * 900 * 4);
+    for (size_t i = 0; i < constant.size(); ++i) constant[i] = uint8_t(i % 4 == 3 ? 200 : 90 + i % 4);
+    uint8_t target[3 * 4];
+    ASSERT_TRUE(resizeImage(constant.data(), 7, 900, 28, target, 3, 1, 12, 4, kResampleLanczos3));
+    for (int x = 0; x < 3; ++x) EXPECT_EQ((std::vector<int>{target[4 * x], target[4 * x + 1], target[4 * x + 2], target[4 * x + 3]}),
+                                          (std::vector<int>{90, 91, 92, 200}));
+}
+
+TEST(Resample, OutputRowsGatheringThousandsOfRowsAreSummedInChunks) {
+    // 3000 rows into 2: each output row needs more source rows than one chunk holds.
+    std::vector<uint8_t> stripes(size_t(4) * 3000 * 4);
+    for (int32_t y = 0; y < 3000; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            uint8_t *p = &stripes[(size_t(y) * 4 + x) * 4];
+            p[0] = p[1] = p[2] = uint8_t(y % 2 ? 100 : 0);
+            p[3] = 255;
+        }
+    for (const int32_t mode : {int32_t(kResampleBox), int32_t(kResampleAreaAverage)}) {
+        uint8_t target[4 * 2 * 4] = {};
+        ASSERT_TRUE(resizeImage(stripes.data(), 4, 3000, 16, target, 4, 2, 16, 4, mode));
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(target[4 * i], 50) << mode;
+    }
+    const std::vector<uint8_t> noise = noisePicture(4, 3000, 11);
+    auto run = [&] {
+        std::vector<uint8_t> target(4 * 2 * 4);
+        EXPECT_TRUE(resizeImage(noise.data(), 4, 3000, 16, target.data(), 4, 2, 16, 4, kResampleLanczos3));
+        return target;
+    };
+    EXPECT_EQ(withThreads(1, run), withThreads(3, run));
+}
+
 TEST(Resample, HalvingWithBoxOrAreaAverageAveragesPairs) {
     const uint8_t row[4] = {0, 100, 200, 50};
     for (const int32_t mode : {int32_t(kResampleBox), int32_t(kResampleAreaAverage)}) {

@@ -201,3 +201,33 @@ TEST_F(WorkBuffersTest, SetGridWithoutALayerDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkBuffersTest, ImagingLibrariesStartAndEndRepeatedly) {
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        PLX_IPLExit();
+        PLX_IPLExit();  // a second end does nothing
+        makeCanvas(4, 4);
+        fill(2, Pixel64{widen8(30), widen8(60), widen8(90), 65280});
+        PLX_IPLResize(6, 6, "Mitchell");  // starts the library again when needed
+        EXPECT_EQ(slot(2).width, 6);
+        PLX_IPLInit(0);
+        PLX_IPLResize(5, 5, "Adaptive");
+        EXPECT_EQ(slot(2).width, 5);
+        EXPECT_EQ(pixel(2, 2, 2), (Pixel64{widen8(30), widen8(60), widen8(90), 65280}));
+    }
+}
+
+TEST_F(WorkBuffersTest, AnEmptyCanvasHoldsNoBuffersAndReportsNothing) {
+    PLX_CreateImage(nullptr, 0, 0, 8, 0);
+    PLX_SetLastError("");
+    PLX_IPLAllocSrcBuffer32();
+    PLX_IPLAllocWrkBuffer(0);
+    PLX_ToolAllocDstBuffer32();
+    EXPECT_FALSE(work().source32);
+    EXPECT_FALSE(work().numbered[0]);
+    EXPECT_STREQ(PLX_GetLastError(), "");
+}
+
+}  // namespace

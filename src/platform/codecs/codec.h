@@ -41,6 +41,13 @@ inline bool plausibleSize(int64_t width, int64_t height) {
            width * height <= kMaxPicturePixels;
 }
 
+// True when a compressed stream of `fileBytes` can plausibly expand to `pixels` pixels: no codec
+// here packs more than a few thousand pixels into one byte, so headers claiming more than 8192
+// pixels a byte (plus a megapixel of slack) are refused before anything is allocated.
+inline bool plausibleExpansion(int64_t pixels, size_t fileBytes) {
+    return pixels <= int64_t(fileBytes) * 8192 + (int64_t(1) << 20);
+}
+
 // A decoded picture: height rows of width x channels bytes, no padding (channels 3 = RGB, 4 = RGBA).
 struct Picture {
     HeapArray<uint8_t> pixels;

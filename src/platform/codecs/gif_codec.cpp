@@ -29,6 +29,7 @@ int writeFile(GifFileType *gif, const GifByteType *data, int length) {
 }
 
 bool decodeFirstFrame(GifFileType *gif, Picture &out) {
+    const auto *in = static_cast<const MemoryInput *>(gif->UserData);
     int transparent = -1;
     for (;;) {
         GifRecordType record;
@@ -53,6 +54,10 @@ bool decodeFirstFrame(GifFileType *gif, Picture &out) {
         int64_t screenW = gif->SWidth, screenH = gif->SHeight;
         if (screenW <= 0 || screenH <= 0) screenW = frame.Left + frame.Width, screenH = frame.Top + frame.Height;
         if (!plausibleSize(screenW, screenH) || !plausibleSize(frame.Width, frame.Height)) return false;
+        // The frame's pixels come from the data; the screen around it may not dwarf it.
+        const int64_t framePixels = int64_t(frame.Width) * frame.Height;
+        if (!plausibleExpansion(framePixels, in->size) || screenW * screenH > framePixels * 16 + (int64_t(1) << 20))
+            return false;
         const ColorMapObject *map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
         if (!map || map->ColorCount <= 0) return false;
         if (!allocatePicture(out, int32_t(screenW), int32_t(screenH), 4)) return false;

@@ -45,7 +45,9 @@ bool decodeInto(DecodeContext &c, const uint8_t *data, size_t size, Picture &out
     jpeg_create_decompress(&c.info);
     jpeg_mem_src(&c.info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&c.info, TRUE) != JPEG_HEADER_OK) return false;
-    if (!plausibleSize(c.info.image_width, c.info.image_height)) return false;
+    if (!plausibleSize(c.info.image_width, c.info.image_height) ||
+        !plausibleExpansion(int64_t(c.info.image_width) * c.info.image_height, size))
+        return false;
     const bool cmyk = c.info.jpeg_color_space == JCS_CMYK || c.info.jpeg_color_space == JCS_YCCK;
     c.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&c.info);

@@ -73,11 +73,11 @@ bool decodeStrips(TIFF *tif, uint32_t width, uint32_t height, uint16_t samples, 
     return true;
 }
 
-bool decodeOpened(TIFF *tif, Picture &out) {
+bool decodeOpened(TIFF *tif, size_t fileBytes, Picture &out) {
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    if (!plausibleSize(width, height)) return false;
+    if (!plausibleSize(width, height) || !plausibleExpansion(int64_t(width) * height, fileBytes)) return false;
     uint16_t bits = 0, samples = 0, photometric = 0, planar = 0, extraCount = 0;
     uint16_t *extra = nullptr;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -110,7 +110,7 @@ bool decodeTIFF(const uint8_t *data, size_t size, Picture &out) {
     if (!tif) return false;
     bool ok = false;
     try {
-        ok = decodeOpened(tif, out);
+        ok = decodeOpened(tif, size, out);
     } catch (...) {
         ok = false;
     }

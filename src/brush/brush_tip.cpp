@@ -1,0 +1,279 @@
+// The brush tip: a picture (effect script or picture file, rotated, optionally softened, scaled
+// to the brush size and made grey) or the procedural round tip.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "brush/tip_pictures.h"
+#include "brush/tool_state.h"
+#include "core/engine_state.h"
+#include "core/last_error.h"
+#include "exchange/image_files.h"
+#include "imaging/own_filters.h"
+#include "platform/resample.h"
+#include "platform/script_effects.h"
+#include "pollux.h"
+
+// The engine's own "Value Blur" on explicit buffers, when the filter library provides it; the
+// brush falls back to its own pass schedule below until then.
+namespace ownfilters {
+extern void runOnBuffers(uint8_t *source, uint8_t *destination, int32_t width, int32_t height, const char *name,
+                         const FilterControls &controls) __attribute__((weak));
+}
+
+namespace {
+constexpr int32_t kRotateEffect = 51;
+constexpr int32_t kDecimateMode = platform::kResampleAreaAverage;  // decimation, mode 1
+constexpr int32_t kPlainResizeMode = platform::kResampleBilinear;
+
+// Internal stand-in for "Value Blur" (first strength 0): the eight directional passes, each
+// neighbour N pulled toward a pixel P of other brightness by the mix rule of the own filters.
+void valueBlurPasses(uint8_t *rgba, int32_t width, int32_t height, int32_t firstPerMille, int32_t secondPerMille) {
+    FilterParams p;
+    p.src = p.dst = rgba;
+    p.width = width;
+    p.height = height;
+    p.stride = width * 4;
+    p.x1 = width - 1;
+    p.y1 = height - 1;
+    const int32_t t1 = static_cast<int32_t>(firstPerMille * 0.001 * 65535);
+    const int32_t t2 = static_cast<int32_t>(secondPerMille * 0.001 * 65535);
+    ownfilters::runDirectionalPasses(p, [&](const ownfilters::PassStep &s) {
+        if (!ownfilters::inside(p, s.x, s.y) || !ownfilters::inside(p, s.nx, s.ny)) return;
+        const uint8_t *P = ownfilters::readPixel(p, s.x, s.y);
+        uint8_t *N = ownfilters::writePixel(p, s.nx, s.ny);
+        const int32_t lp = ownfilters::lum(P), ln = ownfilters::lum(N);
+        if (lp == ln) return;
+        const int64_t t = lp > ln ? t1 : t2;
+        for (int32_t k = 0; k < 4; ++k) {
+            const int64_t mixed = (((t * N[k]) >> 8) + ((int64_t(P[k]) * (65535 - t)) >> 8)) >> 8;
+            N[k] = static_cast<uint8_t>(ownfilters::clampByte(mixed));
+        }
+    });
+}
+
+uint16_t tipValue(double v, float strength) {
+    const double scaled = std::clamp(v * double(strength), -2147483648.0, 2147483647.0);
+    return static_cast<uint16_t>(static_cast<int32_t>(scaled));
+}
+
+// The round tip into entries (row b, column a) of the zeroed shape.
+void buildRoundTip(uint16_t *shape, int32_t mbs, int32_t bs, bool integerCentre) {
+    const ToolState &t = engine().tool;
+    const double R = bs / 2.0;
+    const float C = bs * 0.5f;
+    const double W = t.edgeSoftness * (1.0 / 255.0) * R;
+    const float Ri = static_cast<float>(R - W);
+    const int32_t c = bs / 2;
+    for (int32_t a = 0; a < bs; ++a)
+        for (int32_t b = 0; b < bs; ++b) {
+            double d;
+            if (integerCentre) {
+                d = std::sqrt(double(a - c) * (a - c) + double(b - c) * (b - c));
+            } else {
+                const double da = a + 0.5 - C, db = b + 0.5 - C;
+                d = std::sqrt(da * da + db * db);
+            }
+            if (d > R) continue;
+            double v = 65535;
+            if (t.edgeSoftness != 0 && d > Ri) v = std::clamp((W - (d - Ri)) / W * 65535, 0.0, 65535.0);
+            const double stored = t.invertTip ? std::fabs(v - 65535) : v;
+            shape[size_t(b) * size_t(mbs) + size_t(a)] = tipValue(stored, t.tipStrength);
+        }
+}
+
+void recordTipName(const char *name) {
+    ToolState &t = engine().tool;
+    std::strncpy(t.tipSourceName, name, kToolPathCapacity - 1);
+    t.tipSourceName[kToolPathCapacity - 1] = 0;
+}
+
+// Loads the tip picture into the cache, as an effect script first unless only pictures count.
+void loadTipSource(const char *path, bool picturesOnly) {
+    EngineState &state = engine();
+    ToolState &t = state.tool;
+    if (!picturesOnly) {
+        platform::beginScriptEffects();
+        struct Finish {
+            ~Finish() { platform::endScriptEffects(); }
+        } finish;
+        if (platform::loadEffectScript(path)) {
+            int32_t w = 0, h = 0;
+            if (platform::readEffectScriptSize(path, w, h) && w > 0 && h > 0) {
+                HeapArray<uint8_t> pixels = x_NewCharUndoReduce(size_t(w) * size_t(h) * 4);
+                if (pixels && platform::renderEffectScript(pixels.get())) {
+                    state.brush.brushShapeSource = std::move(pixels);
+                    t.tipSourceWidth = w;
+                    t.tipSourceHeight = h;
+                    recordTipName(path);
+                }
+            }
+            return;
+        }
+    }
+    RgbaPicture picture;
+    if (!readRgbaPictureFile(path, picture)) return;
+    state.brush.brushShapeSource = std::move(picture.pixels);
+    t.tipSourceWidth = picture.width;
+    t.tipSourceHeight = picture.height;
+    recordTipName(path);
+}
+
+void rotateTipSource(int32_t angle) {
+    EngineState &state = engine();
+    ToolState &t = state.tool;
+    platform::beginScriptEffects();
+    if (platform::addEffect(kRotateEffect, 1)) {
+        platform::setEffectValue(0, 3, angle);
+        platform::setEffectValue(0, 4, 100);
+        platform::runEffectsOnPicture(state.brush.brushShapeSource.get(), t.tipSourceWidth, t.tipSourceHeight);
+    }
+    platform::endScriptEffects();
+    t.tipSourceAngle = angle;
+}
+
+bool tipSourceCached() {
+    const EngineState &state = engine();
+    return state.brush.brushShapeSource && state.tool.tipSourceWidth > 0 && state.tool.tipSourceHeight > 0;
+}
+
+// Steps 3 to 6 of the tip build: true when the picture tip was written into the shape.
+bool buildPictureTip(const char *path, int32_t angle, bool original) {
+    EngineState &state = engine();
+    ToolState &t = state.tool;
+    const bool reuse = tipSourceCached() && std::strcmp(t.tipSourceName, path) == 0 && t.tipSourceAngle == angle;
+    if (!reuse) {
+        state.brush.brushShapeSource.reset();
+        t.tipSourceWidth = t.tipSourceHeight = 0;
+        loadTipSource(path, original);
+        if (tipSourceCached()) rotateTipSource(angle);
+    }
+    if (!tipSourceCached()) return false;
+
+    const int32_t bs = usableBrushSize();
+    const int32_t mbs = state.maxBrushSize;
+    if (bs < 1) return false;
+    const int32_t w = t.tipSourceWidth, h = t.tipSourceHeight;
+    const uint8_t *source = state.brush.brushShapeSource.get();
+    HeapArray<uint8_t> scaled = x_NewCharUndoReduce(size_t(bs) * size_t(bs) * 4);
+    HeapArray<uint8_t> grey = x_NewCharUndoReduce(size_t(bs) * size_t(bs));
+    if (!scaled || !grey) return false;
+
+    bool ok = false;
+    if (original) {
+        const int32_t mode = w >= 5 && h >= 5 && bs >= 5 ? platform::kResampleLanczos3 : platform::kResampleBicubic;
+        ok = platform::resizeImage(source, w, h, size_t(w) * 4, scaled.get(), bs, bs, size_t(bs) * 4, 4, mode);
+    } else if (t.shapeBlur < 1) {
+        const int32_t mode = bs < w ? platform::kResampleAreaAverage : platform::kResampleLanczos3;
+        ok = platform::resizeImage(source, w, h, size_t(w) * 4, scaled.get(), bs, bs, size_t(bs) * 4, 4, mode);
+    } else {
+        HeapArray<uint8_t> copy = x_NewCharUndoReduce(size_t(w) * size_t(h) * 4);
+        if (copy) {
+            std::memcpy(copy.get(), source, size_t(w) * size_t(h) * 4);
+            valueBlurInPlace(const_cast<uint8_t *>(source), copy.get(), w, h, (100 - t.shapeBlur) * 10);
+            const int32_t mode = bs < w ? kDecimateMode : kPlainResizeMode;
+            ok = platform::resizeImage(copy.get(), w, h, size_t(w) * 4, scaled.get(), bs, bs, size_t(bs) * 4, 4, mode);
+        }
+    }
+    if (ok) {
+        greyFromRgba(scaled.get(), bs, bs, grey.get());
+        uint16_t *shape = state.brush.brushShapeBuffer.get();
+        for (int32_t r = 0; r < bs; ++r)
+            for (int32_t c = 0; c < bs; ++c)
+                shape[size_t(r) * size_t(mbs) + size_t(c)] =
+                    tipValue(double(float(int32_t(grey[size_t(r) * size_t(bs) + size_t(c)]) * 256) * t.tipStrength), 1.0f);
+    }
+    t.drawingLengthLeft = t.drawingLength;
+    return ok;
+}
+
+void buildBrushShape(const char *tipFile, int32_t angle, bool original) {
+    guarded("SetBrushShape Excpt", [&] {
+        EngineState &state = engine();
+        uint16_t *shape = state.brush.brushShapeBuffer.get();
+        const int32_t mbs = state.maxBrushSize;
+        if (!shape || mbs <= 0) return;
+        std::fill(shape, shape + size_t(mbs) * size_t(mbs), uint16_t(0));
+        bool pictureTip = false;
+        if (tipFile && std::strlen(tipFile) > 1) {
+            try {
+                pictureTip = buildPictureTip(tipFile, angle, original);
+            } catch (...) {
+                pictureTip = false;
+            }
+        }
+        if (!pictureTip) buildRoundTip(shape, mbs, usableBrushSize(), original);
+    });
+}
+}  // namespace
+
+// ---- Tip pictures ---------------------------------------------------------------------------
+
+bool readRgbaPictureFile(const char *path, RgbaPicture &out) {
+    out = RgbaPicture{};
+    if (!path) return false;
+    codec::Picture picture;
+    if (files::readPictureFile(path, picture) != files::ReadResult::Read) return false;
+    if (picture.width <= 0 || picture.height <= 0 || !picture.pixels) return false;
+    const size_t count = size_t(picture.width) * size_t(picture.height);
+    HeapArray<uint8_t> pixels = x_NewCharUndoReduce(count * 4);
+    if (!pixels) return false;
+    const uint8_t *s = picture.pixels.get();
+    uint8_t *d = pixels.get();
+    if (picture.channels == 4) {
+        std::memcpy(d, s, count * 4);
+    } else if (picture.channels == 3) {
+        for (size_t i = 0; i < count; ++i, s += 3, d += 4) d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
+    } else {
+        return false;
+    }
+    out.pixels = std::move(pixels);
+    out.width = picture.width;
+    out.height = picture.height;
+    return true;
+}
+
+void greyFromRgba(const uint8_t *rgba, int32_t width, int32_t height, uint8_t *grey) {
+    const size_t count = size_t(std::max(0, width)) * size_t(std::max(0, height));
+    for (size_t i = 0; i < count; ++i, rgba += 4)
+        grey[i] = static_cast<uint8_t>((77u * rgba[0] + 150u * rgba[1] + 29u * rgba[2]) >> 8);
+}
+
+void greyFromRgba(const uint8_t *rgba, int32_t width, int32_t height, GreyPicture &out) {
+    out = GreyPicture{};
+    if (!rgba || width <= 0 || height <= 0) return;
+    out.pixels = x_NewCharUndoReduce(size_t(width) * size_t(height));
+    if (!out.pixels) return;
+    out.width = width;
+    out.height = height;
+    greyFromRgba(rgba, width, height, out.pixels.get());
+}
+
+void valueBlurInPlace(uint8_t *source, uint8_t *rgba, int32_t width, int32_t height, int32_t secondPerMille) {
+    if (!rgba || width <= 0 || height <= 0) return;
+    if (ownfilters::runOnBuffers) {
+        ownfilters::FilterControls controls;
+        controls.singleBuffer = 1;
+        controls.sliders[1] = secondPerMille;
+        ownfilters::runOnBuffers(source, rgba, width, height, "Value Blur", controls);
+        return;
+    }
+    valueBlurPasses(rgba, width, height, 0, secondPerMille);
+}
+
+// ---- Exports --------------------------------------------------------------------------------
+
+extern "C" PLX_API void PLX_SetBrushShape(const char *tipFile, int32_t angle) { buildBrushShape(tipFile, angle, false); }
+
+extern "C" PLX_API void PLX_SetBrushShape_ORIGINAL(const char *tipFile, int32_t angle) {
+    buildBrushShape(tipFile, angle, true);
+}
+
+extern "C" PLX_API void PLX_UnloadBrushShape(void) {
+    guarded("PLX_UnloadBrushShape Excpt", [] {
+        EngineState &state = engine();
+        state.brush.brushShapeSource.reset();
+        state.tool.tipSourceWidth = 0;
+        state.tool.tipSourceHeight = 0;
+    });
+}

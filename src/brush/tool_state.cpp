@@ -1,0 +1,301 @@
+// The tool setters, the tool set-up with its grit tiles, and the scale table.
+#include "brush/tool_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "brush/tip_pictures.h"
+#include "core/engine_state.h"
+#include "core/last_error.h"
+#include "core/random.h"
+#include "platform/overlay.h"
+#include "platform/script_effects.h"
+#include "pollux.h"
+
+namespace {
+constexpr int32_t kGritMargin = 25;
+
+ToolState &tool() { return engine().tool; }
+
+uint16_t keep16(int32_t v) { return static_cast<uint16_t>(v); }
+
+// Byte i of a noise array, wrapping at its end (a large cell size can run a cursor past it).
+inline uint8_t noiseAt(const RandomByteArray &array, int64_t i) {
+    return array.data[static_cast<size_t>(i % array.length)];
+}
+
+// Twenty tiles of n x n cells at random levels, thinned pixel by pixel; the current grit position
+// follows each tile as it is built and ends on tile 19, offset 0.
+void buildProceduralGrit() {
+    EngineState &state = engine();
+    ToolState &t = state.tool;
+    const RandomByteArray &cells = state.noiseBytes255;
+    const RandomByteArray &levels = state.noiseBytes254;
+    const int32_t mbs = state.maxBrushSize;
+    const int32_t bs = usableBrushSize();
+    const int32_t n = t.gritCellSize;
+    if (mbs <= 0 || n < 1 || !cells.data || !levels.data || cells.length <= 0 || levels.length <= 0) return;
+    const int32_t L = bs + kGritMargin;
+    const int64_t N = cells.length;
+    const size_t tileBytes = size_t(mbs + kGritMargin) * size_t(mbs + kGritMargin);
+    const int64_t cellStep = std::max<int64_t>(0, (N - 2 * int64_t(n)) / 32767);
+    const int64_t levelStep = std::max<int64_t>(0, (N - int64_t(n)) / 32767);
+    for (int32_t tile = 0; tile < kGritTileCount; ++tile) {
+        t.gritTile = tile;
+        t.gritOffset = 0;
+        uint8_t *bytes = state.brush.scratchTiles[tile].get();
+        if (!bytes) continue;
+        std::memset(bytes, 255, tileBytes);
+        for (int32_t q = 0; q < L; q += n) {
+            const int32_t r1 = nextRandom();
+            const int32_t r2 = nextRandom();
+            int64_t P = r1 * cellStep;
+            int64_t V = r2 * levelStep;
+            for (int32_t c = 0; c < L; c += n) {
+                const uint8_t b = noiseAt(cells, P++);
+                if (b >= t.gritCellChance) continue;
+                const uint8_t v = noiseAt(levels, V++);
+                for (int32_t i = 0; i < n; ++i) {
+                    if (q + i >= L) break;
+                    for (int32_t j = 0; j < n; ++j) {
+                        if (c + j >= L) break;
+                        if (noiseAt(cells, P++) < t.gritPixelChance)
+                            bytes[size_t(q + i) * size_t(mbs) + size_t(c + j)] = v;
+                    }
+                }
+            }
+        }
+    }
+    t.drawingLengthLeft = t.drawingLength;
+}
+
+// The grey grit picture of an effect script: its picture tiled over 600 x 600, then made grey.
+// False when the file is not a script (the picture route is then tried).
+bool gritPictureFromScript(const char *path, GreyPicture &grey) {
+    platform::beginScriptEffects();
+    struct Finish {
+        ~Finish() { platform::endScriptEffects(); }
+    } finish;
+    if (!platform::loadEffectScript(path)) return false;
+    int32_t w = 0, h = 0;
+    if (!platform::readEffectScriptSize(path, w, h) || w <= 0 || h <= 0) return true;
+    HeapArray<uint8_t> rendered = x_NewCharUndoReduce(size_t(w) * size_t(h) * 4);
+    if (!rendered) return true;
+    if (!platform::renderEffectScript(rendered.get())) return true;
+    const size_t side = kGritPictureSide;
+    HeapArray<uint8_t> tiled = x_NewCharUndoReduce(side * side * 4);
+    if (!tiled) return true;
+    std::memset(tiled.get(), 0, side * side * 4);
+    for (int32_t x = 0; x < kGritPictureSide; x += w)
+        for (int32_t y = 0; y < kGritPictureSide; y += h)
+            platform::overlayImage(tiled.get(), kGritPictureSide, kGritPictureSide, side * 4, rendered.get(), w, h,
+                                   size_t(w) * 4, x, y, 4);
+    greyFromRgba(tiled.get(), kGritPictureSide, kGritPictureSide, grey);
+    return true;
+}
+
+// Step 5 of the tool set-up: the tiles become crops of a grey picture. Every failure leaves the
+// tiles as they were.
+void buildGritFromPicture(const char *path) {
+    try {
+        GreyPicture grey;
+        if (!gritPictureFromScript(path, grey)) {
+            RgbaPicture picture;
+            if (!readRgbaPictureFile(path, picture)) return;
+            greyFromRgba(picture.pixels.get(), picture.width, picture.height, grey);
+        }
+        if (!grey.pixels) return;
+        EngineState &state = engine();
+        ToolState &t = state.tool;
+        const int32_t mbs = state.maxBrushSize;
+        const int32_t bs = usableBrushSize();
+        if (mbs <= 0) return;
+        const int32_t window = bs + kGritMargin;
+        const size_t tileBytes = size_t(mbs + kGritMargin) * size_t(mbs + kGritMargin);
+        for (int32_t tile = 0; tile < kGritTileCount; ++tile) {
+            t.gritTile = tile;
+            t.gritOffset = 0;
+            uint8_t *bytes = state.brush.scratchTiles[tile].get();
+            if (bytes) std::memset(bytes, 255, tileBytes);
+            const int32_t spanX = grey.width - bs - kGritMargin;
+            const int32_t sx = spanX > 0 ? nextRandom() % spanX : 0;
+            const int32_t spanY = grey.height - bs - kGritMargin;
+            const int32_t sy = spanY > 0 ? nextRandom() % spanY : 0;
+            if (!bytes) continue;
+            // The window, clipped to the picture and to the tile seen as mbs x mbs bytes.
+            const int32_t w = std::min({window, grey.width - sx, mbs});
+            const int32_t h = std::min({window, grey.height - sy, mbs});
+            for (int32_t row = 0; row < h; ++row)
+                if (w > 0)
+                    std::memcpy(bytes + size_t(row) * size_t(mbs),
+                                grey.pixels.get() + size_t(sy + row) * size_t(grey.width) + size_t(sx), size_t(w));
+        }
+        t.drawingLengthLeft = t.drawingLength;
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+int32_t usableBrushSize() {
+    const EngineState &state = engine();
+    return std::clamp(state.tool.brushSize, 0, std::max(0, std::min(state.maxBrushSize, kScaleTableSize)));
+}
+
+void advanceGritPosition() {
+    EngineState &state = engine();
+    ToolState &t = state.tool;
+    if (t.gritCellSize == 0 || t.drawingLengthLeft >= 1) return;
+    int32_t tile = 0;
+    // A tile other than the current position's start; the current tile again when its offset is not 0.
+    do {
+        tile = nextRandom() % kGritTileCount;
+    } while (tile == t.gritTile && t.gritOffset == 0);
+    const int32_t rowOffset = nextRandom() % kGritMargin;
+    const int32_t columnOffset = nextRandom() % kGritMargin;
+    t.gritTile = tile;
+    t.gritOffset = rowOffset * std::max(0, state.maxBrushSize) + columnOffset;
+    t.drawingLengthLeft = t.drawingLength;
+}
+
+extern "C" PLX_API void PLX_SetTool(float tipStrength, int32_t gritCellSize, int32_t gritCellChance,
+                                    int32_t gritPixelChance, int32_t edgeSoftness, int32_t colorVary,
+                                    int32_t drawingLength, int32_t blendStrength, int32_t primaryColorStrength,
+                                    int32_t blendRemix, int32_t ignored1, int32_t invertTip, int32_t ignored2,
+                                    const char *gritFile, const char *tipFile, int32_t tipAngle) {
+    (void)ignored1;
+    (void)ignored2;
+    guarded("SetTool Excpt", [&] {
+        EngineState &state = engine();
+        ToolState &t = state.tool;
+        seedRandom(static_cast<uint32_t>(state.randomSeed));
+        t.tipStrength = tipStrength;
+        t.gritCellSize = gritCellSize;
+        t.gritCellChance = gritCellChance;
+        t.gritPixelChance = gritPixelChance;
+        t.edgeSoftness = static_cast<uint8_t>(edgeSoftness);
+        t.colorVary = colorVary;
+        t.drawingLength = drawingLength;
+        t.blendStrength = blendStrength;
+        t.primaryColorStrength = primaryColorStrength;
+        t.blendRemix = static_cast<uint8_t>(blendRemix);
+        t.invertTip = static_cast<uint8_t>(invertTip);
+        t.tipAngle = tipAngle;
+        t.mixMode = 32;
+        if (gritCellSize != 0) buildProceduralGrit();
+        if (gritFile && std::strlen(gritFile) > 1 && t.brushSize + kGritMargin < kGritPictureSide)
+            buildGritFromPicture(gritFile);
+        PLX_SetBrushShape(tipFile, tipAngle);
+        if (blendStrength > 0) t.blendKeep = 256 - blendStrength;
+        if (primaryColorStrength > 0) t.primaryKeep = 256 - primaryColorStrength;
+        t.tempBlendOff = 0;
+        state.mask.making = 0;
+        t.eraseOn = 0;
+    });
+}
+
+extern "C" PLX_API void PLX_SetRandomSeed(int32_t seed) {
+    engine().randomSeed = seed;
+    seedRandom(static_cast<uint32_t>(seed));
+}
+
+extern "C" PLX_API void PLX_SetColor(int32_t red, int32_t green, int32_t blue) {
+    tool().currentColor = {keep16(red * 256), keep16(green * 256), keep16(blue * 256), 65535};
+}
+
+extern "C" PLX_API void PLX_SetColor16(int32_t red, int32_t green, int32_t blue) {
+    tool().currentColor = {keep16(red), keep16(green), keep16(blue), 65535};
+}
+
+extern "C" PLX_API void PLX_SetColorBanks(int32_t red0, int32_t green0, int32_t blue0, int32_t red1, int32_t green1,
+                                          int32_t blue1, int32_t red2, int32_t green2, int32_t blue2, int32_t red3,
+                                          int32_t green3, int32_t blue3) {
+    const int32_t values[4][3] = {{red0, green0, blue0}, {red1, green1, blue1}, {red2, green2, blue2}, {red3, green3, blue3}};
+    for (int32_t k = 0; k < 4; ++k)
+        tool().colorBanks[k] = {keep16(values[k][0] * 256), keep16(values[k][1] * 256), keep16(values[k][2] * 256), 65535};
+}
+
+extern "C" PLX_API void PLX_SetBlendStrength(int32_t s) {
+    tool().blendStrength = s;
+    if (s > 0) tool().blendKeep = 256 - s;
+}
+
+extern "C" PLX_API void PLX_SetBlendPrimaryColorStrength(int32_t s) {
+    tool().primaryColorStrength = s;
+    if (s > 0) tool().primaryKeep = 256 - s;
+}
+
+extern "C" PLX_API void PLX_SetBlendRemix(int32_t flag) { tool().blendRemix = static_cast<uint8_t>(flag); }
+
+extern "C" PLX_API void PLX_SetSize(int32_t n) {
+    ToolState &t = tool();
+    t.brushSize = n;
+    t.scaledSize = n;
+    for (int32_t i = 0; i < std::min(n, kScaleTableSize); ++i) t.scaleTable[i] = i;
+}
+
+extern "C" PLX_API void PLX_SetScaleSize(int32_t n) {
+    ToolState &t = tool();
+    if (n < 1) n = 1;
+    if (n > t.brushSize) n = t.brushSize;
+    if (n > 999) n = 999;
+    t.scaledSize = n;
+    if (n < 1) return;
+    const double step = double(t.brushSize) / double(n);
+    double sum = step / 2;
+    for (int32_t i = 0; i < n; ++i, sum += step) t.scaleTable[i] = static_cast<int32_t>(sum);
+}
+
+extern "C" PLX_API void PLX_SetDensity(int32_t d) { tool().density = d - 1; }
+
+extern "C" PLX_API void PLX_SetAlpha(int32_t percent) {
+    tool().alphaPercent = percent;
+    tool().alpha128 = static_cast<int32_t>(percent * 1.28);
+}
+
+extern "C" PLX_API void PLX_SetColorVary(int32_t v) { tool().colorVary = v; }
+extern "C" PLX_API void PLX_SetColorLocked(int32_t value) { tool().colorLocked = value; }
+extern "C" PLX_API void PLX_SetBlobLocked(int32_t value) { tool().blobLocked = value; }
+extern "C" PLX_API void PLX_SetAlphaLevel(int32_t value) { tool().alphaLevel = value; }
+extern "C" PLX_API void PLX_SetImageBrushMode(int32_t value) { tool().imageBrushMode = value; }
+extern "C" PLX_API void PLX_SetSolidBrushMode(int32_t value) { tool().solidBrush = value; }
+
+extern "C" PLX_API void PLX_SetRotateBrushMode(int32_t mode, int32_t degrees) {
+    ToolState &t = tool();
+    t.rotateMode = mode;
+    t.rotateDegrees = degrees;
+    t.rotateAngle = static_cast<float>(degrees * (1.0 / 180.0) * 3.14159);
+    t.rotateSin = static_cast<float>(std::sin(double(t.rotateAngle)));
+    t.rotateCos = static_cast<float>(std::cos(double(t.rotateAngle)));
+}
+
+extern "C" PLX_API void PLX_SetMixMode(int32_t mode, int32_t amount) {
+    ToolState &t = tool();
+    t.mixMode = mode;
+    t.mixAmount = amount;
+    t.mixKeep = 256 - amount;
+    const double x = (amount - 127) * (1.0 / 127.0);
+    t.mixShift = static_cast<int32_t>(x * 16);
+}
+
+extern "C" PLX_API void PLX_DecDrawingLength(void) { tool().drawingLengthLeft -= 1; }
+extern "C" PLX_API void PLX_TempDisableBlend(void) { tool().tempBlendOff = 1; }
+extern "C" PLX_API void PLX_SetEraseModeOn(void) { tool().eraseOn = 1; }
+extern "C" PLX_API void PLX_SetShapeBlur(int32_t blur) { tool().shapeBlur = blur; }
+
+extern "C" PLX_API void PLX_SetPixColorVary(int32_t v) {
+    tool().pixColorVary = v;
+    if (v > 0) MakeRandArrayByte(engine().colorVaryBytes, 1000, 3 * engine().maxBrushSize);
+}
+
+extern "C" PLX_API void PLX_SetPixLumVary(int32_t v) {
+    tool().pixLumVary = v;
+    if (v > 0) MakeRandArrayByte(engine().lumVaryBytes, 256, 3 * engine().maxBrushSize);
+}
+
+extern "C" PLX_API void PLX_SetStartDir(const char *path) {
+    if (!path) return;
+    const size_t length = std::strlen(path);
+    if (length < size_t(kToolPathCapacity)) std::memcpy(tool().startDirectory, path, length + 1);
+}
