@@ -1,10 +1,16 @@
 // Resampling and box blur of a 4096 x 4096 RGBA picture, against ImageMagick's MagickWand on the
 // same picture at the same thread count (its thread resource set to ours). Compare the times of
-// each pair in one run: pollux / ImageMagick is the ratio of interest.
+// each pair in one run: pollux / ImageMagick is the ratio of interest. Built with libvips
+// (POLLUX_BENCH_WITH_VIPS), the same cases also run through vips at the same thread count, with its
+// operation cache off and every pixel written to memory inside the timed region.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <wand/MagickWand.h>
+#if defined(POLLUX_BENCH_WITH_VIPS)
+#include <vips/vips.h>
+#endif
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +41,9 @@ const std::vector<uint8_t> &picture() {
 void setThreads(int threads) {
     omp_set_num_threads(threads);
     MagickSetResourceLimit(ThreadResource, MagickSizeType(threads));
+#if defined(POLLUX_BENCH_WITH_VIPS)
+    vips_concurrency_set(threads);
+#endif
 }
 
 int32_t scaled(double scale) { return int32_t(kSide * scale); }
@@ -77,12 +86,17 @@ void BM_MagickLanczos(benchmark::State &state) {
     DestroyMagickWand(source);
 }
 
-// "Box Blur" at radius 3 (three passes each way: about a Gaussian of sigma 3.5).
+// "Box Blur" at radius 3, three passes each way. One pass of a box of width 2R + 1 has variance
+// ((2R + 1)^2 - 1) / 12 = R (R + 1) / 3, so three passes match a Gaussian of sigma sqrt(R (R + 1)):
+// 3.46 at R = 3. The Gaussian blurs below use that sigma.
+constexpr int32_t kBoxRadius = 3;
+const double kMatchingSigma = std::sqrt(double(kBoxRadius) * (kBoxRadius + 1));
+
 void BM_PolluxBoxBlur(benchmark::State &state) {
     setThreads(int(state.range(0)));
     std::vector<uint8_t> source = picture(), destination(source.size());
     ownfilters::FilterControls controls;
-    controls.sliders[0] = 20;  // radius int(0.02 x 100 + 1) = 3
+    controls.sliders[0] = 20;  // radius int(0.02 x 100 + 1) = kBoxRadius
     for (auto _ : state) {
         ownfilters::runOnBuffers(source.data(), destination.data(), kSide, kSide, "Box Blur", controls);
         benchmark::DoNotOptimize(destination.data());
@@ -97,7 +111,7 @@ void BM_MagickGaussianBlur(benchmark::State &state) {
         state.PauseTiming();
         MagickWand *wand = CloneMagickWand(source);
         state.ResumeTiming();
-        MagickGaussianBlurImage(wand, 0.0, 3.46);
+        MagickGaussianBlurImage(wand, 0.0, kMatchingSigma);
         MagickExportImagePixels(wand, 0, 0, kSide, kSide, "RGBA", CharPixel, target.data());
         state.PauseTiming();
         DestroyMagickWand(wand);
@@ -106,20 +120,93 @@ void BM_MagickGaussianBlur(benchmark::State &state) {
     DestroyMagickWand(source);
 }
 
+#if defined(POLLUX_BENCH_WITH_VIPS)
+// The picture as a vips image over the same bytes (no copy).
+VipsImage *vipsOfPicture() {
+    return vips_image_new_from_memory(picture().data(), picture().size(), kSide, kSide, 4, VIPS_FORMAT_UCHAR);
+}
+
+// Computes every pixel of `result` into `target` (side x side RGBA, allocated once like pollux's
+// target) and drops the pipeline. False when vips fails or the size is not the expected one.
+bool vipsWriteTo(VipsImage *result, std::vector<uint8_t> &target, int32_t side) {
+    bool done = vips_image_get_width(result) == side && vips_image_get_height(result) == side &&
+                vips_image_get_bands(result) == 4 && vips_image_get_format(result) == VIPS_FORMAT_UCHAR;
+    if (done) {
+        VipsImage *memory =
+            vips_image_new_from_memory(target.data(), target.size(), side, side, 4, VIPS_FORMAT_UCHAR);
+        done = memory != nullptr && vips_image_write(result, memory) == 0;
+        if (memory) g_object_unref(memory);
+    }
+    g_object_unref(result);
+    return done;
+}
+
+// vips_resize with the Lanczos3 kernel. Shrinking by 2 is a plain Lanczos3 reduce (the default
+// gap of 2 leaves out the box pre-shrink); enlarging goes through vips_affine with its bicubic
+// interpolator, whatever the kernel. vips does not weight colour by alpha, pollux does.
+void BM_VipsLanczos3(benchmark::State &state) {
+    const double scale = state.range(0) / 10.0;
+    setThreads(int(state.range(1)));
+    const int32_t side = scaled(scale);
+    VipsImage *source = vipsOfPicture();
+    std::vector<uint8_t> target(size_t(side) * side * 4);
+    for (auto _ : state) {
+        VipsImage *result = nullptr;
+        if (vips_resize(source, &result, scale, "kernel", VIPS_KERNEL_LANCZOS3, NULL) != 0 ||
+            !vipsWriteTo(result, target, side)) {
+            state.SkipWithError(vips_error_buffer());
+            break;
+        }
+        benchmark::DoNotOptimize(target.data());
+    }
+    g_object_unref(source);
+}
+
+// vips_gaussblur at the sigma of the box blur above (its default min_ampl of 0.2 gives a 13-tap
+// mask, radius 6), integer precision as vips picks for 8-bit pictures.
+void BM_VipsGaussianBlur(benchmark::State &state) {
+    setThreads(int(state.range(0)));
+    VipsImage *source = vipsOfPicture();
+    std::vector<uint8_t> target(picture().size());
+    for (auto _ : state) {
+        VipsImage *result = nullptr;
+        if (vips_gaussblur(source, &result, kMatchingSigma, NULL) != 0 || !vipsWriteTo(result, target, kSide)) {
+            state.SkipWithError(vips_error_buffer());
+            break;
+        }
+        benchmark::DoNotOptimize(target.data());
+    }
+    g_object_unref(source);
+}
+#endif
+
 }  // namespace
 
 // Arguments: scale x 10, threads.
 BENCHMARK(BM_PolluxLanczos3)->Args({5, 1})->Args({5, 4})->Args({15, 1})->Args({15, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MagickLanczos)->Args({5, 1})->Args({5, 4})->Args({15, 1})->Args({15, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
+#if defined(POLLUX_BENCH_WITH_VIPS)
+BENCHMARK(BM_VipsLanczos3)->Args({5, 1})->Args({5, 4})->Args({15, 1})->Args({15, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 BENCHMARK(BM_PolluxBoxBlur)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MagickGaussianBlur)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+#if defined(POLLUX_BENCH_WITH_VIPS)
+BENCHMARK(BM_VipsGaussianBlur)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 int main(int argc, char **argv) {
     MagickWandGenesis();
+#if defined(POLLUX_BENCH_WITH_VIPS)
+    if (VIPS_INIT(argv[0]) != 0) return 1;
+    vips_cache_set_max(0);  // every iteration computes its pixels anew
+#endif
     picture();  // made once, before any timing
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+#if defined(POLLUX_BENCH_WITH_VIPS)
+    vips_shutdown();
+#endif
     MagickWandTerminus();
     return 0;
 }

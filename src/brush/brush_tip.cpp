@@ -14,43 +14,10 @@
 #include "platform/script_effects.h"
 #include "pollux.h"
 
-// The engine's own "Value Blur" on explicit buffers, when the filter library provides it; the
-// brush falls back to its own pass schedule below until then.
-namespace ownfilters {
-extern void runOnBuffers(uint8_t *source, uint8_t *destination, int32_t width, int32_t height, const char *name,
-                         const FilterControls &controls) __attribute__((weak));
-}
-
 namespace {
 constexpr int32_t kRotateEffect = 51;
 constexpr int32_t kDecimateMode = platform::kResampleAreaAverage;  // decimation, mode 1
 constexpr int32_t kPlainResizeMode = platform::kResampleBilinear;
-
-// Internal stand-in for "Value Blur" (first strength 0): the eight directional passes, each
-// neighbour N pulled toward a pixel P of other brightness by the mix rule of the own filters.
-void valueBlurPasses(uint8_t *rgba, int32_t width, int32_t height, int32_t firstPerMille, int32_t secondPerMille) {
-    FilterParams p;
-    p.src = p.dst = rgba;
-    p.width = width;
-    p.height = height;
-    p.stride = width * 4;
-    p.x1 = width - 1;
-    p.y1 = height - 1;
-    const int32_t t1 = static_cast<int32_t>(firstPerMille * 0.001 * 65535);
-    const int32_t t2 = static_cast<int32_t>(secondPerMille * 0.001 * 65535);
-    ownfilters::runDirectionalPasses(p, [&](const ownfilters::PassStep &s) {
-        if (!ownfilters::inside(p, s.x, s.y) || !ownfilters::inside(p, s.nx, s.ny)) return;
-        const uint8_t *P = ownfilters::readPixel(p, s.x, s.y);
-        uint8_t *N = ownfilters::writePixel(p, s.nx, s.ny);
-        const int32_t lp = ownfilters::lum(P), ln = ownfilters::lum(N);
-        if (lp == ln) return;
-        const int64_t t = lp > ln ? t1 : t2;
-        for (int32_t k = 0; k < 4; ++k) {
-            const int64_t mixed = (((t * N[k]) >> 8) + ((int64_t(P[k]) * (65535 - t)) >> 8)) >> 8;
-            N[k] = static_cast<uint8_t>(ownfilters::clampByte(mixed));
-        }
-    });
-}
 
 uint16_t tipValue(double v, float strength) {
     const double scaled = std::clamp(v * double(strength), -2147483648.0, 2147483647.0);
@@ -251,14 +218,10 @@ void greyFromRgba(const uint8_t *rgba, int32_t width, int32_t height, GreyPictur
 
 void valueBlurInPlace(uint8_t *source, uint8_t *rgba, int32_t width, int32_t height, int32_t secondPerMille) {
     if (!rgba || width <= 0 || height <= 0) return;
-    if (ownfilters::runOnBuffers) {
-        ownfilters::FilterControls controls;
-        controls.singleBuffer = 1;
-        controls.sliders[1] = secondPerMille;
-        ownfilters::runOnBuffers(source, rgba, width, height, "Value Blur", controls);
-        return;
-    }
-    valueBlurPasses(rgba, width, height, 0, secondPerMille);
+    ownfilters::FilterControls controls;
+    controls.singleBuffer = 1;
+    controls.sliders[1] = secondPerMille;
+    ownfilters::runOnBuffers(source, rgba, width, height, "Value Blur", controls);
 }
 
 // ---- Exports --------------------------------------------------------------------------------

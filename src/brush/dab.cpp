@@ -340,10 +340,10 @@ void drawColourDab(int32_t x, int32_t y) {
         // Blended paint needs a buffer to come from.
         if (!k->blending || k->blend) {
             // Rotated rows may share blend-buffer pixels: rotated pick-up stays on this thread.
-            const bool shared = k->rotate && k->blending && k->remix;
-            const DabContext &shared_ = context;
-            forEachRow(k->top, k->bottom, size > kParallelRowThreshold && !shared,
-                       [&](int32_t row) { renderRow(shared_, row); });
+            const bool sharedPickUp = k->rotate && k->blending && k->remix;
+            const DabContext &rows = context;
+            forEachRow(k->top, k->bottom, size > kParallelRowThreshold && !sharedPickUp,
+                       [&](int32_t row) { renderRow(rows, row); });
         }
     }
     t.tempBlendOff = 0;

@@ -2,6 +2,7 @@
 // writing only its own output row, with the barrier at the end of the loop. Results never depend
 // on the thread count.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 // Loops over an area above this many pixels fan out (layer transfers, alpha filters).
@@ -18,11 +19,15 @@ inline bool aboveParallelPixelThreshold(int64_t width, int64_t height) {
 int32_t rowWorkerCount();
 int32_t rowWorkerIndex();
 
-// A single row has nothing to share: waking the thread team would cost more than the row.
+// Each thread gets at least this many rows: waking a thread for fewer costs more than they take
+// (a single row never fans out).
+constexpr int32_t kMinRowsPerThread = 8;
+
 template <class Body>
 void forEachRow(int32_t firstRow, int32_t endRow, bool inParallel, Body &&body) {
-    inParallel = inParallel && endRow - firstRow > 1;
-#pragma omp parallel for schedule(static) if (inParallel)
+    const int32_t threads = std::min(rowWorkerCount(), std::max(1, (endRow - firstRow) / kMinRowsPerThread));
+    inParallel = inParallel && threads > 1;
+#pragma omp parallel for schedule(static) num_threads(threads) if (inParallel)
     for (int32_t y = firstRow; y < endRow; ++y) body(y);
 }
 

@@ -437,3 +437,77 @@ TEST_F(DabThreadsTest, ResultsDoNotDependOnTheThreadCount) {
         engine().tool = ToolState{};
     }
 }
+
+// ---- Rotation, primary colour and pixel variation -------------------------------------------
+
+TEST_F(DabTest, RotatedDabSamplesTheTurnedTip) {
+    // A 5 x 5 tip whose entry (r, c) is (10 r + c + 1) x 256.
+    std::vector<uint8_t> rgba(5 * 5 * 4);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) {
+            uint8_t *p = &rgba[(r * 5 + c) * 4];
+            p[0] = p[1] = p[2] = uint8_t(10 * r + c + 1);
+            p[3] = 255;
+        }
+    const std::string path = writePng("ramp", rgba, 5, 5);
+    PLX_SetTool(1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", path.c_str(), 0);
+    ASSERT_EQ(tip(3, 4), (10 * 3 + 4 + 1) * 256);
+    auto sampled = [](int x, int y) {  // the tip value behind a dab pixel, from its alpha
+        const uint32_t a = pixel(2, x, y).a;
+        for (uint32_t g = 0; g < 256; ++g)
+            if (((g * 256u) * 65535u) >> 16 == a) return int(g);
+        return -1;
+    };
+    PLX_SetRotateBrushMode(1, 90);  // sine 1, cosine 1.3e-6 in single precision
+    PLX_DrawDabGrit(8, 8, 65280, 0, 0);
+    // Dab (i, j) reads tip column trunc(dx cos - dy sin) + 2 and row trunc(dx sin + dy cos) + 2.
+    EXPECT_EQ(sampled(10, 8), 10 * 4 + 2 + 1);  // dx 2, dy 0: tip (4, 2)
+    EXPECT_EQ(sampled(8, 6), 10 * 2 + 4 + 1);   // dx 0, dy -2: tip (2, 4)
+    EXPECT_EQ(sampled(9, 7), 10 * 2 + 3 + 1);   // dx 1, dy -1: row trunc(1 - 1.3e-6) + 2 = 2
+    EXPECT_EQ(sampled(8, 8), 10 * 2 + 2 + 1);
+    fill(2, kClear);
+    PLX_SetRotateBrushMode(0, 90);
+    PLX_DrawDabGrit(8, 8, 65280, 0, 0);
+    EXPECT_EQ(sampled(10, 8), 10 * 2 + 4 + 1);
+}
+
+TEST_F(DabTest, PrimaryColourTintsBlendedPaint) {
+    fill(2, {10000, 20000, 30000, 65535});
+    PLX_SetBlendStrength(128);
+    PLX_SetBlendPrimaryColorStrength(64);  // keep 192
+    for (int i = 0; i < 16 * 16; ++i) blendPixels()[i] = {50000, 40000, 30000, 65535};
+    PLX_DrawDabGrit(8, 8, 65280, 0, 0xFF00);
+    const uint32_t pR = (50000u * 192 + 64u * 65280) >> 8, pG = (40000u * 192) >> 8;
+    EXPECT_EQ(pixel(2, 8, 8).r, ((((65536u - 65535) * 10000) >> 8) + ((65535u * pR) >> 8)) >> 8);
+    EXPECT_EQ(pixel(2, 8, 8).g, ((((65536u - 65535) * 20000) >> 8) + ((65535u * pG) >> 8)) >> 8);
+    EXPECT_EQ(blendAt(2, 2).r, 50000);  // no remix: the buffer keeps its paint
+}
+
+TEST_F(DabTest, PixelColourVariationOffsets) {
+    PLX_SetPixColorVary(10);  // off = (10 - 2 (b mod 10)) x 128
+    PLX_DrawDabGrit(8, 8, 0x8000, 0x8000, 0x8000);
+    std::set<int> offsets;
+    for (int y = 6; y < 11; ++y)
+        for (int x = 6; x < 11; ++x) {
+            if (!inDisc5(x - 8, y - 8)) continue;
+            const Pixel64 p = pixel(2, x, y);
+            const int off = int(p.r) - 0x8000;
+            EXPECT_EQ(off % 256, 0);
+            EXPECT_GE(off, -1024);
+            EXPECT_LE(off, 1280);
+            EXPECT_EQ(p.g, p.r);
+            offsets.insert(off);
+        }
+    EXPECT_GT(offsets.size(), 2u);
+}
+
+TEST_F(DabTest, PixelLightnessVariation) {
+    PLX_SetPixLumVary(2);  // f = 127/256 darkens by 1/128, f = 128/256 keeps
+    PLX_DrawDabGrit(8, 8, 0x8000, 0x8000, 0x8000);
+    std::set<int> reds;
+    for (int y = 6; y < 11; ++y)
+        for (int x = 6; x < 11; ++x)
+            if (inDisc5(x - 8, y - 8)) reds.insert(pixel(2, x, y).r);
+    for (int r : reds) EXPECT_TRUE(r == 32768 || r == 32768 - 256) << r;
+    EXPECT_EQ(reds.size(), 2u);
+}
