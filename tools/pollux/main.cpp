@@ -7,107 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "demo.h"
 #include "pollux.h"
 
 namespace {
 constexpr int kOk = 0, kFailed = 1, kUsage = 2;
-
-struct LayerPlan {
-    int32_t slot;
-    const char *mode;
-    int32_t opacity;
-    int32_t visible;
-};
-
-int runLayerTour() {
-    const int32_t width = 800, height = 600;
-    PLX_CreateImage(nullptr, width, height, 128, 0);
-    std::printf("canvas %d x %d, largest brush 128\n", width, height);
-
-    const LayerPlan plan[] = {
-        {1, "Normal", 100, 1}, {2, "Multiply", 80, 1}, {3, "Screen", 50, 1}, {4, "Layer Mask", 100, 0}};
-    for (const LayerPlan &layer : plan) {
-        if (!PLX_CreateLayer(layer.slot, width, height)) {
-            std::fprintf(stderr, "could not create layer %d: %s\n", layer.slot, PLX_GetLastError());
-            return kFailed;
-        }
-        PLX_SetLayerOptions(layer.slot, layer.visible, 0, layer.opacity, layer.mode);
-        std::printf("layer %d: \"%s\" at %d%%%s, %s\n", layer.slot, layer.mode, layer.opacity,
-                    layer.visible ? "" : " (hidden)", PLX_IsLayerTransparent(layer.slot) ? "transparent" : "opaque");
-    }
-    PLX_SetLayer(2);
-    std::printf("current layer %d of %d\n", PLX_GetLayerNum(), PLX_GetLayerCount());
-
-    PLX_CreatePaintLayer(100, 100, "Normal");
-    PLX_SetPaintLayerExtents(10, 10, 20, 20);
-    PLX_ClearPaintLayer_old();
-    int32_t left, top, right, bottom;
-    PLX_FindDataExtentsLayer(2, &left, &top, &right, &bottom);
-    std::printf("paint layer ready; layer 2 holds no paint yet (extent %d,%d..%d,%d)\n", left, top, right, bottom);
-
-    PLX_SwapLayers(2, 3);
-    std::printf("swapped layers 2 and 3; texture map %s\n", PLX_CreateTexture(1) ? "built from the background" : "not built");
-    PLX_DeleteTexture();
-    PLX_DeleteImage();
-    std::printf("canvas released, %d layers left\n", PLX_GetLayerCount());
-    return kOk;
-}
-
-// Blend modes side by side: a colourful background, and one layer per mode whose paint covers only
-// its own column (a soft disc over a horizontal band), written through the page writer.
-int writeBlendModeSheet(const char *path) {
-    static const char *const kModes[] = {"Normal", "Multiply", "Screen", "Overlay", "Difference", "Hard Light",
-                                         "Soft Light", "Dodge", "Burn", "Color"};
-    const int32_t columns = int32_t(sizeof kModes / sizeof kModes[0]);
-    const int32_t cell = 120, width = cell * columns, height = 300;
-    PLX_CreateImage(nullptr, width, height, 16, 0);
-    std::vector<uint8_t> picture(size_t(width) * height * 4);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t *p = &picture[(size_t(y) * width + x) * 4];
-            p[0] = uint8_t(40 + 200 * x / width);
-            p[1] = uint8_t(40 + 200 * y / height);
-            p[2] = uint8_t(((x / 20 + y / 20) % 2) ? 200 : 90);
-            p[3] = 255;
-        }
-    if (!PLX_CreateLayer(1, width, height)) return kFailed;
-    PLX_SetLayerOptions(1, 1, 0, 100, "Normal");
-    PLX_LoadRGBA32Layer(picture.data(), width * 4, 1, 0, 0, width, height, 0);
-    for (int32_t i = 0; i < columns; ++i) {
-        const int32_t slot = 2 + i;
-        if (!PLX_CreateLayer(slot, width, height)) return kFailed;
-        PLX_SetLayerOptions(slot, 1, 0, 100, kModes[i]);
-        std::vector<uint8_t> paint(size_t(cell) * height * 4, 0);
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < cell; ++x) {
-                uint8_t *p = &paint[(size_t(y) * cell + x) * 4];
-                const int32_t dx = x - cell / 2, dy = y - 110, d2 = dx * dx + dy * dy;
-                if (d2 < 50 * 50) {
-                    p[0] = 230, p[1] = 90, p[2] = 30, p[3] = uint8_t(255 - d2 * 128 / 2500);
-                } else if (y >= 200 && y < 260) {
-                    p[0] = uint8_t(255 * x / cell), p[1] = 128, p[2] = uint8_t(255 - 255 * x / cell), p[3] = 255;
-                }
-            }
-        PLX_LoadRGBA32Layer(paint.data(), cell * 4, slot, i * cell, 0, cell, height, 0);
-    }
-    PLX_SavePageToFileRGB24(path, ".png", 96);
-    const int32_t written = PLX_GetWidthFromPNG(path);
-    PLX_DeleteImage();
-    if (written != width) {
-        std::fprintf(stderr, "pollux: could not write %s: %s\n", path, PLX_GetLastError());
-        return kFailed;
-    }
-    std::printf("wrote %s: %d x %d, blend modes left to right:", path, width, height);
-    for (const char *mode : kModes) std::printf(" \"%s\"", mode);
-    std::printf("\n");
-    return kOk;
-}
-
-int runDemo() {
-    const int tour = runLayerTour();
-    if (tour != kOk) return tour;
-    return writeBlendModeSheet("demo.png");
-}
 
 // What the file's first bytes say it is (for the report only; the engine recognises files itself).
 const char *kindOf(const unsigned char *b, size_t n) {
@@ -243,8 +147,7 @@ void usage(FILE *to) {
     std::fprintf(to,
                  "usage: pollux COMMAND [ARGUMENTS]\n"
                  "commands:\n"
-                 "  demo                       build a small layer stack, report what the engine did, and write\n"
-                 "                             demo.png: blend modes side by side through the page writer\n"
+                 "  demo                       paint a landscape stroke by stroke and write it to demo.png\n"
                  "  info FILE                  kind, size and resolution of a picture file\n"
                  "  convert IN OUT [--dpi N] [--size WxH]\n"
                  "                             convert a picture; OUT's extension picks the format (.png .tga .tif\n"
@@ -266,7 +169,7 @@ int main(int argc, char **argv) {
         return kOk;
     }
     int result = -1;
-    if (std::strcmp(command, "demo") == 0) result = argc == 2 ? runDemo() : -1;
+    if (std::strcmp(command, "demo") == 0) result = argc == 2 ? runDemo("demo.png") : -1;
     else if (std::strcmp(command, "info") == 0) result = runInfo(argc - 2, argv + 2);
     else if (std::strcmp(command, "convert") == 0) result = runConvert(argc - 2, argv + 2);
     else {
