@@ -16,8 +16,12 @@ namespace colour {
 constexpr double kByteToUnit = 0.00392156862745098;  // 1 / 255
 constexpr double kSixth = 0.16666666666666666;
 constexpr double kSixtieth = 0.016666666666666666;
-constexpr float kSixthF = 0.16666667f;
-constexpr float kSixtiethF = 0.016666668f;
+// The same constants in the precision of each HSL path (float rounds them to 0.16666667f and
+// 0.016666668f).
+template <class T>
+constexpr T kSixthOf = T(kSixth);
+template <class T>
+constexpr T kSixtiethOf = T(kSixtieth);
 
 // The hue an RGB-to-HSV conversion gives a grey pixel.
 constexpr double kGreyHue = -1.0;
@@ -25,18 +29,20 @@ constexpr double kGreyHue = -1.0;
 struct Rgb8 {
     uint8_t r, g, b;
 };
-struct RgbF {  // unit values
-    float r, g, b;
+template <class T>
+struct RgbOf {  // unit values
+    T r, g, b;
 };
+using RgbF = RgbOf<float>;
 struct Hsv {
     double h, s, v;  // h is kGreyHue (-1) for a grey
 };
-struct Hsl {
-    double h, s, l;
+template <class T>
+struct HslOf {
+    T h, s, l;
 };
-struct HslF {
-    float h, s, l;
-};
+using Hsl = HslOf<double>;
+using HslF = HslOf<float>;
 struct Xyz {
     double x, y, z;  // Y = 100 for white
 };
@@ -116,95 +122,64 @@ inline Rgb8 hsvToRgb(double h, double s, double v) {
     return {unitToByte(r), unitToByte(g), unitToByte(b)};
 }
 
-// ---- HSL, double precision -------------------------------------------------------------------
+// ---- HSL, in double precision (bytes in and out) and single precision (unit channels, for the
+// blend modes and the display): one rule, evaluated in the precision of its arguments -----------
 
-inline Hsl rgbToHsl(int32_t red, int32_t green, int32_t blue) {
-    const double r = byteToUnit(red), g = byteToUnit(green), b = byteToUnit(blue);
-    const double max = max3(r, g, b);
-    const double min = min3(r, g, b);
-    const double l = (max + min) / 2.0;
-    if (max == min) return {0.0, 0.0, l};
-    const double delta = max - min;
-    const double s = l < 0.5 ? delta / (max + min) : delta / (2.0 - max - min);
-    const double dR = ((max - r) * kSixth + delta / 2.0) / delta;
-    const double dG = ((max - g) * kSixth + delta / 2.0) / delta;
-    const double dB = ((max - b) * kSixth + delta / 2.0) / delta;
-    double h;
+template <class T>
+inline HslOf<T> unitRgbToHsl(T r, T g, T b) {
+    const T max = max3(r, g, b);
+    const T min = min3(r, g, b);
+    const T l = (max + min) / T(2);
+    if (max == min) return {T(0), T(0), l};
+    const T delta = max - min;
+    const T s = l < T(0.5) ? delta / (max + min) : delta / (T(2) - max - min);
+    const T dR = ((max - r) * kSixthOf<T> + delta / T(2)) / delta;
+    const T dG = ((max - g) * kSixthOf<T> + delta / T(2)) / delta;
+    const T dB = ((max - b) * kSixthOf<T> + delta / T(2)) / delta;
+    T h;
     if (r == max)
         h = dB - dG;
     else if (g == max)
-        h = 1.0 / 3.0 + dR - dB;
+        h = T(1) / T(3) + dR - dB;
     else
-        h = 2.0 / 3.0 + dG - dR;
-    if (h < 0.0) h += 1.0;
-    if (h > 1.0) h -= 1.0;
-    return {h * 360.0, s, l};
+        h = T(2) / T(3) + dG - dR;
+    if (h < T(0)) h += T(1);
+    if (h > T(1)) h -= T(1);
+    return {h * T(360), s, l};
 }
 
 // One channel of HSL to RGB: the hue function at h degrees between v1 and v2.
-inline double hslHueChannel(double v1, double v2, double h) {
-    if (h > 360.0)
-        h -= 360.0;
-    else if (h < 0.0)
-        h += 360.0;
-    if (h < 60.0) return v1 + (v2 - v1) * h * kSixtieth;
-    if (h < 180.0) return v2;
-    if (h < 240.0) return v1 + (v2 - v1) * (240.0 - h) * kSixtieth;
+template <class T>
+inline T hslHueChannel(T v1, T v2, T h) {
+    if (h > T(360))
+        h -= T(360);
+    else if (h < T(0))
+        h += T(360);
+    if (h < T(60)) return v1 + (v2 - v1) * h * kSixtiethOf<T>;
+    if (h < T(180)) return v2;
+    if (h < T(240)) return v1 + (v2 - v1) * (T(240) - h) * kSixtiethOf<T>;
     return v1;
+}
+
+template <class T>
+inline RgbOf<T> hslToUnitRgb(T h, T s, T l) {
+    if (s == T(0)) return {l, l, l};
+    const T v2 = l < T(0.5) ? l * (T(1) + s) : l + s - s * l;
+    const T v1 = T(2) * l - v2;
+    return {hslHueChannel(v1, v2, h + T(120)), hslHueChannel(v1, v2, h), hslHueChannel(v1, v2, h - T(120))};
+}
+
+inline Hsl rgbToHsl(int32_t red, int32_t green, int32_t blue) {
+    return unitRgbToHsl(byteToUnit(red), byteToUnit(green), byteToUnit(blue));
 }
 
 inline Rgb8 hslToRgb(double h, double s, double l) {
-    if (s == 0.0) {
-        const uint8_t grey = unitToByte(l);
-        return {grey, grey, grey};
-    }
-    const double v2 = l < 0.5 ? l * (1.0 + s) : l + s - s * l;
-    const double v1 = 2.0 * l - v2;
-    return {unitToByte(hslHueChannel(v1, v2, h + 120.0)), unitToByte(hslHueChannel(v1, v2, h)),
-            unitToByte(hslHueChannel(v1, v2, h - 120.0))};
+    const RgbOf<double> c = hslToUnitRgb(h, s, l);
+    return {unitToByte(c.r), unitToByte(c.g), unitToByte(c.b)};
 }
 
-// ---- HSL, single precision, unit channels in and out (blend modes, display) ------------------
-
-inline HslF rgbToHslF(float r, float g, float b) {
-    const float max = max3(r, g, b);
-    const float min = min3(r, g, b);
-    const float l = (max + min) / 2.0f;
-    if (max == min) return {0.0f, 0.0f, l};
-    const float delta = max - min;
-    const float s = l < 0.5f ? delta / (max + min) : delta / (2.0f - max - min);
-    const float dR = ((max - r) * kSixthF + delta / 2.0f) / delta;
-    const float dG = ((max - g) * kSixthF + delta / 2.0f) / delta;
-    const float dB = ((max - b) * kSixthF + delta / 2.0f) / delta;
-    float h;
-    if (r == max)
-        h = dB - dG;
-    else if (g == max)
-        h = 1.0f / 3.0f + dR - dB;
-    else
-        h = 2.0f / 3.0f + dG - dR;
-    if (h < 0.0f) h += 1.0f;
-    if (h > 1.0f) h -= 1.0f;
-    return {h * 360.0f, s, l};
-}
-
-inline float hslHueChannelF(float v1, float v2, float h) {
-    if (h > 360.0f)
-        h -= 360.0f;
-    else if (h < 0.0f)
-        h += 360.0f;
-    if (h < 60.0f) return v1 + (v2 - v1) * h * kSixtiethF;
-    if (h < 180.0f) return v2;
-    if (h < 240.0f) return v1 + (v2 - v1) * (240.0f - h) * kSixtiethF;
-    return v1;
-}
-
-inline RgbF hslToRgbF(float h, float s, float l) {
-    if (s == 0.0f) return {l, l, l};
-    const float v2 = l < 0.5f ? l * (1.0f + s) : l + s - s * l;
-    const float v1 = 2.0f * l - v2;
-    return {hslHueChannelF(v1, v2, h + 120.0f), hslHueChannelF(v1, v2, h), hslHueChannelF(v1, v2, h - 120.0f)};
-}
+inline HslF rgbToHslF(float r, float g, float b) { return unitRgbToHsl(r, g, b); }
+inline RgbF hslToRgbF(float h, float s, float l) { return hslToUnitRgb(h, s, l); }
 
 // ---- Lab through XYZ (sRGB, D65) and CMYK -----------------------------------------------------
 
