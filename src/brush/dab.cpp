@@ -1,8 +1,12 @@
 // Dabs: one stamp of the brush tip into the paint layer, the current layer or the mask plane.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "brush/blend_buffer.h"
+#include "brush/dab_rows.h"
 #include "brush/mix_modes.h"
 #include "brush/tool_state.h"
 #include "core/engine_state.h"
@@ -22,7 +26,8 @@ struct DabContext {
     int32_t width = 0, height = 0;  // the area the dab may write
     int32_t canvasWidth = 0;        // row length of mask and texture
     int32_t mbs = 0, bs = 0, half = 0;
-    int32_t scale[kScaleTableSize] = {};
+    int32_t scale[kScaleTableSize];  // the first scaledSize entries are set for each dab
+    bool straightColumns = false;    // scale[i] = i: tip rows are read as they lie
     const uint16_t *shape = nullptr;
     const uint8_t *grit = nullptr;  // current tile at the grit offset; null: grit off
     int32_t density = 0;
@@ -219,6 +224,292 @@ void renderRow(const DabContext &k, int32_t y) {
     }
 }
 
+// Plain paint: the dab colour laid on with mode 32, neither blended nor erased, unrotated, without
+// texture or pixel variation. Off the canvas such a pixel changes nothing (no pick-up, no write),
+// so the row and its columns are first limited to the canvas. Same arithmetic as renderRow.
+
+// What stays fixed over the rows of a plain dab.
+struct PlainPaint {
+    MixPixel colour;
+    bool colorLocked, alphaWritable, blobLocked, capByMask;
+    int64_t alphaLevel;
+};
+
+// One covered pixel of a plain dab (cov 1..65535; cap the mask level, or 65535).
+inline void plainPixel(Pixel64 &target, uint32_t cov, int64_t cap, const PlainPaint &q) {
+    const MixPixel d{target.r, target.g, target.b, target.a};
+    const MixOutput o = composeLowModes(q.colour, d, cov, false, false, kMixPlain);
+    if (!q.colorLocked) target.r = uint16_t(o.r), target.g = uint16_t(o.g), target.b = uint16_t(o.b);
+    if (q.alphaWritable && (!q.blobLocked || (d.a > 8191 && o.a > 8191))) {
+        int64_t a = q.alphaLevel > 0 ? q.alphaLevel : o.a;
+        if (q.capByMask) a = std::min(a, cap);
+        target.a = uint16_t(clamp16(a));
+    }
+}
+
+#if defined(__SSE2__)
+// Two neighbouring pixels at once, as 16-bit lanes (r, g, b, a, r, g, b, a). Every product of the
+// composition is 16 x 16 bits shifted right by 16, which is what _mm_mulhi_epu16 gives. Two output
+// alphas need no division: 65535 (the quotient x x 65536 / 65535 is x, as x is below 65535) and
+// 65534, the alpha of every pixel once painted at full coverage (x x 65536 / 65534 is
+// x + (x + 1) >> 15 for x up to 65534, counting the clamp of 65536 at x = 65534). Other alphas
+// divide in double precision: trunc(x x (65536 / oA) + 2^-18), limited to 65535, is the exact
+// truncated quotient for every x below 65535 and oA from 1 to 65535 (checked over all of them).
+struct PlainLanes {
+    explicit PlainLanes(const PlainPaint &q)
+        : paint(_mm_setr_epi16(int16_t(q.colour.r), int16_t(q.colour.g), int16_t(q.colour.b), int16_t(q.colour.a),
+                               int16_t(q.colour.r), int16_t(q.colour.g), int16_t(q.colour.b), int16_t(q.colour.a))),
+          paintAlpha(_mm_set1_epi16(int16_t(q.colour.a))),
+          level(_mm_set1_epi16(int16_t(clamp16(q.alphaLevel)))),
+          colourLanes(q.colorLocked ? _mm_setzero_si128() : _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0)),
+          alphaLanes(q.alphaWritable ? _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1) : _mm_setzero_si128()),
+          useLevel(q.alphaLevel > 0), blobLocked(q.blobLocked), capByMask(q.capByMask) {}
+    __m128i paint, paintAlpha, level, colourLanes, alphaLanes;
+    bool useLevel, blobLocked, capByMask;
+};
+
+// (v0 four times, v1 four times).
+POLLUX_MIX_INLINE __m128i spreadPair(uint16_t v0, uint16_t v1) {
+    const __m128i v = _mm_cvtsi32_si128(int32_t(uint32_t(v0) | (uint32_t(v1) << 16)));
+    const __m128i doubled = _mm_unpacklo_epi16(v, v);
+    return _mm_unpacklo_epi32(doubled, doubled);
+}
+
+POLLUX_MIX_INLINE __m128i select16(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// trunc(x x reciprocal + 2^-18) limited to 65535, for the low two 32-bit lanes of x.
+POLLUX_MIX_INLINE __m128i quotientLanes(__m128i x, __m128d reciprocal) {
+    const __m128d q = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(x), reciprocal), _mm_set1_pd(0x1p-18));
+    return _mm_cvttpd_epi32(_mm_min_pd(q, _mm_set1_pd(65535.0)));
+}
+
+// x x 65536 / oA for the 16-bit lanes of x, oA being each pixel's output alpha (all four lanes).
+POLLUX_MIX_INLINE __m128i dividedLanes(__m128i x, __m128i oA) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i x0 = _mm_unpacklo_epi16(x, zero), x1 = _mm_unpackhi_epi16(x, zero);
+    const __m128i alphas = _mm_unpacklo_epi32(_mm_unpacklo_epi16(oA, zero), _mm_unpackhi_epi16(oA, zero));
+    const __m128d divisor = _mm_max_pd(_mm_cvtepi32_pd(alphas), _mm_set1_pd(1.0));
+    const __m128d reciprocal = _mm_div_pd(_mm_set1_pd(65536.0), divisor);
+    const __m128d r0 = _mm_unpacklo_pd(reciprocal, reciprocal), r1 = _mm_unpackhi_pd(reciprocal, reciprocal);
+    const __m128i q0 = _mm_unpacklo_epi64(quotientLanes(x0, r0), quotientLanes(_mm_srli_si128(x0, 8), r0));
+    const __m128i q1 = _mm_unpacklo_epi64(quotientLanes(x1, r1), quotientLanes(_mm_srli_si128(x1, 8), r1));
+    // 0..65535 into unsigned 16-bit lanes through the signed saturating pack.
+    const __m128i bias32 = _mm_set1_epi32(32768);
+    const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(q0, bias32), _mm_sub_epi32(q1, bias32));
+    return _mm_xor_si128(packed, _mm_set1_epi16(-32768));
+}
+
+// Pixels `pair` and `pair + 1` with coverages cov0, cov1 (0: untouched) and mask caps cap0, cap1.
+POLLUX_MIX_INLINE void plainPair(Pixel64 *pair, uint16_t cov0, uint16_t cov1, uint16_t cap0, uint16_t cap1,
+                                 const PlainLanes &v) {
+    const __m128i ones = _mm_set1_epi16(-1), zero = _mm_setzero_si128();
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pair));
+    const __m128i cov = spreadPair(cov0, cov1);
+    const __m128i a = _mm_mulhi_epu16(cov, v.paintAlpha);
+    const __m128i dA = _mm_shufflehi_epi16(_mm_shufflelo_epi16(d, 0xFF), 0xFF);
+    const __m128i s = _mm_mulhi_epu16(a, v.paint);
+    const __m128i e = _mm_mulhi_epu16(d, dA);
+    const __m128i x = _mm_add_epi16(_mm_mulhi_epu16(_mm_xor_si128(a, ones), e), s);
+    const __m128i oA = _mm_add_epi16(_mm_mulhi_epu16(_mm_xor_si128(dA, ones), a), dA);
+    const __m128i clear = _mm_cmpeq_epi16(dA, zero);
+    const __m128i full = _mm_cmpeq_epi16(oA, ones);
+    const __m128i nearly = _mm_cmpeq_epi16(oA, _mm_set1_epi16(-2));
+    const __m128i covered = _mm_xor_si128(_mm_cmpeq_epi16(cov, zero), ones);
+
+    __m128i over = select16(full, x, _mm_add_epi16(x, _mm_srli_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), 15)));
+    const __m128i divides = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(clear, full), nearly), covered);
+    if (_mm_movemask_epi8(divides) != 0) over = select16(divides, dividedLanes(x, oA), over);
+    const __m128i colour = select16(clear, v.paint, over);
+    const __m128i outAlpha = select16(clear, a, oA);
+    __m128i alpha = v.useLevel ? v.level : outAlpha;
+    if (v.capByMask) {
+        const __m128i cap = spreadPair(cap0, cap1);
+        alpha = _mm_sub_epi16(alpha, _mm_subs_epu16(alpha, cap));  // min(alpha, cap)
+    }
+    __m128i alphaLanes = v.alphaLanes;
+    if (v.blobLocked) {
+        // Both alphas above 8191, that is with a bit at 8192 or higher.
+        const __m128i low = _mm_or_si128(_mm_cmpeq_epi16(_mm_srli_epi16(dA, 13), zero),
+                                         _mm_cmpeq_epi16(_mm_srli_epi16(outAlpha, 13), zero));
+        alphaLanes = _mm_andnot_si128(low, alphaLanes);
+    }
+    const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i computed = select16(alphaLane, alpha, colour);
+    const __m128i write = _mm_and_si128(_mm_or_si128(v.colourLanes, alphaLanes), covered);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(pair), select16(write, computed, d));
+}
+#endif
+
+// Steps 1-7 of the row loop for n pixels of a plain row: the coverage (0: skipped) and the mask's
+// alpha cap of each (65535 without one). levels is the mask at the first pixel.
+template <bool Grit, bool Mask>
+void fillPlainCoverage(const DabContext &k, const int32_t *columns, const uint16_t *shape, const uint8_t *grit,
+                       const uint16_t *levels, int32_t n, uint16_t *coverage, uint16_t *caps) {
+    const bool reduceAlpha = k.reduceAlpha, solid = k.solid, direct = k.direct;
+    const int64_t alpha128 = k.alpha128;
+    const int32_t density = k.density;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t c = columns[i];
+        int64_t cov = shape[c];
+        if (Grit && grit[c] > density) cov = 0;
+        if (reduceAlpha) cov = clampTo((cov * alpha128) >> 7, 0, 65535);
+        int64_t cap = 65535;
+        if (Mask) {
+            const int64_t level = levels[i];
+            if (direct) {
+                if (level < 65535) cov = (level * cov) >> 16;
+            } else {
+                cap = level;
+            }
+        }
+        if (solid && cov != 0) cov = 65535;
+        coverage[i] = uint16_t(cov);
+        caps[i] = uint16_t(cap);
+    }
+}
+
+template <bool Grit, bool Mask>
+void renderPlainRow(const DabContext &k, int32_t y) {
+    if (y < 0 || y >= k.height) return;
+    const int32_t j = y - k.top;
+    const int32_t x0 = std::max(k.left, 0), x1 = std::min(k.right, k.width);
+    if (x0 >= x1) return;
+    const int32_t n = x1 - x0;
+    const int64_t tipRow = int64_t(k.scale[j]) * k.mbs;
+    const uint16_t *shape = k.shape + tipRow;
+    const uint8_t *grit = Grit ? k.grit + tipRow : nullptr;
+    const uint16_t *mask = Mask ? k.mask + int64_t(y) * k.canvasWidth : nullptr;
+    const int32_t *columns = k.scale + (x0 - k.left);
+    Pixel64 *destRow = k.dest + int64_t(y) * k.destStride;
+    const bool reduceAlpha = k.reduceAlpha, solid = k.solid, direct = k.direct;
+    const PlainPaint q{k.colour, k.colorLocked, k.alphaWritable, k.blobLocked, Mask && !direct, k.alphaLevel};
+
+    // The next row lies a canvas row further on, on pages of its own: ask for its pixels (and mask
+    // levels) while this row is worked on.
+    if (y + 1 < std::min(k.bottom, k.height)) {
+        const char *pixels = reinterpret_cast<const char *>(destRow + k.destStride + x0);
+        const char *pixelsEnd = reinterpret_cast<const char *>(destRow + k.destStride + x1);
+        for (const char *at = pixels; at < pixelsEnd; at += 64) __builtin_prefetch(at, 1);
+        if (Mask) {
+            const char *levels = reinterpret_cast<const char *>(mask + k.canvasWidth + x0);
+            const char *levelsEnd = reinterpret_cast<const char *>(mask + k.canvasWidth + x1);
+            for (const char *at = levels; at < levelsEnd; at += 64) __builtin_prefetch(at, 0);
+        }
+    }
+
+    // Coverage of the row's pixels (0: the pixel is skipped) and the mask's alpha caps. An unscaled
+    // tip that nothing else weighs is its own coverage, and the mask row its own caps.
+    uint16_t coverageRow[kScaleTableSize], capsRow[kScaleTableSize];
+    const uint16_t *coverage = coverageRow, *caps = capsRow;
+    if (k.straightColumns && !Grit && !reduceAlpha && !solid && !(Mask && direct)) {
+        coverage = shape + columns[0];
+        caps = Mask ? mask + x0 : coverage;  // without a mask the caps go unused
+    } else {
+        fillPlainCoverage<Grit, Mask>(k, columns, shape, grit, mask + (Mask ? x0 : 0), n, coverageRow, capsRow);
+    }
+
+    Pixel64 *row = destRow + x0;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const PlainLanes lanes(q);
+    for (; i + 2 <= n; i += 2)
+        if ((coverage[i] | coverage[i + 1]) != 0) plainPair(row + i, coverage[i], coverage[i + 1], caps[i], caps[i + 1], lanes);
+#endif
+    for (; i < n; ++i)
+        if (coverage[i] != 0) plainPixel(row[i], coverage[i], caps[i], q);
+}
+
+// Plain smudge: paint from the blend buffer laid on with mode 32 and picked up again (with
+// blendRemix), unrotated, without texture, pixel variation or image-brush alpha. Blending makes
+// the dab direct, so the mask only weighs coverage. Pixels off the canvas still pick up (the
+// destination reads as clear there). Same arithmetic as renderRow.
+template <bool Mask, bool Remix>
+void renderSmudgeRow(const DabContext &k, int32_t y) {
+    const int32_t j = y - k.top;
+    const int32_t r = k.scale[j];
+    const int64_t tipRow = int64_t(r) * k.mbs;
+    const uint16_t *shape = k.shape + tipRow;
+    const uint8_t *grit = k.grit ? k.grit + tipRow : nullptr;
+    Pixel64 *blendRow = reinterpret_cast<Pixel64 *>(k.blend) + tipRow;
+    const bool rowInside = y >= 0 && y < k.height;
+    Pixel64 *destRow = rowInside ? k.dest + int64_t(y) * k.destStride : nullptr;
+    const uint16_t *mask = Mask && rowInside ? k.mask + int64_t(y) * k.canvasWidth : nullptr;
+    const bool reduceAlpha = k.reduceAlpha, solid = k.solid, clipped = k.clipped;
+    const int64_t alpha128 = k.alpha128;
+    const int32_t density = k.density, width = k.width;
+    const int64_t primaryStrength = k.primaryStrength, primaryKeep = k.primaryKeep;
+    const int64_t blendStrength = k.blendStrength, blendKeep = k.blendKeep;
+    const bool colorLocked = k.colorLocked, alphaWritable = k.alphaWritable, blobLocked = k.blobLocked;
+    const int64_t alphaLevel = k.alphaLevel;
+    for (int32_t x = k.left; x < k.right; ++x) {
+        const int32_t c = k.scale[x - k.left];
+        if (grit && grit[c] > density) continue;
+        int64_t cov = shape[c];
+        if (reduceAlpha) cov = clampTo((cov * alpha128) >> 7, 0, 65535);
+        const bool outside = clipped && (!rowInside || x < 0 || x >= width);
+        if (Mask && !outside) {
+            const int64_t level = mask[x];
+            if (level < 65535) cov = (level * cov) >> 16;
+        }
+        if (cov == 0) continue;
+        if (solid) cov = 65535;
+
+        Pixel64 *pick = blendRow + c;
+        MixPixel p{pick->r, pick->g, pick->b, pick->a};
+        if (primaryStrength != 0) {
+            p.r = clamp16((p.r * primaryKeep + k.primary[0]) >> 8);
+            p.g = clamp16((p.g * primaryKeep + k.primary[1]) >> 8);
+            p.b = clamp16((p.b * primaryKeep + k.primary[2]) >> 8);
+            p.a = clamp16((p.a * primaryKeep + k.primary[3]) >> 8);
+        }
+        Pixel64 *target = outside ? nullptr : destRow + x;
+        const MixPixel d = target ? MixPixel{target->r, target->g, target->b, target->a} : MixPixel{};
+        const MixOutput o = composeLowModes(p, d, uint32_t(cov), true, false, kMixPlain);
+
+        if (Remix) {
+            const MixPixel &pd = o.prepared;
+            if (p.a == 0) {
+                *pick = {uint16_t(pd.r), uint16_t(pd.g), uint16_t(pd.b), uint16_t(clamp16((int64_t(d.a) * blendKeep) >> 8))};
+            } else if (d.a == 0) {
+                *pick = {uint16_t(p.r), uint16_t(p.g), uint16_t(p.b), uint16_t(clamp16((int64_t(p.a) * blendStrength) >> 8))};
+            } else {
+                auto mixed = [&](uint32_t dv, uint32_t pv) {
+                    return uint16_t(clamp16(((int64_t(dv) * blendKeep + blendStrength * pv) >> 8) + 1));
+                };
+                *pick = {mixed(pd.r, p.r), mixed(pd.g, p.g), mixed(pd.b, p.b),
+                         uint16_t(clamp16((int64_t(p.a) * blendStrength + int64_t(d.a) * blendKeep) >> 8))};
+            }
+        }
+
+        if (!target) continue;
+        if (!colorLocked) target->r = uint16_t(o.r), target->g = uint16_t(o.g), target->b = uint16_t(o.b);
+        if (alphaWritable && (!blobLocked || (d.a > 8191 && o.a > 8191)))
+            target->a = uint16_t(clamp16(alphaLevel > 0 ? alphaLevel : o.a));
+    }
+}
+
+bool specialisedRows = true;
+
+using RowRenderer = void (*)(const DabContext &, int32_t);
+
+// The row loop for this dab: a specialised one where it applies, else the general renderRow.
+RowRenderer chooseRowRenderer(const DabContext &k) {
+    const bool plainMode = k.mix.mode == kMixPlain || (k.mix.mode > kMixMultiply && !isTableMixMode(k.mix.mode));
+    if (specialisedRows && plainMode && !k.blending && !k.erasing && !k.rotate && !k.texture && !k.colourBytes &&
+        !k.lumBytes) {
+        if (k.grit) return k.mask ? renderPlainRow<true, true> : renderPlainRow<true, false>;
+        return k.mask ? renderPlainRow<false, true> : renderPlainRow<false, false>;
+    }
+    if (specialisedRows && plainMode && k.blending && k.blend && !k.erasing && !k.rotate && !k.texture &&
+        !k.imageBrush && !k.colourBytes && !k.lumBytes) {
+        if (k.remix) return k.mask ? renderSmudgeRow<true, true> : renderSmudgeRow<false, true>;
+        return k.mask ? renderSmudgeRow<true, false> : renderSmudgeRow<false, false>;
+    }
+    return renderRow;
+}
+
 // The rows' shared view of the tool, the tip and the grit, or false when there is no brush to
 // stamp (no canvas, no tip, a size the buffers cannot hold).
 bool prepareTip(DabContext &k) {
@@ -230,7 +521,11 @@ bool prepareTip(DabContext &k) {
     if (t.scaledSize < 1 || t.scaledSize > k.bs) return false;
     k.shape = state.brush.brushShapeBuffer.get();
     if (!k.shape) return false;
-    for (int32_t i = 0; i < t.scaledSize; ++i) k.scale[i] = std::clamp(t.scaleTable[i], 0, k.bs - 1);
+    k.straightColumns = true;
+    for (int32_t i = 0; i < t.scaledSize; ++i) {
+        k.scale[i] = std::clamp(t.scaleTable[i], 0, k.bs - 1);
+        k.straightColumns = k.straightColumns && k.scale[i] == i;
+    }
     k.half = k.bs / 2;
     k.density = t.density;
     k.reduceAlpha = t.alphaPercent < 100;
@@ -342,8 +637,11 @@ void drawColourDab(int32_t x, int32_t y) {
             // Rotated rows may share blend-buffer pixels: rotated pick-up stays on this thread.
             const bool sharedPickUp = k->rotate && k->blending && k->remix;
             const DabContext &rows = context;
-            forEachRow(k->top, k->bottom, size > kParallelRowThreshold && !sharedPickUp,
-                       [&](int32_t row) { renderRow(rows, row); });
+            const RowRenderer render = chooseRowRenderer(rows);
+            if (size > kParallelRowThreshold && !sharedPickUp)
+                forEachRow(k->top, k->bottom, true, [&](int32_t row) { render(rows, row); });
+            else
+                for (int32_t row = k->top; row < k->bottom; ++row) render(rows, row);
         }
     }
     t.tempBlendOff = 0;
@@ -417,6 +715,8 @@ void drawMaskDab(int32_t x, int32_t y) {
     t.tempBlendOff = 0;
 }
 }  // namespace
+
+void setSpecialisedDabRows(bool on) { specialisedRows = on; }
 
 extern "C" PLX_API void PLX_DrawDabGrit(int32_t x, int32_t y, int32_t red, int32_t green, int32_t blue) {
     EngineState &state = engine();

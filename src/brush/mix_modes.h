@@ -208,19 +208,33 @@ POLLUX_MIX_INLINE MixOutput composeLowModes(const MixPixel &p, const MixPixel &d
     if (blending && mode == kMixPlain) {
         o.a = ((((65536 - cov) * d.a) >> 8) + ((cov * p.a) >> 8)) >> 8;
         if (p.a != 0)
+#pragma GCC unroll 3
             for (int k = 0; k < 3; ++k) oc[k] = ((((65536 - cov) * dc[k]) >> 8) + ((cov * pc[k]) >> 8)) >> 8;
     } else if (erasing) {
         o.a = ((65535 - cov) * d.a) >> 16;
     } else if (mode == kMixPlain) {
         const uint32_t a = (cov * p.a) >> 16;
         o.a = (((65535 - d.a) * a) >> 16) + d.a;
-        const double reciprocal = 65536.0 / double(o.a);
+        uint32_t x[3];
+#pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) {
             const uint32_t s = (a * pc[k]) >> 16;
             const uint32_t e = (dc[k] * d.a) >> 16;
-            const uint32_t x = (((65535 - a) * e) >> 16) + s;
-            // Over an opaque pixel oA is 65535 and x x 65536 / 65535 is x + x / 65535 exactly.
-            oc[k] = d.a == 65535 ? x + x / 65535 : quotientTimes65536(x, o.a, reciprocal);
+            x[k] = (((65535 - a) * e) >> 16) + s;  // below 65535
+        }
+        // The common alphas divide by a constant: over an opaque pixel oA is 65535, where x x 65536 /
+        // 65535 is x + x / 65535 exactly; a pixel once painted at full coverage has alpha 65534, and
+        // stays there (a is at most 65534).
+        if (o.a == 65535) {
+#pragma GCC unroll 3
+            for (int k = 0; k < 3; ++k) oc[k] = x[k] + x[k] / 65535;
+        } else if (o.a == 65534) {
+#pragma GCC unroll 3
+            for (int k = 0; k < 3; ++k) oc[k] = uint32_t((uint64_t(x[k]) << 16) / 65534u);
+        } else {
+            const double reciprocal = 65536.0 / double(o.a);
+#pragma GCC unroll 3
+            for (int k = 0; k < 3; ++k) oc[k] = quotientTimes65536(x[k], o.a, reciprocal);
         }
     } else {
         const uint32_t a = (cov * p.a) / 65535;
