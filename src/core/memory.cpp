@@ -7,6 +7,7 @@
 #include "core/engine_state.h"
 #include "core/last_error.h"
 #include "history/undo_store.h"
+#include "platform/memory_status.h"
 #include "pollux.h"
 
 namespace {
@@ -61,7 +62,11 @@ void setAllocationFailureHookForTesting(AllocationFailureHook hook) { failureHoo
 
 void *heapAllocate(size_t bytes) noexcept {
     if (failureHook && failureHook(bytes)) return nullptr;
-    return std::malloc(bytes);
+    void *block = std::malloc(bytes);
+    // Canvas-sized blocks are walked a row at a time across the whole canvas (dabs, display): huge
+    // pages spare the TLB. The advice is given before the first touch so the pages fault in large.
+    platform::adviseLargeBlock(block, bytes);
+    return block;
 }
 
 HeapArray<uint8_t> x_NewCharUndoReduce(size_t byteCount) {

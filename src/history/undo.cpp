@@ -5,7 +5,6 @@
 #include "core/engine_state.h"
 #include "core/last_error.h"
 #include "history/undo_store.h"
-#include "platform/memory_status.h"
 #include "platform/overlay.h"
 #include "pollux.h"
 
@@ -119,17 +118,11 @@ void allocateRecord(int64_t area, bool wantPixels, bool wantMask, HeapArray<uint
         if (neededKB + undo.undoMemoryKB >= undo.undoBudgetKB && n != 0) continue;
         if (wantPixels && !pixels) {
             pixels.reset(static_cast<uint16_t *>(heapAllocate(size_t(area) * kPixelBytes)));
-            if (pixels) {
-                platform::adviseLargeBlock(pixels.get(), size_t(area) * kPixelBytes);
-                undo.undoMemoryKB += undoPixelKB(area);
-            }
+            if (pixels) undo.undoMemoryKB += undoPixelKB(area);
         }
         if (wantMask && !mask) {
             mask.reset(static_cast<uint16_t *>(heapAllocate(size_t(area) * kLevelBytes)));
-            if (mask) {
-                platform::adviseLargeBlock(mask.get(), size_t(area) * kLevelBytes);
-                undo.undoMemoryKB += undoMaskKB(area);
-            }
+            if (mask) undo.undoMemoryKB += undoMaskKB(area);
         }
         if ((!wantPixels || pixels) && (!wantMask || mask)) return;
     }

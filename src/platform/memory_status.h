@@ -25,9 +25,10 @@ std::optional<MemoryStatus> queryMemoryStatus();
 // that tests can lay out their own /proc and /sys trees.
 std::optional<MemoryStatus> queryMemoryStatusUnder(const std::string &root);
 
-// Asks the system to back a large heap block (4 MB and more) with huge pages where it can: a fresh
-// history record is written once from end to end, and faulting it in 2 MB at a time instead of
-// 4 KB makes that several times cheaper. Smaller blocks, null and systems without the advice are
+// Asks the system to back a large heap block (4 MB and more) with huge pages where it can: canvas
+// buffers and history records are written from end to end when they are made and walked row by
+// row across the canvas after, and faulting them in 2 MB at a time instead of 4 KB makes the first
+// several times cheaper and spares the TLB in the second. Every engine heap block gets it. Smaller blocks, null and systems without the advice are
 // left as they are; the block's contents and size do not change.
 void adviseLargeBlock(void *block, size_t bytes);
 
