@@ -65,8 +65,6 @@ int32_t tableIndex(int32_t mode) {
     return mode;
 }
 
-int32_t clampChannel(int32_t v) { return v < 0 ? 0 : (v > 65535 ? 65535 : v); }
-
 }  // namespace
 
 BlendRowKernel blendRowKernel(int32_t mode) { return kKernels[size_t(tableIndex(mode))]; }
@@ -88,10 +86,10 @@ BlendRowParams blendRowParams(int32_t mode, int32_t opacity, bool lock) {
 void mergePixel(int32_t &red, int32_t &green, int32_t &blue, int32_t &alpha, int32_t sourceRed,
                 int32_t sourceGreen, int32_t sourceBlue, int32_t sourceAlpha, int32_t mode, int32_t opacity,
                 bool lock) {
-    const Pixel64 source = {uint16_t(clampChannel(sourceRed)), uint16_t(clampChannel(sourceGreen)),
-                            uint16_t(clampChannel(sourceBlue)), uint16_t(clampChannel(sourceAlpha))};
-    const Pixel64 before = {uint16_t(clampChannel(red)), uint16_t(clampChannel(green)), uint16_t(clampChannel(blue)),
-                            uint16_t(clampChannel(alpha))};
+    const Pixel64 source = {blend::clampTo16(sourceRed), blend::clampTo16(sourceGreen),
+                            blend::clampTo16(sourceBlue), blend::clampTo16(sourceAlpha)};
+    const Pixel64 before = {blend::clampTo16(red), blend::clampTo16(green), blend::clampTo16(blue),
+                            blend::clampTo16(alpha)};
     Pixel64 after = before;
     const BlendRowParams params = blendRowParams(mode, opacity, lock);
     blendRowKernel(mode)(&source, nullptr, &after, 1, params);

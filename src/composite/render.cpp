@@ -67,6 +67,8 @@ struct RenderPlan {
     std::vector<int32_t> layers;  // the render list: visible slots 1..271, no texture layers
     bool background = false;      // slot 1 is the first entry
     int32_t paintIndex = -1;      // list position that shows the stroke in progress
+    std::vector<BlendRowParams> layerParams;  // per list entry, read once per render
+    BlendRowParams paintParams;               // the stroke's, over the layer at paintIndex
     Axis columns, rows;
 };
 
@@ -96,8 +98,7 @@ struct RowScratch {
 
 // Composites one canvas row of the plan into running results.
 void compositeRow(const RenderPlan &plan, int32_t y, RowScratch &scratch) {
-    const EngineState &state = engine();
-    const LayerTable &layers = state.layers;
+    const LayerTable &layers = engine().layers;
     const int32_t count = int32_t(plan.columns.canvas.size());
     std::fill(scratch.running.begin(), scratch.running.end(), DisplayPixel{});
     for (size_t k = 0; k < plan.layers.size(); ++k) {
@@ -113,9 +114,7 @@ void compositeRow(const RenderPlan &plan, int32_t y, RowScratch &scratch) {
             gatherRow(paint, y, plan.columns, scratch.paint.data());
             for (int32_t i = 0; i < count; ++i)
                 scratch.paint[i].a = uint16_t(((uint32_t(paint.alphaScale) + 1) * scratch.paint[i].a) >> 8);
-            const bool lock = slot.transparencyLocked != 0 || state.alphaLocked != 0;
-            const BlendRowParams params = blendRowParams(paint.blendMode, paint.opacity, lock);
-            blendRowKernel(paint.blendMode)(scratch.paint.data(), nullptr, pixels, count, params);
+            blendRowKernel(paint.blendMode)(scratch.paint.data(), nullptr, pixels, count, plan.paintParams);
         }
         if (k + 1 < plan.layers.size()) {
             const LayerSlot &maskSlot = layers.slots[plan.layers[k + 1]];
@@ -128,8 +127,7 @@ void compositeRow(const RenderPlan &plan, int32_t y, RowScratch &scratch) {
                 }
             }
         }
-        const BlendRowParams params = blendRowParams(slot.blendMode, slot.opacity, false);
-        displayRowKernel(slot.blendMode)(pixels, scratch.running.data(), count, params);
+        displayRowKernel(slot.blendMode)(pixels, scratch.running.data(), count, plan.layerParams[k]);
     }
 }
 
@@ -208,6 +206,15 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
         plan.layers.push_back(n);
     }
     plan.background = !plan.layers.empty() && plan.layers.front() == kBackgroundSlot;
+    for (int32_t n : plan.layers) {
+        const LayerSlot &slot = layers.slots[n];
+        plan.layerParams.push_back(blendRowParams(slot.blendMode, slot.opacity, false));
+    }
+    if (plan.paintIndex >= 0) {
+        const LayerSlot &under = layers.slots[plan.layers[size_t(plan.paintIndex)]];
+        const bool lock = under.transparencyLocked != 0 || state.alphaLocked != 0;
+        plan.paintParams = blendRowParams(layers.paintLayer.blendMode, layers.paintLayer.opacity, lock);
+    }
 
     const float zoom = float(state.viewZoom);
     Geometry geometry = Geometry::Same;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/engine_state.h"
+#include "core/pixel_transfer.h"
 #include "pollux.h"
 
 namespace {
@@ -40,12 +41,10 @@ extern "C" PLX_API void PLX_InvertAlpha_RGBA32(uint8_t *buffer) {
 }
 
 extern "C" PLX_API void PLX_SetColorAlpha(int32_t c0, int32_t c1, int32_t c2) {
-    EngineState &state = engine();
-    LayerSlot *layer = state.layers.currentSlot;
-    if (!layer || !layer->pixels) return;
+    LayerSlot *layer = currentLayerWithPixels();
+    if (!layer) return;
     const uint16_t r = uint16_t(c0 * 257), g = uint16_t(c1 * 257), b = uint16_t(c2 * 257);
-    const int32_t rows = std::min(state.canvasHeight, layer->height);
-    const int32_t columns = std::min(state.canvasWidth, layer->width);
+    const int32_t rows = canvasRowsOf(*layer), columns = canvasColumnsOf(*layer);
     for (int32_t y = 0; y < rows; ++y) {
         Pixel64 *pixel = layer->row(y);
         for (int32_t x = 0; x < columns; ++x)

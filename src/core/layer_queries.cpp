@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/engine_state.h"
+#include "core/pixel_transfer.h"
 #include "pollux.h"
 
 namespace {
@@ -10,10 +11,7 @@ namespace {
 struct CanvasWalk {
     int32_t columns, rows;
 };
-CanvasWalk canvasWalk(const LayerSlot &slot) {
-    const EngineState &state = engine();
-    return {std::min(state.canvasWidth, slot.width), std::min(state.canvasHeight, slot.height)};
-}
+CanvasWalk canvasWalk(const LayerSlot &slot) { return {canvasColumnsOf(slot), canvasRowsOf(slot)}; }
 
 bool samePixel(const Pixel64 &a, const Pixel64 &b) { return std::memcmp(&a, &b, sizeof(Pixel64)) == 0; }
 

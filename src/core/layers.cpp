@@ -5,6 +5,7 @@
 
 #include "core/engine_state.h"
 #include "core/last_error.h"
+#include "core/pixel_transfer.h"
 #include "history/undo_store.h"
 #include "pollux.h"
 
@@ -133,8 +134,7 @@ extern "C" PLX_API int32_t PLX_CreateTexture(int32_t slot) {
             // Canvas pixels a smaller layer does not reach read as the darkest texture.
             std::memset(texture.get(), 4, width * height);
         }
-        const int32_t rows = std::min(layer->height, state.canvasHeight);
-        const int32_t columns = std::min(layer->width, state.canvasWidth);
+        const int32_t rows = canvasRowsOf(*layer), columns = canvasColumnsOf(*layer);
         for (int32_t y = 0; y < rows; ++y) {
             const Pixel64 *pixel = layer->row(y);
             uint8_t *out = texture.get() + size_t(y) * width;
