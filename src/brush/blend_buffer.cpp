@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/engine_state.h"
-#include "core/last_error.h"
-#include "core/parallel_rows.h"
+#include "support/last_error.h"
+#include "support/parallel_rows.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
 

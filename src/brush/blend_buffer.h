@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "brush/mix_modes.h"
-#include "core/memory.h"
+#include "support/heap.h"
 #include "core/pixel.h"
 
 constexpr int32_t kBlendBufferCapacity = 20;

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "brush/tool_state.h"
-#include "core/memory.h"
+#include "support/heap.h"
 
 constexpr int32_t kScratchTileCount = 20;
 

@@ -7,7 +7,7 @@
 #include "brush/tip_pictures.h"
 #include "brush/tool_state.h"
 #include "core/engine_state.h"
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "exchange/image_files.h"
 #include "imaging/own_filters.h"
 #include "platform/resample.h"

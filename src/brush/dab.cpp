@@ -10,7 +10,7 @@
 #include "brush/mix_modes.h"
 #include "brush/tool_state.h"
 #include "core/engine_state.h"
-#include "core/parallel_rows.h"
+#include "support/parallel_rows.h"
 #include "core/pixel_transfer.h"
 #include "core/random.h"
 #include "history/undo_store.h"

@@ -2,7 +2,7 @@
 // softening of a tip picture before it is scaled.
 #pragma once
 #include <cstdint>
-#include "core/memory.h"
+#include "support/heap.h"
 
 struct RgbaPicture {
     HeapArray<uint8_t> pixels;  // width x height x 4 bytes, R G B A

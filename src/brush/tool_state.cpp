@@ -7,7 +7,7 @@
 
 #include "brush/tip_pictures.h"
 #include "core/engine_state.h"
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "core/random.h"
 #include "platform/overlay.h"
 #include "platform/script_effects.h"

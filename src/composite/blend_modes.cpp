@@ -7,7 +7,7 @@
 
 #include "composite/blend_pixel.h"
 #include "core/engine_state.h"
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "pollux.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "composite/blend_modes.h"
 #include "core/engine_state.h"
-#include "core/last_error.h"
-#include "core/memory.h"
-#include "core/parallel_rows.h"
+#include "support/last_error.h"
+#include "support/heap.h"
+#include "support/parallel_rows.h"
 #include "pollux.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "composite/display_blend.h"
 #include "core/engine_state.h"
-#include "core/last_error.h"
-#include "core/parallel_rows.h"
+#include "support/last_error.h"
+#include "support/parallel_rows.h"
 #include "mask/mask_overlay.h"
 #include "pollux.h"
 

@@ -13,7 +13,6 @@
 #include "exchange/new_rgba.h"
 
 constexpr int32_t kMaxCanvasSide = 10000;
-constexpr int32_t kLastErrorCapacity = 512;
 
 struct EngineState {
     // Canvas
@@ -53,7 +52,6 @@ struct EngineState {
     void *hiddenWindow = nullptr;
     void *moduleInstance = nullptr;
 
-    char lastError[kLastErrorCapacity] = {};
 
     int64_t canvasPixels() const { return int64_t(canvasWidth) * canvasHeight; }
 };

@@ -1,7 +1,7 @@
 // Layer slots: 272 records (0 tracing, 1 background, 2..271 layers) plus the paint layer.
 #pragma once
 #include <cstdint>
-#include "core/memory.h"
+#include "support/heap.h"
 #include "core/pixel.h"
 
 constexpr int32_t kSlotCount = 272;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/engine_state.h"
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "history/undo_store.h"
 #include "pollux.h"

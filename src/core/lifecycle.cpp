@@ -3,7 +3,7 @@
 
 #include "brush/blend_buffer.h"
 #include "core/engine_state.h"
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "history/undo_store.h"
 #include "pollux.h"
 

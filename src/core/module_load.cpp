@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "core/engine_state.h"
+#include "history/undo_store.h"
 #include "platform/notification_window.h"
 #include "pollux.h"
 
@@ -36,6 +37,7 @@ intptr_t hiddenWindowProcedure(platform::WindowHandle window, uint32_t message, 
 
 __attribute__((constructor)) void onModuleLoad() {
     EngineState &state = engine();
+    registerUndoMemoryRelief();
     Dl_info info{};
     if (dladdr(reinterpret_cast<void *>(&onModuleLoad), &info)) state.moduleInstance = info.dli_fbase;
     platform::registerWindowClass({kWindowClassName,

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/engine_state.h"
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "platform/blur.h"
 #include "pollux.h"
 

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "core/engine_state.h"
-#include "core/last_error.h"
-#include "core/memory.h"
+#include "support/last_error.h"
+#include "support/heap.h"
 #include "core/pixel_transfer.h"
 #include "platform/buffer_compression.h"
 #include "pollux.h"

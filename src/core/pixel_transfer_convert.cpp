@@ -5,7 +5,7 @@
 
 #include "core/coverage.h"
 #include "core/engine_state.h"
-#include "core/parallel_rows.h"
+#include "support/parallel_rows.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/coverage.h"
 #include "core/engine_state.h"
-#include "core/memory.h"
-#include "core/parallel_rows.h"
+#include "support/heap.h"
+#include "support/parallel_rows.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
 

@@ -3,8 +3,8 @@
 
 #include "composite/merge_query.h"
 #include "core/engine_state.h"
-#include "core/last_error.h"
-#include "core/memory.h"
+#include "support/last_error.h"
+#include "support/heap.h"
 #include "core/pixel_transfer.h"
 #include "history/undo_store.h"
 #include "pollux.h"

@@ -1,7 +1,7 @@
 #include "core/random.h"
 
 #include "core/engine_state.h"
-#include "core/last_error.h"
+#include "support/last_error.h"
 
 namespace {
 thread_local uint32_t generatorState = 0;

@@ -2,7 +2,7 @@
 // the same grit and noise on every run.
 #pragma once
 #include <cstdint>
-#include "core/memory.h"
+#include "support/heap.h"
 
 // The generator's state is per thread; seeding sets it, every draw returns 0..32767.
 void seedRandom(uint32_t seed) noexcept;

@@ -1,8 +1,11 @@
 // Small host services.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/engine_state.h"
+#include "support/heap.h"
+#include "support/last_error.h"
 #include "pollux.h"
 
 extern "C" PLX_API float PLX_Floor(float x) {
@@ -22,3 +25,16 @@ extern "C" PLX_API int32_t PLX_RenameFile(const char *oldPath, const char *newPa
 extern "C" PLX_API void PLX_SetAlphaLocked(int32_t value) { engine().alphaLocked = value; }
 
 extern "C" PLX_API void PLX_EndFade(void) {}
+
+extern "C" PLX_API void PLX_SetLastError(const char *text) { setLastError(text); }
+
+extern "C" PLX_API const char *PLX_GetLastError(void) { return lastError(); }
+
+extern "C" PLX_API void *PLX_Alloc(int32_t byteCount) { return allocateBlockGivingUpHistory(byteCount); }
+
+extern "C" PLX_API void PLX_Free(void *block) { std::free(block); }
+
+extern "C" PLX_API void PLX_Memcpy(void *destination, const void *source, int32_t byteCount) {
+    if (!destination || !source || byteCount <= 0) return;
+    std::memcpy(destination, source, static_cast<size_t>(byteCount));
+}

@@ -2,7 +2,7 @@
 // (JPEG of quality 75 within a maximum size).
 #include <cstdio>
 
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "exchange/image_files.h"
 #include "platform/resample.h"
 #include "pollux.h"

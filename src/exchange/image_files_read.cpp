@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "core/engine_state.h"
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "exchange/image_files.h"
 #include "exchange/new_rgba.h"
 #include "pollux.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/engine_state.h"
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
 #include "platform/codecs/codec.h"

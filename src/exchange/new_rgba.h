@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/memory.h"
+#include "support/heap.h"
 #include "core/pixel.h"
 
 namespace codec {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/engine_state.h"
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "platform/memory_status.h"
 #include "pollux.h"
 
@@ -53,6 +53,26 @@ bool canUndo() {
 }
 
 bool canRedo() { return store().redoCount != 0; }
+
+namespace {
+// The number of history entries that still hold memory, to tell whether a reduction released any.
+int32_t heldUndoEntries() {
+    int32_t held = 0;
+    for (const UndoEntry &entry : store().entries) held += !entry.empty();
+    return held;
+}
+
+bool historyCanGiveBack() { return canUndo() || canRedo(); }
+
+bool historyGiveBack(int32_t kilobytes) {
+    const int32_t heldBefore = heldUndoEntries();
+    const int32_t redoBefore = store().redoCount;
+    reduceUndo(kilobytes);
+    return heldUndoEntries() != heldBefore || store().redoCount != redoBefore;
+}
+}  // namespace
+
+void registerUndoMemoryRelief() { setMemoryRelief({historyCanGiveBack, historyGiveBack}); }
 
 void resetDirtyRect() {
     UndoStore &undo = store();

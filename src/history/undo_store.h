@@ -1,7 +1,7 @@
 // The undo history: up to 500 rectangular records plus back buffers of the current layer and mask.
 #pragma once
 #include <cstdint>
-#include "core/memory.h"
+#include "support/heap.h"
 
 constexpr int32_t kUndoEntryCount = 500;
 
@@ -38,6 +38,8 @@ struct UndoStore {
 // The history operations the rest of the engine calls.
 bool canUndo();
 bool canRedo();
+// Lets the allocators give up the oldest history when a request fails (once, at load).
+void registerUndoMemoryRelief();
 // Gives up the oldest entries holding pixels until at least `kilobytes` are released (after
 // dropping the entries that could still be redone).
 void reduceUndo(int32_t kilobytes);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/engine_state.h"
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "imaging/layer_io.h"
 #include "imaging/work_buffers.h"
 #include "platform/geometry.h"

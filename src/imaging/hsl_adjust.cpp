@@ -1,7 +1,7 @@
 // Hue, saturation and lightness (or value) shifts over an RGBA32 buffer.
 #include <cstddef>
 
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "imaging/colour_space.h"
 #include "pollux.h"
 

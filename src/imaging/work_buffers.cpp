@@ -7,8 +7,8 @@
 #include <new>
 
 #include "core/engine_state.h"
-#include "core/last_error.h"
-#include "core/parallel_rows.h"
+#include "support/last_error.h"
+#include "support/parallel_rows.h"
 #include "core/pixel.h"
 #include "imaging/layer_io.h"
 #include "platform/magick_bridge.h"

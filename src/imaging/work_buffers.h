@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "core/memory.h"
+#include "support/heap.h"
 
 struct WorkBuffer {
     HeapArray<uint8_t> data;

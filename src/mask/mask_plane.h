@@ -1,7 +1,7 @@
 // The selection mask: one 16-bit level a canvas pixel, 65535 editable, 0 protected.
 #pragma once
 #include <cstdint>
-#include "core/memory.h"
+#include "support/heap.h"
 
 constexpr uint16_t kMaskSelected = 65535;
 constexpr uint16_t kMaskProtected = 0;

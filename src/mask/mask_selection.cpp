@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "imaging/colour_space.h"
 #include "mask/mask_access.h"
 #include "pollux.h"

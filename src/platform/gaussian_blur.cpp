@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "core/parallel_rows.h"
+#include "support/parallel_rows.h"
 
 namespace platform {
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #if defined(__linux__)
-#include <sys/mman.h>
 #endif
 
 namespace platform {
@@ -208,20 +207,6 @@ std::optional<MemoryStatus> queryMemoryStatusUnder(const std::string &root) {
 std::optional<MemoryStatus> queryMemoryStatus() {
     if (testOverride().active) return testOverride().status;
     return queryMemoryStatusUnder("");
-}
-
-void adviseLargeBlock(void *block, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    if (!block || bytes < 2 * kHugePage) return;
-    // Only whole huge pages inside the block: the advice never reaches a neighbour's memory.
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
-    if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)bytes;
-#endif
 }
 
 void setMemoryStatusForTesting(std::optional<MemoryStatus> status) {

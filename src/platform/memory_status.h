@@ -25,12 +25,6 @@ std::optional<MemoryStatus> queryMemoryStatus();
 // that tests can lay out their own /proc and /sys trees.
 std::optional<MemoryStatus> queryMemoryStatusUnder(const std::string &root);
 
-// Asks the system to back a large heap block (4 MB and more) with huge pages where it can: canvas
-// buffers and history records are written from end to end when they are made and walked row by
-// row across the canvas after, and faulting them in 2 MB at a time instead of 4 KB makes the first
-// several times cheaper and spares the TLB in the second. Every engine heap block gets it. Smaller blocks, null and systems without the advice are
-// left as they are; the block's contents and size do not change.
-void adviseLargeBlock(void *block, size_t bytes);
 
 // Test hook: while set, queryMemoryStatus returns this value (a null optional reads as a failed
 // query) instead of reading the machine. resetMemoryStatusForTesting goes back to the machine.

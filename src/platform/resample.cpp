@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/parallel_rows.h"
+#include "support/parallel_rows.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/parallel_rows.h"
+#include "support/parallel_rows.h"
 
 namespace platform {
 namespace {

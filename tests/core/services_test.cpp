@@ -5,7 +5,7 @@
 #include <string>
 
 #include "canvas_fixture.h"
-#include "core/last_error.h"
+#include "support/last_error.h"
 #include "platform/notification_window.h"
 
 namespace {
@@ -20,7 +20,7 @@ TEST_F(Services, LastErrorKeeps511CharactersAndZeroesTheRest) {
     for (int i = 5; i < kLastErrorCapacity; ++i) ASSERT_EQ(PLX_GetLastError()[i], 0) << i;
     PLX_SetLastError(nullptr);
     EXPECT_STREQ(PLX_GetLastError(), "short");
-    EXPECT_EQ(PLX_GetLastError(), state().lastError);  // one buffer for the life of the library
+    EXPECT_EQ(PLX_GetLastError(), lastError());  // one buffer for the life of the library
 }
 
 TEST_F(Services, TheGuardTurnsEveryFailureIntoTheTextAndTheFallback) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/memory.h"
+#include "support/heap.h"
 #include "file_fixture.h"
 #include "platform/codecs/codec_bytes.h"
 

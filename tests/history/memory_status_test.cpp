@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/memory_status.h"
+#include "support/heap.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -126,11 +127,11 @@ TEST(MemoryStatus, TheTestOverrideStandsInForTheMachine) {
 
 namespace {
 TEST(LargeBlockAdvice, LeavesEveryBlockAsItWas) {
-    platform::adviseLargeBlock(nullptr, size_t(64) << 20);
+    adviseLargeBlock(nullptr, size_t(64) << 20);
     for (const size_t bytes : {size_t(100), size_t(4) << 20, (size_t(9) << 20) + 12345}) {
         std::vector<uint8_t> block(bytes);
         for (size_t i = 0; i < bytes; ++i) block[i] = uint8_t(i * 13);
-        platform::adviseLargeBlock(block.data(), bytes);
+        adviseLargeBlock(block.data(), bytes);
         for (size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(block[i], uint8_t(i * 13));
         EXPECT_EQ(block[bytes - 1], uint8_t((bytes - 1) * 13));
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/engine_state.h"
-#include "core/memory.h"
+#include "support/heap.h"
 #include "pollux.h"
 
 // Puts the engine back to the state a freshly loaded library has (no canvas, default fields).

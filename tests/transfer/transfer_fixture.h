@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "canvas_fixture.h"
-#include "core/memory.h"
+#include "support/heap.h"
 
 class TransferTest : public CanvasTest {
 protected:

@@ -16,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/parallel_rows.h"
+#include "support/parallel_rows.h"
 #include "imaging/own_filters.h"
 
 namespace ownfilters {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/engine_state.h"
-#include "core/memory.h"
+#include "support/heap.h"
 #include "imaging/own_filters.h"
 #include "platform/gaussian_blur.h"
 

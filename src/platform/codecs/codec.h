@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memory.h"
+#include "support/heap.h"
 
 namespace codec {
 

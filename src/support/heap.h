@@ -1,5 +1,5 @@
-// Heap blocks owned by the engine, and the canvas-sized allocators that give up undo history
-// before they fail.
+// Heap blocks owned by the engine, and the canvas-sized allocators that give memory back (the
+// oldest undo history) before they fail.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,9 @@ struct FreeDeleter {
 // An owned array from the C heap. Canvas buffers are plain memory the host may also see.
 template <class T>
 using HeapArray = std::unique_ptr<T[], FreeDeleter>;
+
+// Huge-page advice for a block of 4 MB and more (every engine heap block gets it).
+void adviseLargeBlock(void *block, size_t bytes) noexcept;
 
 // malloc with the test hook below; null on failure, never throws.
 void *heapAllocate(size_t bytes) noexcept;
@@ -30,6 +33,18 @@ HeapArray<T> allocateOrThrow(size_t count) {
 HeapArray<uint8_t> x_NewCharUndoReduce(size_t byteCount);
 // count 16-bit values (2 x count bytes), the same way.
 HeapArray<uint16_t> x_NewShortUndoReduce(size_t count);
+
+// A plain heap block of byteCount bytes the same way (the host's allocator); null for a negative count.
+void *allocateBlockGivingUpHistory(int32_t byteCount);
+
+// What the allocators may give back when a request fails: the undo history registers itself here,
+// so the allocators need not know it. canGiveBack tells whether anything is held; giveBack releases
+// at least `kilobytes` (oldest first) and returns false when it released nothing.
+struct MemoryRelief {
+    bool (*canGiveBack)() = nullptr;
+    bool (*giveBack)(int32_t kilobytes) = nullptr;
+};
+void setMemoryRelief(MemoryRelief hooks) noexcept;
 
 // Test hook: while set, every heap request for which it returns true fails as if the heap were
 // exhausted. Lets tests show memory pressure without exhausting the machine; null turns it off.

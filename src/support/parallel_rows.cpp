@@ -1,4 +1,4 @@
-#include "core/parallel_rows.h"
+#include "support/parallel_rows.h"
 
 #include <omp.h>
 
