@@ -637,6 +637,30 @@ PLX_API void PLX_DrawDabGrit(int32_t x, int32_t y, int32_t red, int32_t green, i
 /* Stamps one dab into the mask plane with the current colour as a grey. */
 PLX_API void PLX_DrawDabGritMask(int32_t x, int32_t y);
 
+/* ---- Drawing and selection tools -------------------------------------------------------------------- */
+
+/* ---- Image brushes ---------------------------------------------------------------------------------- */
+
+/* ---- Lua filter host and paint-script recorder ------------------------------------------------------ */
+
+/* ---- Clipboard and screen capture ------------------------------------------------------------------- */
+
+/* ---- Animation and document export ------------------------------------------------------------------ */
+
+/* ---- Scanner acquisition ---------------------------------------------------------------------------- */
+
+/* ---- Tablet input ----------------------------------------------------------------------------------- */
+
+/* ---- Host and system queries ------------------------------------------------------------------------ */
+
+/* ---- Host extensions: drawing tools and text -------------------------------------------------------- */
+
+/* ---- Host extensions: Lua messages and Escape ------------------------------------------------------- */
+
+/* ---- Host extensions: desktop services -------------------------------------------------------------- */
+
+/* ---- Host extensions: export, scanner and OpenRaster ------------------------------------------------ */
+
 #ifdef __cplusplus
 }
 #endif
