@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "platform/codecs/codec.h"
 #include "pollux.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "pollux.h"
 
 namespace {
@@ -22,8 +22,8 @@ struct Canvas {
         PLX_CreateLayer(2, kCanvasSide, kCanvasSide);
         PLX_SetLayerOptions(1, 1, 0, 100, "Normal");
         PLX_SetLayerOptions(2, 1, 0, 100, mode);
-        LayerSlot &source = engine().layers.slots[2];
-        LayerSlot &destination = engine().layers.slots[1];
+        LayerSlot &source = layerTable().slots[2];
+        LayerSlot &destination = layerTable().slots[1];
         for (int32_t y = 0; y < kCanvasSide; ++y)
             for (int32_t x = 0; x < kCanvasSide; ++x) {
                 source.row(y)[x] = {uint16_t(x * 16), uint16_t(y * 16), uint16_t((x ^ y) * 16), sourceAlpha};
@@ -36,7 +36,7 @@ struct Canvas {
         std::free(saved);
         PLX_DeleteImage();
     }
-    void restore() { std::memcpy(engine().layers.slots[1].pixels.get(), saved, kLayerBytes); }
+    void restore() { std::memcpy(layerTable().slots[1].pixels.get(), saved, kLayerBytes); }
     uint16_t *saved = nullptr;
 };
 

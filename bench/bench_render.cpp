@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "pollux.h"
 
 namespace {
@@ -23,7 +23,7 @@ void makeCanvas(int32_t layers) {
     for (int32_t n = 2; n < 2 + layers; ++n) {
         PLX_CreateLayer(n, kSide, kSide);
         PLX_SetLayerOptions(n, 1, 0, 90, modes[(n - 2) % 3]);
-        LayerSlot &slot = engine().layers.slots[n];
+        LayerSlot &slot = layerTable().slots[n];
         for (int32_t y = 0; y < kSide; ++y)
             for (int32_t x = 0; x < kSide; ++x)
                 slot.row(y)[x] = {uint16_t(x * 32 * n), uint16_t(y * 32), uint16_t((x ^ y) * 32), uint16_t(20000 + 9000 * n)};

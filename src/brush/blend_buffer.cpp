@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine_state.h"
+#include "brush/tool_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
+#include "core/mask_plane.h"
+#include "history/undo_store.h"
 #include "support/last_error.h"
 #include "support/parallel_rows.h"
 #include "core/pixel_transfer.h"
@@ -27,20 +31,18 @@ struct PaintSource {
 
 PaintSource sourceOfSlot(const LayerSlot *slot) {
     if (!slot || !slot->pixels) return {};
-    const EngineState &state = engine();
     return {reinterpret_cast<const Pixel64 *>(slot->pixels.get()), slot->width,
-            std::min(slot->width, state.canvasWidth), std::min(slot->height, state.canvasHeight)};
+            std::min(slot->width, canvas().width), std::min(slot->height, canvas().height)};
 }
 
 PaintSource sourceOfCanvasBuffer(const uint16_t *pixels) {
     if (!pixels) return {};
-    const EngineState &state = engine();
-    return {reinterpret_cast<const Pixel64 *>(pixels), state.canvasWidth, state.canvasWidth, state.canvasHeight};
+    return {reinterpret_cast<const Pixel64 *>(pixels), canvas().width, canvas().width, canvas().height};
 }
 
 // The paint layer when one exists, else the current layer.
 PaintSource surfaceForMixing() {
-    LayerSlot &paint = engine().layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     if (paint.pixels) return sourceOfSlot(&paint);
     return sourceOfSlot(currentLayerWithPixels());
 }
@@ -73,26 +75,24 @@ inline uint32_t maskedAlpha(uint32_t alpha, uint32_t level) {
 }
 
 const uint16_t *enabledMask() {
-    const EngineState &state = engine();
-    return state.mask.enabled && state.mask.levels ? state.mask.levels.get() : nullptr;
+    return maskPlane().enabled && maskPlane().levels ? maskPlane().levels.get() : nullptr;
 }
 
 inline uint16_t limit65280(int64_t v) { return static_cast<uint16_t>(clampTo(v, 0, 65280)); }
 inline uint16_t limit65535(int64_t v) { return static_cast<uint16_t>(clampTo(v, 0, 65535)); }
 
 Pixel64 *blendRow(uint16_t *pixels, int32_t row) {
-    return reinterpret_cast<Pixel64 *>(pixels) + int64_t(row) * engine().maxBrushSize;
+    return reinterpret_cast<Pixel64 *>(pixels) + int64_t(row) * canvas().maxBrushSize;
 }
 
 void copyIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t s, int32_t transparentFlag) {
-    const EngineState &state = engine();
-    if (state.tool.blendStrength == 0 || !source) return;
+    if (toolState().blendStrength == 0 || !source) return;
     uint16_t *pixels = selectedBlendPixels();
     if (!pixels) return;
     const Footprint f = footprintAt(x, y, source.width, source.height);
     const uint16_t *mask = enabledMask();
     const int64_t k = 256 - int64_t(s);
-    const ToolColor &c = state.tool.currentColor;
+    const ToolColor &c = toolState().currentColor;
     const int64_t cc[3] = {c.r, c.g, c.b};
     const bool transparent = static_cast<uint8_t>(transparentFlag) != 0;
     for (int32_t Y = f.top; Y < f.bottom; ++Y) {
@@ -100,7 +100,7 @@ void copyIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_
         for (int32_t X = f.left; X < f.right; ++X) {
             const Pixel64 &p = source.at(X, Y);
             uint32_t A = p.a;
-            if (mask) A = maskedAlpha(A, mask[int64_t(Y) * state.canvasWidth + X]);
+            if (mask) A = maskedAlpha(A, mask[int64_t(Y) * canvas().width + X]);
             Pixel64 &b = row[X - f.originX];
             if (A == 0) {
                 b = {c.r, c.g, c.b, limit65535((transparent ? k : int64_t(s)) * 256)};
@@ -115,8 +115,7 @@ void copyIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_
 }
 
 void mixIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t amount) {
-    const EngineState &state = engine();
-    if (state.tool.blendStrength == 0 || !source) return;
+    if (toolState().blendStrength == 0 || !source) return;
     uint16_t *pixels = selectedBlendPixels();
     if (!pixels) return;
     const Footprint f = footprintAt(x, y, source.width, source.height);
@@ -125,7 +124,7 @@ void mixIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t
     const int64_t k = clampTo(int64_t(amount) * 256, 0, 65535);
     const int64_t keep = 65536 - k;
     const MixSettings settings = mixSettingsOfTool();
-    const int32_t canvasWidth = state.canvasWidth;
+    const int32_t canvasWidth = canvas().width;
     forEachRow(f.top, f.bottom, f.bottom - f.top > kParallelRowThreshold, [&](int32_t Y) {
         Pixel64 *row = blendRow(pixels, Y - f.originY);
         for (int32_t X = f.left; X < f.right; ++X) {
@@ -163,15 +162,14 @@ void mixIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t
 
 void setBlendBufferCount(int32_t n) {
     guarded("SetBlendBufferCount Excpt", [n] {
-        EngineState &state = engine();
-        BlendBuffers &blend = state.blend;
+        BlendBuffers &blend = blendBuffers();
         const int32_t count = std::clamp(n, 0, kBlendBufferCapacity);
         if (count != blend.count) {
             for (BlendBuffer &buffer : blend.buffers) {
                 buffer.pixels.reset();
                 buffer.stride = 0;
             }
-            const size_t side = static_cast<size_t>(std::max(0, state.maxBrushSize));
+            const size_t side = static_cast<size_t>(std::max(0, canvas().maxBrushSize));
             for (int32_t i = 0; i < count; ++i) {
                 BlendBuffer &buffer = blend.buffers[i];
                 buffer.pixels = x_NewShortUndoReduce(side * side * 4);
@@ -185,14 +183,13 @@ void setBlendBufferCount(int32_t n) {
 }
 
 uint16_t *selectedBlendPixels() {
-    EngineState &state = engine();
-    const BlendBuffers &blend = state.blend;
-    if (state.maxBrushSize <= 0 || blend.selected < 0 || blend.selected >= blend.count) return nullptr;
+    const BlendBuffers &blend = blendBuffers();
+    if (canvas().maxBrushSize <= 0 || blend.selected < 0 || blend.selected >= blend.count) return nullptr;
     return blend.buffers[blend.selected].pixels.get();
 }
 
 MixSettings mixSettingsOfTool() {
-    const ToolState &t = engine().tool;
+    const ToolState &t = toolState();
     MixSettings s;
     s.mode = t.mixMode;
     s.amount = t.mixAmount;
@@ -212,7 +209,7 @@ MixSettings mixSettingsOfTool() {
 extern "C" PLX_API void PLX_SetBlendBufferCount(int32_t n) { setBlendBufferCount(n); }
 
 extern "C" PLX_API void PLX_SelectBlendBuffer(int32_t i) {
-    BlendBuffers &blend = engine().blend;
+    BlendBuffers &blend = blendBuffers();
     if (i < 0) i = 0;
     if (i >= blend.count) i = blend.count - 1;
     blend.selected = std::max(i, 0);
@@ -234,7 +231,7 @@ extern "C" PLX_API void PLX_CopyBlendBufferLayer(int32_t layer, int32_t x, int32
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferUnderLayer(int32_t x, int32_t y, int32_t strength) {
-    copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(engine().undo.undoBackPixels.get()), strength, 0);
+    copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), strength, 0);
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferHistory(int32_t x, int32_t y, int32_t strength) {
@@ -246,19 +243,18 @@ extern "C" PLX_API void PLX_CopyBlendBufferTrace(int32_t x, int32_t y, int32_t s
 }
 
 extern "C" PLX_API void PLX_DoCopyBlendBufferMask(int32_t x, int32_t y, int32_t strength) {
-    const EngineState &state = engine();
-    if (state.tool.blendStrength == 0 || !state.mask.levels) return;
+    if (toolState().blendStrength == 0 || !maskPlane().levels) return;
     uint16_t *values = selectedBlendPixels();
     if (!values) return;
-    const ToolColor &c = state.tool.currentColor;
+    const ToolColor &c = toolState().currentColor;
     const uint32_t mean = (uint32_t(c.r) + c.g + c.b) / 3;
     const int64_t V = mean <= 255 ? 65535 : 65280 - int64_t(mean);
     const int64_t k = 256 - int64_t(strength);
-    const Footprint f = footprintAt(x, y, state.canvasWidth, state.canvasHeight);
-    const int64_t rowValues = int64_t(state.maxBrushSize) * 4;
+    const Footprint f = footprintAt(x, y, canvas().width, canvas().height);
+    const int64_t rowValues = int64_t(canvas().maxBrushSize) * 4;
     for (int32_t Y = f.top; Y < f.bottom; ++Y)
         for (int32_t X = f.left; X < f.right; ++X) {
-            const int64_t L = state.mask.levels[int64_t(Y) * state.canvasWidth + X];
+            const int64_t L = maskPlane().levels[int64_t(Y) * canvas().width + X];
             values[int64_t(Y - f.originY) * rowValues + (X - f.originX)] =
                 limit65280(((L * k + V * strength) >> 8) + 1);
         }
@@ -279,7 +275,7 @@ extern "C" PLX_API void PLX_MixBlendBufferLayer(int32_t layer, int32_t x, int32_
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferUnderLayer(int32_t x, int32_t y, int32_t amount) {
-    mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(engine().undo.undoBackPixels.get()), amount);
+    mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), amount);
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferHistory(int32_t x, int32_t y, int32_t amount) {
@@ -295,13 +291,12 @@ extern "C" PLX_API void PLX_MixBlendBufferTrace(int32_t x, int32_t y, int32_t am
 extern "C" PLX_API void PLX_DoColorBlendBuffer(int32_t x, int32_t y, int32_t red, int32_t green, int32_t blue,
                                                int32_t ignored, int32_t strength) {
     (void)ignored;
-    const EngineState &state = engine();
-    if (state.tool.blendStrength == 0) return;
+    if (toolState().blendStrength == 0) return;
     uint16_t *pixels = selectedBlendPixels();
     if (!pixels) return;
     const int64_t f = clampTo(int64_t(strength) * 256, 0, 65535);
     const int64_t C[3] = {red, green, blue};
-    const Footprint fp = footprintAt(x, y, state.canvasWidth, state.canvasHeight);
+    const Footprint fp = footprintAt(x, y, canvas().width, canvas().height);
     for (int32_t Y = fp.top; Y < fp.bottom; ++Y) {
         Pixel64 *row = blendRow(pixels, Y - fp.originY);
         for (int32_t X = fp.left; X < fp.right; ++X) {
@@ -316,14 +311,14 @@ extern "C" PLX_API void PLX_DoColorBlendBuffer(int32_t x, int32_t y, int32_t red
 
 extern "C" PLX_API void PLX_ClearBlendBuffer(void) {
     uint16_t *pixels = selectedBlendPixels();
-    const size_t side = size_t(std::max(0, engine().maxBrushSize));
+    const size_t side = size_t(std::max(0, canvas().maxBrushSize));
     if (pixels) std::memset(pixels, 0, side * side * 8);
 }
 
 extern "C" PLX_API void PLX_FillBlendBuffer(int32_t ignored1, int32_t ignored2, int32_t high, int32_t low) {
     (void)ignored1, (void)ignored2, (void)high;
     uint16_t *pixels = selectedBlendPixels();
-    const size_t side = size_t(std::max(0, engine().maxBrushSize));
+    const size_t side = size_t(std::max(0, canvas().maxBrushSize));
     if (pixels) std::memset(pixels, static_cast<uint8_t>(low), side * side * 8);
 }
 

@@ -18,6 +18,8 @@ struct BlendBuffers {
     int32_t selected = 0;
 };
 
+[[gnu::const]] BlendBuffers &blendBuffers();
+
 // Sets the number of buffers (lowered to 20); a changed count reallocates all of them, cleared.
 // Buffer 0 becomes the selected one either way.
 void setBlendBufferCount(int32_t n);

@@ -11,3 +11,5 @@ struct BrushBuffers {
     HeapArray<uint16_t> brushShapeBuffer;                // maxBrushSize^2 tip levels
     HeapArray<uint8_t> brushShapeSource;                 // the tip picture before scaling, RGBA bytes
 };
+
+[[gnu::const]] BrushBuffers &brushBuffers();

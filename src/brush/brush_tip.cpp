@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/pixel.h"
 #include "brush/tip_pictures.h"
 #include "brush/tool_state.h"
-#include "core/engine_state.h"
+#include "brush/brush_buffers.h"
+#include "core/canvas.h"
 #include "support/last_error.h"
-#include "exchange/image_files.h"
+#include "platform/codecs/codec.h"
 #include "imaging/own_filters.h"
 #include "platform/resample.h"
 #include "platform/script_effects.h"
@@ -26,7 +28,7 @@ uint16_t tipValue(double v, float strength) {
 
 // The round tip into entries (row b, column a) of the zeroed shape.
 void buildRoundTip(uint16_t *shape, int32_t mbs, int32_t bs, bool integerCentre) {
-    const ToolState &t = engine().tool;
+    const ToolState &t = toolState();
     const double R = bs / 2.0;
     const float C = bs * 0.5f;
     const double W = t.edgeSoftness * (1.0 / 255.0) * R;
@@ -50,15 +52,14 @@ void buildRoundTip(uint16_t *shape, int32_t mbs, int32_t bs, bool integerCentre)
 }
 
 void recordTipName(const char *name) {
-    ToolState &t = engine().tool;
+    ToolState &t = toolState();
     std::strncpy(t.tipSourceName, name, kToolPathCapacity - 1);
     t.tipSourceName[kToolPathCapacity - 1] = 0;
 }
 
 // Loads the tip picture into the cache, as an effect script first unless only pictures count.
 void loadTipSource(const char *path, bool picturesOnly) {
-    EngineState &state = engine();
-    ToolState &t = state.tool;
+    ToolState &t = toolState();
     if (!picturesOnly) {
         platform::beginScriptEffects();
         struct Finish {
@@ -69,7 +70,7 @@ void loadTipSource(const char *path, bool picturesOnly) {
             if (platform::readEffectScriptSize(path, w, h) && w > 0 && h > 0) {
                 HeapArray<uint8_t> pixels = x_NewCharUndoReduce(size_t(w) * size_t(h) * 4);
                 if (pixels && platform::renderEffectScript(pixels.get())) {
-                    state.brush.brushShapeSource = std::move(pixels);
+                    brushBuffers().brushShapeSource = std::move(pixels);
                     t.tipSourceWidth = w;
                     t.tipSourceHeight = h;
                     recordTipName(path);
@@ -80,37 +81,34 @@ void loadTipSource(const char *path, bool picturesOnly) {
     }
     RgbaPicture picture;
     if (!readRgbaPictureFile(path, picture)) return;
-    state.brush.brushShapeSource = std::move(picture.pixels);
+    brushBuffers().brushShapeSource = std::move(picture.pixels);
     t.tipSourceWidth = picture.width;
     t.tipSourceHeight = picture.height;
     recordTipName(path);
 }
 
 void rotateTipSource(int32_t angle) {
-    EngineState &state = engine();
-    ToolState &t = state.tool;
+    ToolState &t = toolState();
     platform::beginScriptEffects();
     if (platform::addEffect(kRotateEffect, 1)) {
         platform::setEffectValue(0, 3, angle);
         platform::setEffectValue(0, 4, 100);
-        platform::runEffectsOnPicture(state.brush.brushShapeSource.get(), t.tipSourceWidth, t.tipSourceHeight);
+        platform::runEffectsOnPicture(brushBuffers().brushShapeSource.get(), t.tipSourceWidth, t.tipSourceHeight);
     }
     platform::endScriptEffects();
     t.tipSourceAngle = angle;
 }
 
 bool tipSourceCached() {
-    const EngineState &state = engine();
-    return state.brush.brushShapeSource && state.tool.tipSourceWidth > 0 && state.tool.tipSourceHeight > 0;
+    return brushBuffers().brushShapeSource && toolState().tipSourceWidth > 0 && toolState().tipSourceHeight > 0;
 }
 
 // Steps 3 to 6 of the tip build: true when the picture tip was written into the shape.
 bool buildPictureTip(const char *path, int32_t angle, bool original) {
-    EngineState &state = engine();
-    ToolState &t = state.tool;
+    ToolState &t = toolState();
     const bool reuse = tipSourceCached() && std::strcmp(t.tipSourceName, path) == 0 && t.tipSourceAngle == angle;
     if (!reuse) {
-        state.brush.brushShapeSource.reset();
+        brushBuffers().brushShapeSource.reset();
         t.tipSourceWidth = t.tipSourceHeight = 0;
         loadTipSource(path, original);
         if (tipSourceCached()) rotateTipSource(angle);
@@ -118,10 +116,10 @@ bool buildPictureTip(const char *path, int32_t angle, bool original) {
     if (!tipSourceCached()) return false;
 
     const int32_t bs = usableBrushSize();
-    const int32_t mbs = state.maxBrushSize;
+    const int32_t mbs = canvas().maxBrushSize;
     if (bs < 1) return false;
     const int32_t w = t.tipSourceWidth, h = t.tipSourceHeight;
-    const uint8_t *source = state.brush.brushShapeSource.get();
+    const uint8_t *source = brushBuffers().brushShapeSource.get();
     HeapArray<uint8_t> scaled = x_NewCharUndoReduce(size_t(bs) * size_t(bs) * 4);
     HeapArray<uint8_t> grey = x_NewCharUndoReduce(size_t(bs) * size_t(bs));
     if (!scaled || !grey) return false;
@@ -144,7 +142,7 @@ bool buildPictureTip(const char *path, int32_t angle, bool original) {
     }
     if (ok) {
         greyFromRgba(scaled.get(), bs, bs, grey.get());
-        uint16_t *shape = state.brush.brushShapeBuffer.get();
+        uint16_t *shape = brushBuffers().brushShapeBuffer.get();
         for (int32_t r = 0; r < bs; ++r)
             for (int32_t c = 0; c < bs; ++c)
                 shape[size_t(r) * size_t(mbs) + size_t(c)] =
@@ -156,9 +154,8 @@ bool buildPictureTip(const char *path, int32_t angle, bool original) {
 
 void buildBrushShape(const char *tipFile, int32_t angle, bool original) {
     guarded("SetBrushShape Excpt", [&] {
-        EngineState &state = engine();
-        uint16_t *shape = state.brush.brushShapeBuffer.get();
-        const int32_t mbs = state.maxBrushSize;
+        uint16_t *shape = brushBuffers().brushShapeBuffer.get();
+        const int32_t mbs = canvas().maxBrushSize;
         if (!shape || mbs <= 0) return;
         std::fill(shape, shape + size_t(mbs) * size_t(mbs), uint16_t(0));
         bool pictureTip = false;
@@ -180,7 +177,10 @@ bool readRgbaPictureFile(const char *path, RgbaPicture &out) {
     out = RgbaPicture{};
     if (!path) return false;
     codec::Picture picture;
-    if (files::readPictureFile(path, picture) != files::ReadResult::Read) return false;
+    const ToolColor &colour = toolState().currentColor;
+    const codec::RGB background{narrow16(colour.r), narrow16(colour.g), narrow16(colour.b)};
+    if (codec::readPictureFile(path, canvas().width, canvas().height, background, picture) != codec::ReadResult::Read)
+        return false;
     if (picture.width <= 0 || picture.height <= 0 || !picture.pixels) return false;
     const size_t count = size_t(picture.width) * size_t(picture.height);
     HeapArray<uint8_t> pixels = x_NewCharUndoReduce(count * 4);
@@ -234,9 +234,8 @@ extern "C" PLX_API void PLX_SetBrushShape_ORIGINAL(const char *tipFile, int32_t 
 
 extern "C" PLX_API void PLX_UnloadBrushShape(void) {
     guarded("PLX_UnloadBrushShape Excpt", [] {
-        EngineState &state = engine();
-        state.brush.brushShapeSource.reset();
-        state.tool.tipSourceWidth = 0;
-        state.tool.tipSourceHeight = 0;
+        brushBuffers().brushShapeSource.reset();
+        toolState().tipSourceWidth = 0;
+        toolState().tipSourceHeight = 0;
     });
 }

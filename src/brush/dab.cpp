@@ -9,7 +9,10 @@
 #include "brush/dab_rows.h"
 #include "brush/mix_modes.h"
 #include "brush/tool_state.h"
-#include "core/engine_state.h"
+#include "brush/brush_buffers.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
+#include "core/mask_plane.h"
 #include "support/parallel_rows.h"
 #include "core/pixel_transfer.h"
 #include "core/random.h"
@@ -513,13 +516,12 @@ RowRenderer chooseRowRenderer(const DabContext &k) {
 // The rows' shared view of the tool, the tip and the grit, or false when there is no brush to
 // stamp (no canvas, no tip, a size the buffers cannot hold).
 bool prepareTip(DabContext &k) {
-    EngineState &state = engine();
-    const ToolState &t = state.tool;
-    k.mbs = state.maxBrushSize;
+    const ToolState &t = toolState();
+    k.mbs = canvas().maxBrushSize;
     k.bs = t.brushSize;
     if (k.mbs <= 0 || k.bs < 1 || k.bs > k.mbs || k.bs > kScaleTableSize) return false;
     if (t.scaledSize < 1 || t.scaledSize > k.bs) return false;
-    k.shape = state.brush.brushShapeBuffer.get();
+    k.shape = brushBuffers().brushShapeBuffer.get();
     if (!k.shape) return false;
     k.straightColumns = true;
     for (int32_t i = 0; i < t.scaledSize; ++i) {
@@ -534,9 +536,9 @@ bool prepareTip(DabContext &k) {
     k.sine = t.rotateSin;
     k.cosine = t.rotateCos;
     k.solid = t.solidBrush != 0;
-    k.texture = state.layers.texture.get();
+    k.texture = layerTable().texture.get();
     if (t.gritCellSize != 0 && t.gritTile >= 0 && t.gritTile < kScratchTileCount) {
-        const uint8_t *tile = state.brush.scratchTiles[t.gritTile].get();
+        const uint8_t *tile = brushBuffers().scratchTiles[t.gritTile].get();
         const int64_t offset = t.gritOffset >= 0 && t.gritOffset <= int64_t(kGritMargin - 1) * (k.mbs + 1) ? t.gritOffset : 0;
         if (tile) k.grit = tile + offset;
     }
@@ -545,31 +547,29 @@ bool prepareTip(DabContext &k) {
 
 // The per-pixel variation arrays and the dab's seed for their row cursors.
 void prepareVariation(DabContext &k) {
-    EngineState &state = engine();
-    const ToolState &t = state.tool;
+    const ToolState &t = toolState();
     k.pixColorVary = t.pixColorVary;
     k.pixLumVary = t.pixLumVary;
-    if (t.pixColorVary > 0 && state.colorVaryBytes.data && state.colorVaryBytes.length > 0) {
-        k.colourBytes = state.colorVaryBytes.data.get();
-        k.colourLength = state.colorVaryBytes.length;
+    if (t.pixColorVary > 0 && randomState().colorVaryBytes.data && randomState().colorVaryBytes.length > 0) {
+        k.colourBytes = randomState().colorVaryBytes.data.get();
+        k.colourLength = randomState().colorVaryBytes.length;
     }
-    if (t.pixLumVary > 0 && state.lumVaryBytes.data && state.lumVaryBytes.length > 0) {
-        k.lumBytes = state.lumVaryBytes.data.get();
-        k.lumLength = state.lumVaryBytes.length;
+    if (t.pixLumVary > 0 && randomState().lumVaryBytes.data && randomState().lumVaryBytes.length > 0) {
+        k.lumBytes = randomState().lumVaryBytes.data.get();
+        k.lumLength = randomState().lumVaryBytes.length;
     }
     if (k.colourBytes || k.lumBytes) k.rowSeed = (uint32_t(nextRandom()) << 15) ^ uint32_t(nextRandom());
 }
 
 void drawColourDab(int32_t x, int32_t y) {
-    EngineState &state = engine();
-    ToolState &t = state.tool;
-    LayerSlot &paint = state.layers.paintLayer;
+    ToolState &t = toolState();
+    LayerSlot &paint = layerTable().paintLayer;
     const bool paintLayer = static_cast<bool>(paint.pixels);
     LayerSlot *layer = paintLayer ? &paint : currentLayerWithPixels();
 
     DabContext context;
     DabContext *k = &context;
-    const int32_t W = state.canvasWidth, H = state.canvasHeight;
+    const int32_t W = canvas().width, H = canvas().height;
     const int32_t size = t.scaledSize;
     k->left = x - size / 2;
     k->top = y - size / 2;
@@ -617,7 +617,7 @@ void drawColourDab(int32_t x, int32_t y) {
     if (ready) {
         prepareVariation(*k);
         k->canvasWidth = W;
-        k->mask = state.mask.enabled && state.mask.levels ? state.mask.levels.get() : nullptr;
+        k->mask = maskPlane().enabled && maskPlane().levels ? maskPlane().levels.get() : nullptr;
         k->remix = t.blendRemix != 0;
         k->imageBrush = t.imageBrushMode != 0;
         k->blendStrength = t.blendStrength;
@@ -628,9 +628,9 @@ void drawColourDab(int32_t x, int32_t y) {
         k->colorLocked = t.colorLocked != 0;
         k->blobLocked = t.blobLocked != 0;
         k->alphaLevel = t.alphaLevel;
-        const LayerSlot *current = state.layers.currentSlot;
-        k->alphaWritable = paintLayer || (current && current->transparencyLocked == 0 && state.alphaLocked == 0 &&
-                                          state.layers.currentLayer > 1);
+        const LayerSlot *current = layerTable().currentSlot;
+        k->alphaWritable = paintLayer || (current && current->transparencyLocked == 0 && canvas().alphaLocked == 0 &&
+                                          layerTable().currentLayer > 1);
         if (k->blending) k->blend = selectedBlendPixels();
         // Blended paint needs a buffer to come from.
         if (!k->blending || k->blend) {
@@ -645,14 +645,13 @@ void drawColourDab(int32_t x, int32_t y) {
         }
     }
     t.tempBlendOff = 0;
-    state.mask.making = 0;
+    maskPlane().making = 0;
     t.eraseOn = 0;
 }
 
 void drawMaskDab(int32_t x, int32_t y) {
-    EngineState &state = engine();
-    ToolState &t = state.tool;
-    const int32_t W = state.canvasWidth, H = state.canvasHeight;
+    ToolState &t = toolState();
+    const int32_t W = canvas().width, H = canvas().height;
 
     const uint32_t mean = (uint32_t(t.currentColor.r) + t.currentColor.g + t.currentColor.b) / 3;
     int64_t V = mean <= 255 ? 65535 : 65280 - int64_t(mean);
@@ -669,7 +668,7 @@ void drawMaskDab(int32_t x, int32_t y) {
 
     DabContext context;
     DabContext *k = &context;
-    uint16_t *levels = state.mask.levels.get();
+    uint16_t *levels = maskPlane().levels.get();
     const bool blending = t.blendStrength != 0 && t.tempBlendOff == 0;
     uint16_t *values = blending ? selectedBlendPixels() : nullptr;
     if (levels && prepareTip(*k) && (!blending || values)) {
@@ -719,10 +718,9 @@ void drawMaskDab(int32_t x, int32_t y) {
 void setSpecialisedDabRows(bool on) { specialisedRows = on; }
 
 extern "C" PLX_API void PLX_DrawDabGrit(int32_t x, int32_t y, int32_t red, int32_t green, int32_t blue) {
-    EngineState &state = engine();
-    ToolState &t = state.tool;
+    ToolState &t = toolState();
     t.currentColor = {uint16_t(red & 0xFF00), uint16_t(green & 0xFF00), uint16_t(blue & 0xFF00), 65535};
-    if (state.mask.making) {
+    if (maskPlane().making) {
         drawMaskDab(x, y);
         return;
     }

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "brush/tip_pictures.h"
-#include "core/engine_state.h"
+#include "brush/brush_buffers.h"
+#include "core/canvas.h"
+#include "core/mask_plane.h"
 #include "support/last_error.h"
 #include "core/random.h"
 #include "platform/overlay.h"
@@ -16,7 +18,7 @@
 namespace {
 constexpr int32_t kGritMargin = 25;
 
-ToolState &tool() { return engine().tool; }
+ToolState &tool() { return toolState(); }
 
 uint16_t keep16(int32_t v) { return static_cast<uint16_t>(v); }
 
@@ -28,11 +30,10 @@ inline uint8_t noiseAt(const RandomByteArray &array, int64_t i) {
 // Twenty tiles of n x n cells at random levels, thinned pixel by pixel; the current grit position
 // follows each tile as it is built and ends on tile 19, offset 0.
 void buildProceduralGrit() {
-    EngineState &state = engine();
-    ToolState &t = state.tool;
-    const RandomByteArray &cells = state.noiseBytes255;
-    const RandomByteArray &levels = state.noiseBytes254;
-    const int32_t mbs = state.maxBrushSize;
+    ToolState &t = toolState();
+    const RandomByteArray &cells = randomState().noiseBytes255;
+    const RandomByteArray &levels = randomState().noiseBytes254;
+    const int32_t mbs = canvas().maxBrushSize;
     const int32_t bs = usableBrushSize();
     const int32_t n = t.gritCellSize;
     if (mbs <= 0 || n < 1 || !cells.data || !levels.data || cells.length <= 0 || levels.length <= 0) return;
@@ -44,7 +45,7 @@ void buildProceduralGrit() {
     for (int32_t tile = 0; tile < kGritTileCount; ++tile) {
         t.gritTile = tile;
         t.gritOffset = 0;
-        uint8_t *bytes = state.brush.scratchTiles[tile].get();
+        uint8_t *bytes = brushBuffers().scratchTiles[tile].get();
         if (!bytes) continue;
         std::memset(bytes, 255, tileBytes);
         for (int32_t q = 0; q < L; q += n) {
@@ -106,9 +107,8 @@ void buildGritFromPicture(const char *path) {
             greyFromRgba(picture.pixels.get(), picture.width, picture.height, grey);
         }
         if (!grey.pixels) return;
-        EngineState &state = engine();
-        ToolState &t = state.tool;
-        const int32_t mbs = state.maxBrushSize;
+        ToolState &t = toolState();
+        const int32_t mbs = canvas().maxBrushSize;
         const int32_t bs = usableBrushSize();
         if (mbs <= 0) return;
         const int32_t window = bs + kGritMargin;
@@ -116,7 +116,7 @@ void buildGritFromPicture(const char *path) {
         for (int32_t tile = 0; tile < kGritTileCount; ++tile) {
             t.gritTile = tile;
             t.gritOffset = 0;
-            uint8_t *bytes = state.brush.scratchTiles[tile].get();
+            uint8_t *bytes = brushBuffers().scratchTiles[tile].get();
             if (bytes) std::memset(bytes, 255, tileBytes);
             const int32_t spanX = grey.width - bs - kGritMargin;
             const int32_t sx = spanX > 0 ? nextRandom() % spanX : 0;
@@ -139,13 +139,11 @@ void buildGritFromPicture(const char *path) {
 }  // namespace
 
 int32_t usableBrushSize() {
-    const EngineState &state = engine();
-    return std::clamp(state.tool.brushSize, 0, std::max(0, std::min(state.maxBrushSize, kScaleTableSize)));
+    return std::clamp(toolState().brushSize, 0, std::max(0, std::min(canvas().maxBrushSize, kScaleTableSize)));
 }
 
 void advanceGritPosition() {
-    EngineState &state = engine();
-    ToolState &t = state.tool;
+    ToolState &t = toolState();
     if (t.gritCellSize == 0 || t.drawingLengthLeft >= 1) return;
     int32_t tile = 0;
     // A tile other than the current position's start; the current tile again when its offset is not 0.
@@ -155,7 +153,7 @@ void advanceGritPosition() {
     const int32_t rowOffset = nextRandom() % kGritMargin;
     const int32_t columnOffset = nextRandom() % kGritMargin;
     t.gritTile = tile;
-    t.gritOffset = rowOffset * std::max(0, state.maxBrushSize) + columnOffset;
+    t.gritOffset = rowOffset * std::max(0, canvas().maxBrushSize) + columnOffset;
     t.drawingLengthLeft = t.drawingLength;
 }
 
@@ -167,9 +165,8 @@ extern "C" PLX_API void PLX_SetTool(float tipStrength, int32_t gritCellSize, int
     (void)ignored1;
     (void)ignored2;
     guarded("SetTool Excpt", [&] {
-        EngineState &state = engine();
-        ToolState &t = state.tool;
-        seedRandom(static_cast<uint32_t>(state.randomSeed));
+        ToolState &t = toolState();
+        seedRandom(static_cast<uint32_t>(randomState().randomSeed));
         t.tipStrength = tipStrength;
         t.gritCellSize = gritCellSize;
         t.gritCellChance = gritCellChance;
@@ -190,13 +187,13 @@ extern "C" PLX_API void PLX_SetTool(float tipStrength, int32_t gritCellSize, int
         if (blendStrength > 0) t.blendKeep = 256 - blendStrength;
         if (primaryColorStrength > 0) t.primaryKeep = 256 - primaryColorStrength;
         t.tempBlendOff = 0;
-        state.mask.making = 0;
+        maskPlane().making = 0;
         t.eraseOn = 0;
     });
 }
 
 extern "C" PLX_API void PLX_SetRandomSeed(int32_t seed) {
-    engine().randomSeed = seed;
+    randomState().randomSeed = seed;
     seedRandom(static_cast<uint32_t>(seed));
 }
 
@@ -286,12 +283,12 @@ extern "C" PLX_API void PLX_SetShapeBlur(int32_t blur) { tool().shapeBlur = blur
 
 extern "C" PLX_API void PLX_SetPixColorVary(int32_t v) {
     tool().pixColorVary = v;
-    if (v > 0) MakeRandArrayByte(engine().colorVaryBytes, 1000, 3 * engine().maxBrushSize);
+    if (v > 0) MakeRandArrayByte(randomState().colorVaryBytes, 1000, 3 * canvas().maxBrushSize);
 }
 
 extern "C" PLX_API void PLX_SetPixLumVary(int32_t v) {
     tool().pixLumVary = v;
-    if (v > 0) MakeRandArrayByte(engine().lumVaryBytes, 256, 3 * engine().maxBrushSize);
+    if (v > 0) MakeRandArrayByte(randomState().lumVaryBytes, 256, 3 * canvas().maxBrushSize);
 }
 
 extern "C" PLX_API void PLX_SetStartDir(const char *path) {

@@ -66,6 +66,8 @@ struct ToolState {
     int32_t tipSourceAngle = 0;
 };
 
+[[gnu::const]] ToolState &toolState();
+
 // ---- Shared with the dab renderer and the blend buffers -------------------------------------
 
 // Moves the grit position to another tile at a random offset when its countdown has run out

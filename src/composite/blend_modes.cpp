@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "composite/blend_pixel.h"
-#include "core/engine_state.h"
+#include "composite/blend_settings.h"
+#include "core/layer_slot.h"
 #include "support/last_error.h"
 #include "pollux.h"
 
@@ -72,14 +73,13 @@ BlendRowKernel blendRowKernel(int32_t mode) { return kKernels[size_t(tableIndex(
 BlendRowKernel sameAlphaModeRowKernel(int32_t mode) { return kSameModeKernels[size_t(tableIndex(mode))]; }
 
 BlendRowParams blendRowParams(int32_t mode, int32_t opacity, bool lock) {
-    const EngineState &state = engine();
     BlendRowParams params;
     params.opacity = opacity;
     params.lock = lock;
-    params.alphaLayerOpacity = state.layers.alphaLayerOpacity;
-    params.lumHighlightStrength = state.blendSettings.lumHighlightStrength;
-    params.lumHighlightTransparency = state.blendSettings.lumHighlightTransparency;
-    if (mode >= kFirstLum4Mode && mode <= kLastLum4Mode) params.lum4 = state.blendSettings.lum4[mode - kFirstLum4Mode];
+    params.alphaLayerOpacity = layerTable().alphaLayerOpacity;
+    params.lumHighlightStrength = blendSettings().lumHighlightStrength;
+    params.lumHighlightTransparency = blendSettings().lumHighlightTransparency;
+    if (mode >= kFirstLum4Mode && mode <= kLastLum4Mode) params.lum4 = blendSettings().lum4[mode - kFirstLum4Mode];
     return params;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "composite/blend_modes.h"
-#include "imaging/colour_space.h"
+#include "core/colour_space.h"
 
 namespace blend {
 

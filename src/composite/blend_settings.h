@@ -24,3 +24,5 @@ struct BlendSettings {
     float lumHighlightStrength = 1.0f;
     float lumHighlightTransparency = 1.0f;
 };
+
+[[gnu::const]] BlendSettings &blendSettings();

@@ -1,6 +1,6 @@
 // The tone curves of the "Alpha Smooth Lum4" modes and the "Alpha Lum Highlight" settings.
 #include "composite/blend_modes.h"
-#include "core/engine_state.h"
+#include "composite/blend_settings.h"
 #include "pollux.h"
 
 namespace {
@@ -52,14 +52,14 @@ void calculateLum4Parameters(BlendSettings &settings) {
     }
 }
 
-extern "C" PLX_API void PLX_CalculateAlphaSmoothLum4Values(void) { calculateLum4Parameters(engine().blendSettings); }
+extern "C" PLX_API void PLX_CalculateAlphaSmoothLum4Values(void) { calculateLum4Parameters(blendSettings()); }
 
 extern "C" PLX_API void PLX_SetAlphaSmoothLum4Values(int32_t, int32_t, int32_t, int32_t) {}
 
 extern "C" PLX_API void PLX_SetAlphaLumHighlightStrength(float strength) {
-    engine().blendSettings.lumHighlightStrength = strength;
+    blendSettings().lumHighlightStrength = strength;
 }
 
 extern "C" PLX_API void PLX_SetAlphaLumHighlightTransparent(float transparency) {
-    engine().blendSettings.lumHighlightTransparency = transparency;
+    blendSettings().lumHighlightTransparency = transparency;
 }

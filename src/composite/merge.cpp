@@ -7,7 +7,8 @@
 #include <functional>
 
 #include "composite/blend_modes.h"
-#include "core/engine_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
 #include "support/last_error.h"
 #include "support/heap.h"
 #include "support/parallel_rows.h"
@@ -54,8 +55,7 @@ bool layerMaskOf(int32_t n, ConstPixelPlane &mask) {
 // Widens a canvas-sized RGBA32 image (each byte << 8) and merges it into target. False when
 // memory ran out.
 bool mergeCanvasImage(const uint8_t *image, const PixelPlane &target, const MergeOptions &options) {
-    const EngineState &state = engine();
-    const int32_t width = state.canvasWidth, height = state.canvasHeight;
+    const int32_t width = canvas().width, height = canvas().height;
     if (width <= 0 || height <= 0) return true;
     HeapArray<uint16_t> wide = x_NewShortUndoReduce(size_t(width) * size_t(height) * 4);
     if (!wide) return false;
@@ -134,21 +134,19 @@ void mergeCore(const ConstPixelPlane &source, int32_t sourceX, int32_t sourceY, 
 
 bool mergeRGBA32IntoLayerBuffer(const uint8_t *image, uint16_t *destination, int32_t mode, int32_t opacity,
                                 bool lock) {
-    const EngineState &state = engine();
     if (!image || !destination) return false;
     MergeOptions options;
     options.mode = mode;
     options.opacity = opacity;
     options.lock = lock;
-    return mergeCanvasImage(image, PixelPlane{destination, state.canvasWidth, state.canvasHeight, state.rowStride},
+    return mergeCanvasImage(image, PixelPlane{destination, canvas().width, canvas().height, canvas().rowStride},
                             options);
 }
 
 void mergeVisibleLayersInto(uint16_t *destination, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!destination || width <= 0 || height <= 0 || width > INT32_MAX / 4) return;
     std::memset(destination, 0, size_t(width) * size_t(height) * sizeof(Pixel64));
-    const EngineState &state = engine();
-    const LayerSlot &background = state.layers.slots[kBackgroundSlot];
+    const LayerSlot &background = layerTable().slots[kBackgroundSlot];
     if (background.visible == 1 && background.pixels) {
         // Slot 1's rectangle, unchanged; the part outside the layer stays transparent black.
         const int64_t c0 = std::max<int64_t>(0, -int64_t(x)), r0 = std::max<int64_t>(0, -int64_t(y));
@@ -159,7 +157,7 @@ void mergeVisibleLayersInto(uint16_t *destination, int32_t x, int32_t y, int32_t
                         size_t(c1 - c0) * sizeof(Pixel64));
     }
     for (int32_t n = 2; n < kSlotCount; ++n) {
-        const LayerSlot &slot = state.layers.slots[n];
+        const LayerSlot &slot = layerTable().slots[n];
         if (slot.pixels && slot.visible != 0) PLX_MergeLayerIntoRect(n, destination, x, y, width, height);
     }
 }
@@ -176,8 +174,7 @@ extern "C" PLX_API void PLX_MergeLayer(int32_t sourceSlot, int32_t destinationSl
         options.maskMode = masked ? kBlendLayerMask : 0;
         options.opacity = source->opacity;
         options.sameAlphaMode = source->blendMode == destination->blendMode && source->blendMode >= kFirstAlphaMode;
-        const EngineState &state = engine();
-        mergeCore(constPlaneOf(*source), 0, 0, state.canvasWidth, state.canvasHeight, masked ? &mask : nullptr,
+        mergeCore(constPlaneOf(*source), 0, 0, canvas().width, canvas().height, masked ? &mask : nullptr,
                   planeOf(*destination), 0, 0, options);
     });
 }
@@ -188,8 +185,7 @@ extern "C" PLX_API void PLX_MergeLayerIntoRect(int32_t slot, uint16_t *destinati
 }
 
 extern "C" PLX_API void PLX_MergeLayerInto(int32_t slot, uint16_t *destination) {
-    const EngineState &state = engine();
-    PLX_MergeLayerIntoRect(slot, destination, 0, 0, state.canvasWidth, state.canvasHeight);
+    PLX_MergeLayerIntoRect(slot, destination, 0, 0, canvas().width, canvas().height);
 }
 
 extern "C" PLX_API void PLX_MergeRect(uint16_t *destination, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -197,21 +193,19 @@ extern "C" PLX_API void PLX_MergeRect(uint16_t *destination, int32_t x, int32_t 
 }
 
 extern "C" PLX_API void PLX_Merge(uint16_t *destination) {
-    const EngineState &state = engine();
-    mergeVisibleLayersInto(destination, 0, 0, state.canvasWidth, state.canvasHeight);
+    mergeVisibleLayersInto(destination, 0, 0, canvas().width, canvas().height);
 }
 
 extern "C" PLX_API void PLX_MergePaintLayer(int32_t destinationSlot) {
-    EngineState &state = engine();
-    LayerSlot &paint = state.layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     LayerSlot *destination = slotWithPixels(destinationSlot);
     if (!paint.pixels || !destination) return;
     MergeOptions options;
     options.mode = paint.blendMode;
     options.opacity = paint.opacity;
     options.alphaScale = paint.alphaScale;
-    const LayerSlot *current = state.layers.currentSlot;
-    options.lock = (current && current->transparencyLocked) || state.alphaLocked != 0;
+    const LayerSlot *current = layerTable().currentSlot;
+    options.lock = (current && current->transparencyLocked) || canvas().alphaLocked != 0;
     const int32_t left = paint.extentLeft, top = paint.extentTop;
     const int64_t width = int64_t(paint.extentRight) - left, height = int64_t(paint.extentBottom) - top;
     if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX)

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "composite/display_blend.h"
-#include "core/engine_state.h"
+#include "composite/view_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
+#include "core/mask_plane.h"
 #include "support/last_error.h"
 #include "support/parallel_rows.h"
 #include "mask/mask_overlay.h"
@@ -98,7 +101,7 @@ struct RowScratch {
 
 // Composites one canvas row of the plan into running results.
 void compositeRow(const RenderPlan &plan, int32_t y, RowScratch &scratch) {
-    const LayerTable &layers = engine().layers;
+    const LayerTable &layers = layerTable();
     const int32_t count = int32_t(plan.columns.canvas.size());
     std::fill(scratch.running.begin(), scratch.running.end(), DisplayPixel{});
     for (size_t k = 0; k < plan.layers.size(); ++k) {
@@ -141,18 +144,17 @@ struct RowDecorations {
 };
 
 RowDecorations rowDecorations(int32_t v) {
-    const EngineState &state = engine();
     RowDecorations d;
     d.v = v;
-    const LayerSlot &tracing = state.layers.slots[kTracingSlot];
-    if (state.layers.tracingMode && tracing.pixels && v < tracing.height) {
+    const LayerSlot &tracing = layerTable().slots[kTracingSlot];
+    if (layerTable().tracingMode && tracing.pixels && v < tracing.height) {
         d.tracing = tracing.row(v);
         d.tracingWidth = tracing.width;
     }
-    if (maskOverlayActive(state.mask) && state.mask.levels)
-        d.maskLevels = state.mask.levels.get() + int64_t(v) * state.canvasWidth;
-    d.checkerDark = state.checkerDark;
-    d.checkerLight = state.checkerLight;
+    if (maskOverlayActive(maskPlane()) && maskPlane().levels)
+        d.maskLevels = maskPlane().levels.get() + int64_t(v) * canvas().width;
+    d.checkerDark = viewState().checkerDark;
+    d.checkerLight = viewState().checkerLight;
     return d;
 }
 
@@ -173,7 +175,7 @@ RowDecorations rowDecorations(int32_t v) {
         c.b = uint16_t((((a * c.b) >> 8) + under) >> 8);
     }
     if (row.maskLevels && row.maskLevels[u] < 65535) {
-        const MaskPlane &mask = engine().mask;
+        const MaskPlane &mask = maskPlane();
         const uint16_t *colour = maskOverlayColour(mask, u, row.v);
         const uint32_t weight = maskOverlayWeight(row.maskLevels[u], mask.overlayFullStrength);
         bgr[0] = maskOverlayChannel(weight, c.b, colour[2]);
@@ -187,14 +189,13 @@ RowDecorations rowDecorations(int32_t v) {
 }
 
 void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32_t width, int32_t height) {
-    const EngineState &state = engine();
-    const LayerTable &layers = state.layers;
+    const LayerTable &layers = layerTable();
     const LayerSlot *current = layers.currentSlot;
     if (!current || !current->pixels || !output) return;
     x = std::max(x, 0);
     y = std::max(y, 0);
-    if (int64_t(x) + width > state.canvasWidth) width = state.canvasWidth - x;
-    if (int64_t(y) + height > state.canvasHeight) height = state.canvasHeight - y;
+    if (int64_t(x) + width > canvas().width) width = canvas().width - x;
+    if (int64_t(y) + height > canvas().height) height = canvas().height - y;
     if (width <= 0 || height <= 0) return;
 
     RenderPlan plan;
@@ -212,17 +213,17 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
     }
     if (plan.paintIndex >= 0) {
         const LayerSlot &under = layers.slots[plan.layers[size_t(plan.paintIndex)]];
-        const bool lock = under.transparencyLocked != 0 || state.alphaLocked != 0;
+        const bool lock = under.transparencyLocked != 0 || canvas().alphaLocked != 0;
         plan.paintParams = blendRowParams(layers.paintLayer.blendMode, layers.paintLayer.opacity, lock);
     }
 
-    const float zoom = float(state.viewZoom);
+    const float zoom = float(viewState().viewZoom);
     Geometry geometry = Geometry::Same;
-    if (state.viewScale > zoom) geometry = Geometry::Reduced;
-    if (state.viewScale < zoom) geometry = Geometry::Magnified;
-    const int32_t z = std::max(state.viewZoom, 1);
-    plan.columns = buildAxis(geometry, x, width, state.viewWidth, state.viewScale, z);
-    plan.rows = buildAxis(geometry, y, height, state.viewHeight, state.viewScale, z);
+    if (viewState().viewScale > zoom) geometry = Geometry::Reduced;
+    if (viewState().viewScale < zoom) geometry = Geometry::Magnified;
+    const int32_t z = std::max(viewState().viewZoom, 1);
+    plan.columns = buildAxis(geometry, x, width, viewState().viewWidth, viewState().viewScale, z);
+    plan.rows = buildAxis(geometry, y, height, viewState().viewHeight, viewState().viewScale, z);
     const int32_t distinctColumns = int32_t(plan.columns.canvas.size());
     const int32_t distinctRows = int32_t(plan.rows.canvas.size());
     if (distinctColumns == 0 || distinctRows == 0) return;
@@ -267,26 +268,26 @@ extern "C" PLX_API void PLX_Render(uint8_t *output, int32_t outputRowBytes, int3
 }
 
 extern "C" PLX_API void PLX_SetScale(int32_t zoom, float scale) {
-    engine().viewZoom = zoom;
-    engine().viewScale = scale;
+    viewState().viewZoom = zoom;
+    viewState().viewScale = scale;
 }
 
 extern "C" PLX_API void PLX_SetOffset(int32_t x, int32_t y) {
-    engine().viewOffsetX = x;
-    engine().viewOffsetY = y;
+    viewState().viewOffsetX = x;
+    viewState().viewOffsetY = y;
 }
 
 extern "C" PLX_API void PLX_SetViewSize(int32_t width, int32_t height) {
-    engine().viewWidth = width;
-    engine().viewHeight = height;
+    viewState().viewWidth = width;
+    viewState().viewHeight = height;
 }
 
 extern "C" PLX_API void PLX_SetAOI(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    int32_t *area = engine().areaOfInterest;
+    int32_t *area = viewState().areaOfInterest;
     area[0] = left, area[1] = top, area[2] = right, area[3] = bottom;
 }
 
 extern "C" PLX_API void PLX_SetTransCheckerColor(int32_t dark, int32_t light) {
-    engine().checkerDark = uint16_t(dark);
-    engine().checkerLight = uint16_t(light);
+    viewState().checkerDark = uint16_t(dark);
+    viewState().checkerLight = uint16_t(light);
 }

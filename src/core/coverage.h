@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
+#include "core/mask_plane.h"
 
 constexpr uint32_t kFullCoverage = 65535;
 
@@ -90,12 +92,11 @@ struct CoveragePlanes {
 };
 
 inline CoveragePlanes activeCoveragePlanes() {
-    const EngineState &state = engine();
     CoveragePlanes planes;
-    planes.texture = state.layers.texture.get();
-    planes.mask = state.mask.enabled ? state.mask.levels.get() : nullptr;
-    planes.width = state.canvasWidth;
-    planes.height = state.canvasHeight;
+    planes.texture = layerTable().texture.get();
+    planes.mask = maskPlane().enabled ? maskPlane().levels.get() : nullptr;
+    planes.width = canvas().width;
+    planes.height = canvas().height;
     return planes;
 }
 

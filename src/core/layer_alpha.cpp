@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
 
@@ -26,8 +26,7 @@ void forEachPixel32(uint8_t *buffer, int32_t width, int32_t height, Change chang
 }
 
 void forEachCanvasPixel32(uint8_t *buffer, auto change) {
-    const EngineState &state = engine();
-    forEachPixel32(buffer, state.canvasWidth, state.canvasHeight, change);
+    forEachPixel32(buffer, canvas().width, canvas().height, change);
 }
 }  // namespace
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
 
@@ -19,8 +19,7 @@ template <class Counts>
 void findExtents(int32_t slot, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom, Counts counts) {
     const LayerSlot *layer = slotWithPixels(slot);
     if (!layer) return;
-    const EngineState &state = engine();
-    int32_t l = state.canvasWidth, t = state.canvasHeight, r = 0, b = 0;
+    int32_t l = canvas().width, t = canvas().height, r = 0, b = 0;
     const CanvasWalk walk = canvasWalk(*layer);
     for (int32_t y = 0; y < walk.rows; ++y) {
         const Pixel64 *pixel = layer->row(y);

@@ -42,6 +42,8 @@ struct LayerTable {
     HeapArray<uint8_t> texture;  // brush texture map, one byte (4..250) a canvas pixel
 };
 
+[[gnu::const]] LayerTable &layerTable();
+
 // Blend-mode number of a name, compared byte for byte; unknown or missing names give 0 ("Normal").
 int32_t lookupBlendMode(const char *name);
 // The name of a blend-mode number, or null (31 has none, nor has anything outside 0..75).

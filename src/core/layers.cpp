@@ -3,14 +3,15 @@
 #include <cstring>
 #include <utility>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
 #include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "history/undo_store.h"
 #include "pollux.h"
 
 LayerSlot *slotAt(int32_t n) {
-    return n >= 0 && n < kSlotCount ? &engine().layers.slots[n] : nullptr;
+    return n >= 0 && n < kSlotCount ? &layerTable().slots[n] : nullptr;
 }
 
 LayerSlot *slotWithPixels(int32_t n) {
@@ -19,7 +20,7 @@ LayerSlot *slotWithPixels(int32_t n) {
 }
 
 int32_t findLayerMask(int32_t n) {
-    const LayerTable &layers = engine().layers;
+    const LayerTable &layers = layerTable();
     const uint32_t top = static_cast<uint32_t>(layers.topLayer);
     if (static_cast<uint32_t>(n) >= top) return 0;
     for (uint32_t i = static_cast<uint32_t>(n) + 1; i <= top && i < uint32_t(kSlotCount); ++i) {
@@ -65,7 +66,7 @@ extern "C" PLX_API void PLX_DeleteLayer(int32_t slot) {
 }
 
 extern "C" PLX_API void PLX_SetLayer(int32_t slot) {
-    LayerTable &layers = engine().layers;
+    LayerTable &layers = layerTable();
     LayerSlot *chosen = slotWithPixels(slot);
     if (!chosen) return;
     if (chosen->blendMode == kBlendTexturize3) PLX_DeleteTexture();
@@ -80,10 +81,10 @@ extern "C" PLX_API void PLX_SetLayer(int32_t slot) {
     saveUndoBackBuffer(slot);
 }
 
-extern "C" PLX_API int32_t PLX_GetLayerNum(void) { return engine().layers.currentLayer; }
+extern "C" PLX_API int32_t PLX_GetLayerNum(void) { return layerTable().currentLayer; }
 
 extern "C" PLX_API int32_t PLX_GetLayerCount(void) {
-    const LayerTable &layers = engine().layers;
+    const LayerTable &layers = layerTable();
     return static_cast<int32_t>(
         std::count_if(std::begin(layers.slots), std::end(layers.slots), [](const LayerSlot &s) { return !s.empty(); }));
 }
@@ -96,7 +97,7 @@ extern "C" PLX_API void PLX_SwapLayers(int32_t slotA, int32_t slotB) {
 
 extern "C" PLX_API void PLX_SetLayerOptions(int32_t slot, int32_t visible, int32_t lock, int32_t opacityPercent,
                                             const char *modeName) {
-    LayerTable &layers = engine().layers;
+    LayerTable &layers = layerTable();
     LayerSlot *layer = slotAt(slot);
     if (!layer) return;
     if (layer->blendMode == kBlendTexturize3) PLX_DeleteTexture();
@@ -116,18 +117,17 @@ extern "C" PLX_API void PLX_SetLayerOptions(int32_t slot, int32_t visible, int32
 }
 
 extern "C" PLX_API void PLX_SetAlphaLayerOpacity(int32_t percent) {
-    engine().layers.alphaLayerOpacity = static_cast<uint16_t>(static_cast<int64_t>(percent * 0.01 * 65535));
+    layerTable().alphaLayerOpacity = static_cast<uint16_t>(static_cast<int64_t>(percent * 0.01 * 65535));
 }
 
-extern "C" PLX_API void PLX_SetTracingMode(int32_t flag) { engine().layers.tracingMode = (flag & 0xFF) != 0; }
+extern "C" PLX_API void PLX_SetTracingMode(int32_t flag) { layerTable().tracingMode = (flag & 0xFF) != 0; }
 
 extern "C" PLX_API int32_t PLX_CreateTexture(int32_t slot) {
     return guarded("CreateTexture Excpt", 0, [slot]() -> int32_t {
-        EngineState &state = engine();
         const LayerSlot *layer = slotWithPixels(slot);
         if (!layer) return 0;
-        const size_t width = size_t(state.canvasWidth), height = size_t(state.canvasHeight);
-        HeapArray<uint8_t> &texture = state.layers.texture;
+        const size_t width = size_t(canvas().width), height = size_t(canvas().height);
+        HeapArray<uint8_t> &texture = layerTable().texture;
         if (!texture) {
             texture = x_NewCharUndoReduce(width * height);
             if (!texture) return 0;
@@ -143,8 +143,8 @@ extern "C" PLX_API int32_t PLX_CreateTexture(int32_t slot) {
                 out[x] = static_cast<uint8_t>(std::clamp(value, 4, 250));
             }
         }
-        return state.canvasWidth;
+        return canvas().width;
     });
 }
 
-extern "C" PLX_API void PLX_DeleteTexture(void) { engine().layers.texture.reset(); }
+extern "C" PLX_API void PLX_DeleteTexture(void) { layerTable().texture.reset(); }

@@ -3,16 +3,16 @@
 #include <cstring>
 #include <utility>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
 #include "support/last_error.h"
 #include "platform/blur.h"
 #include "pollux.h"
 
 namespace {
 void setEmptyExtent(LayerSlot &paint) {
-    const EngineState &state = engine();
-    paint.extentLeft = state.canvasWidth;
-    paint.extentTop = state.canvasHeight;
+    paint.extentLeft = canvas().width;
+    paint.extentTop = canvas().height;
     paint.extentRight = 0;
     paint.extentBottom = 0;
 }
@@ -21,11 +21,10 @@ size_t pixelCount(const LayerSlot &slot) { return size_t(slot.width) * size_t(sl
 }  // namespace
 
 extern "C" PLX_API void PLX_CreatePaintLayer(int32_t opacityPercent, int32_t alphaScalePercent, const char *modeName) {
-    EngineState &state = engine();
-    LayerSlot &paint = state.layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     if (!paint.pixels) {
-        paint.width = state.canvasWidth;
-        paint.height = state.canvasHeight;
+        paint.width = canvas().width;
+        paint.height = canvas().height;
         paint.stride = paint.width * 4;
         paint.pixels = x_NewShortUndoReduce(pixelCount(paint) * 4);
         PLX_ClearPaintLayer();
@@ -39,13 +38,13 @@ extern "C" PLX_API void PLX_CreatePaintLayer(int32_t opacityPercent, int32_t alp
 }
 
 extern "C" PLX_API void PLX_ClearPaintLayer(void) {
-    LayerSlot &paint = engine().layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     if (paint.pixels) std::memset(paint.pixels.get(), 0, pixelCount(paint) * 8);
     setEmptyExtent(paint);
 }
 
 extern "C" PLX_API void PLX_ClearPaintLayer_old(void) {
-    LayerSlot &paint = engine().layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     if (paint.pixels) {
         std::memset(paint.pixels.get(), 0xFF, pixelCount(paint) * 8);
         const int32_t left = std::max(paint.extentLeft, 0), right = std::min(paint.extentRight, paint.width);
@@ -56,10 +55,10 @@ extern "C" PLX_API void PLX_ClearPaintLayer_old(void) {
     setEmptyExtent(paint);
 }
 
-extern "C" PLX_API void PLX_DeletePaintLayer(void) { engine().layers.paintLayer.pixels.reset(); }
+extern "C" PLX_API void PLX_DeletePaintLayer(void) { layerTable().paintLayer.pixels.reset(); }
 
 extern "C" PLX_API void PLX_SetPaintLayerExtents(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    LayerSlot &paint = engine().layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     paint.extentLeft = left;
     paint.extentTop = top;
     paint.extentRight = right;
@@ -67,12 +66,12 @@ extern "C" PLX_API void PLX_SetPaintLayerExtents(int32_t left, int32_t top, int3
 }
 
 extern "C" PLX_API void PLX_SwapPaintLayer(int32_t slot) {
-    if (LayerSlot *layer = slotAt(slot)) std::swap(engine().layers.paintLayer, *layer);
+    if (LayerSlot *layer = slotAt(slot)) std::swap(layerTable().paintLayer, *layer);
 }
 
 extern "C" PLX_API void PLX_BlurPaintLayerAlpha(void) {
     guarded("BlurPaintLayerAlpha Excpt", [] {
-        LayerSlot &paint = engine().layers.paintLayer;
+        LayerSlot &paint = layerTable().paintLayer;
         if (!paint.pixels) return;
         const size_t count = pixelCount(paint);
         HeapArray<uint8_t> original = x_NewCharUndoReduce(count);

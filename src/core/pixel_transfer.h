@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
 #include "core/pixel.h"
 
 // Every byte v of a packed Pixel32 image becomes v << 8 in a packed Pixel64 image.
@@ -34,14 +35,14 @@ size_t decodeGreyLineRLE(const uint8_t *data, size_t dataBytes, uint16_t *values
 
 // The current layer when it holds pixels, else null.
 inline LayerSlot *currentLayerWithPixels() {
-    LayerSlot *layer = engine().layers.currentSlot;
+    LayerSlot *layer = layerTable().currentSlot;
     return layer && layer->pixels ? layer : nullptr;
 }
 
 // Columns and rows of a layer that a canvas-sized transfer covers (the canvas size, never past
 // the layer's own).
-inline int32_t canvasColumnsOf(const LayerSlot &layer) { return std::max(0, std::min(engine().canvasWidth, layer.width)); }
-inline int32_t canvasRowsOf(const LayerSlot &layer) { return std::max(0, std::min(engine().canvasHeight, layer.height)); }
+inline int32_t canvasColumnsOf(const LayerSlot &layer) { return std::max(0, std::min(canvas().width, layer.width)); }
+inline int32_t canvasRowsOf(const LayerSlot &layer) { return std::max(0, std::min(canvas().height, layer.height)); }
 
 // The newest undo record's copy of canvas pixel (x, y), or null when there is no such record or
 // it does not cover (x, y).

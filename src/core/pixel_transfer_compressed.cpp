@@ -2,7 +2,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
 #include "support/last_error.h"
 #include "support/heap.h"
 #include "core/pixel_transfer.h"
@@ -16,14 +16,13 @@ extern "C" PLX_API int32_t PLX_GetRGBA32LayerCompressed(uint8_t *destination, in
     return guarded("GetRGBA32Layer Excpt", int32_t(0), [&]() -> int32_t {
         LayerSlot *layer = slotWithPixels(slot);
         if (!layer || !destination || destinationCapacity <= 0) return 0;
-        const EngineState &state = engine();
-        const size_t rowBytes = size_t(state.canvasWidth) * sizeof(Pixel32);
-        const size_t imageBytes = rowBytes * size_t(state.canvasHeight);
+        const size_t rowBytes = size_t(canvas().width) * sizeof(Pixel32);
+        const size_t imageBytes = rowBytes * size_t(canvas().height);
         if (imageBytes == 0) return 0;
         HeapArray<uint8_t> image = x_NewCharUndoReduce(imageBytes);
         if (!image) throw std::bad_alloc();
         // A layer smaller than the canvas leaves the rest of the image transparent black.
-        if (canvasColumnsOf(*layer) < state.canvasWidth || canvasRowsOf(*layer) < state.canvasHeight)
+        if (canvasColumnsOf(*layer) < canvas().width || canvasRowsOf(*layer) < canvas().height)
             std::memset(image.get(), 0, imageBytes);
         PLX_GetRGBA32Layer(image.get(), int32_t(rowBytes), slot);
         return int32_t(platform::deflateBuffer(image.get(), imageBytes, destination, size_t(destinationCapacity),

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/coverage.h"
-#include "core/engine_state.h"
+#include "core/canvas.h"
 #include "support/parallel_rows.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
@@ -136,12 +136,11 @@ extern "C" PLX_API void PLX_RGBA64RectToRGBA32(const uint16_t *source, int32_t x
                                                uint8_t *destination) {
     (void)ignored;
     if (!source || !destination) return;
-    const EngineState &state = engine();
     x = std::max(x, 0);
     y = std::max(y, 0);
     // A rectangle reaching the canvas edge loses its last column or row.
-    if (int64_t(x) + width >= state.canvasWidth) width = state.canvasWidth - x - 1;
-    if (int64_t(y) + height >= state.canvasHeight) height = state.canvasHeight - y - 1;
+    if (int64_t(x) + width >= canvas().width) width = canvas().width - x - 1;
+    if (int64_t(y) + height >= canvas().height) height = canvas().height - y - 1;
     if (!validSize(width, height)) return;
     const Pixel64 *s = reinterpret_cast<const Pixel64 *>(source);
     Pixel32 *d = reinterpret_cast<Pixel32 *>(destination);
@@ -185,8 +184,7 @@ extern "C" PLX_API void PLX_GetRGB24FromRGBA64Rect(uint8_t *destination, int32_t
 
 extern "C" PLX_API void PLX_GetRGB24FromRGBA64(uint8_t *destination, int32_t destinationRowBytes,
                                                const uint16_t *source, int32_t sourceRowBytes) {
-    const EngineState &state = engine();
-    reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, state.canvasWidth, state.canvasHeight);
+    reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, canvas().width, canvas().height);
 }
 
 extern "C" PLX_API void PLX_GetRGBA32FromRGBA64Rect(uint8_t *destination, int32_t destinationRowBytes,
@@ -247,8 +245,7 @@ extern "C" PLX_API void PLX_AdjustRGBA64PostFilter(uint16_t *buffer, int32_t wid
 
 extern "C" PLX_API void PLX_AdjustRGBA32ForAlphaComp(int32_t flag, uint8_t *buffer) {
     if (!flag) return;
-    const EngineState &state = engine();
-    forEachPackedPixel(reinterpret_cast<Pixel32 *>(buffer), state.canvasWidth, state.canvasHeight, true, [](Pixel32 &p) {
+    forEachPackedPixel(reinterpret_cast<Pixel32 *>(buffer), canvas().width, canvas().height, true, [](Pixel32 &p) {
         if (p.a > 0) unpremultiply32(p);
     });
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/coverage.h"
-#include "core/engine_state.h"
+#include "core/canvas.h"
 #include "support/heap.h"
 #include "support/parallel_rows.h"
 #include "core/pixel_transfer.h"
@@ -127,7 +127,7 @@ void getRGBA64FromLayer(const LayerSlot &layer, uint16_t *destination, int64_t r
 
 // Bytes of a byte-for-byte layer copy: the canvas's W x H x 8, never past the layer's buffer.
 size_t layerDataBytes(const LayerSlot &layer) {
-    const size_t canvasBytes = size_t(std::max<int64_t>(0, engine().canvasPixels())) * sizeof(Pixel64);
+    const size_t canvasBytes = size_t(std::max<int64_t>(0, canvas().pixels())) * sizeof(Pixel64);
     const size_t layerBytes = size_t(std::max(0, layer.height)) * size_t(std::max(0, layer.stride)) * 2;
     return std::min(canvasBytes, layerBytes);
 }
@@ -323,24 +323,22 @@ extern "C" PLX_API void PLX_ClearLayer(int32_t slot, int32_t r, int32_t g, int32
 
 extern "C" PLX_API void PLX_ClearRGBA64(uint16_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b,
                                         int32_t a) {
-    const EngineState &state = engine();
-    if (!buffer || state.canvasWidth <= 0) return;
+    if (!buffer || canvas().width <= 0) return;
     const Pixel64 value = {uint16_t(r), uint16_t(g), uint16_t(b), uint16_t(a)};
     uint8_t *base = reinterpret_cast<uint8_t *>(buffer);
-    for (int32_t y = 0; y < state.canvasHeight; ++y) {
+    for (int32_t y = 0; y < canvas().height; ++y) {
         Pixel64 *d = reinterpret_cast<Pixel64 *>(hostRow(base, rowBytes, y));
-        std::fill(d, d + state.canvasWidth, value);
+        std::fill(d, d + canvas().width, value);
     }
 }
 
 extern "C" PLX_API void PLX_ClearRGBA32(uint8_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b,
                                         int32_t a) {
-    const EngineState &state = engine();
-    if (!buffer || state.canvasWidth <= 0) return;
+    if (!buffer || canvas().width <= 0) return;
     const Pixel32 value = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
-    for (int32_t y = 0; y < state.canvasHeight; ++y) {
+    for (int32_t y = 0; y < canvas().height; ++y) {
         Pixel32 *d = reinterpret_cast<Pixel32 *>(hostRow(buffer, rowBytes, y));
-        std::fill(d, d + state.canvasWidth, value);
+        std::fill(d, d + canvas().width, value);
     }
 }
 

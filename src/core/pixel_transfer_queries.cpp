@@ -2,7 +2,8 @@
 #include <algorithm>
 
 #include "composite/merge_query.h"
-#include "core/engine_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
 #include "support/last_error.h"
 #include "support/heap.h"
 #include "core/pixel_transfer.h"
@@ -25,8 +26,7 @@ struct Plane {
 
 // A canvas-sized buffer the host or the engine hands over.
 Plane canvasPlane(const uint16_t *buffer) {
-    const EngineState &state = engine();
-    return {buffer, state.canvasWidth, state.canvasHeight, state.rowStride};
+    return {buffer, canvas().width, canvas().height, canvas().rowStride};
 }
 
 // A layer, read over the canvas and never past the layer's own size.
@@ -46,8 +46,7 @@ uint32_t packARGB(const Pixel64 &p) {
 }
 
 bool insideCanvas(int32_t x, int32_t y) {
-    const EngineState &state = engine();
-    return x >= 0 && y >= 0 && x < state.canvasWidth && y < state.canvasHeight;
+    return x >= 0 && y >= 0 && x < canvas().width && y < canvas().height;
 }
 
 // (x, y) clamped into the plane: negative to 0, too large to the last column or row.
@@ -74,7 +73,7 @@ int32_t channel64(int32_t x, int32_t y, uint16_t Pixel64::*channel) {
 }  // namespace
 
 const Pixel64 *newestHistoryPixel(int32_t x, int32_t y) {
-    const UndoEntry &entry = engine().undo.entries[0];
+    const UndoEntry &entry = undoStore().entries[0];
     if (!entry.pixels) return nullptr;
     const int32_t width = entry.width(), height = entry.height();
     if (width <= 0 || height <= 0) return nullptr;
@@ -98,7 +97,7 @@ extern "C" PLX_API int32_t PLX_GetRGBAAtSurface(int32_t x, int32_t y) {
 }
 
 extern "C" PLX_API int32_t PLX_GetRGBAAtUnderLayer(int32_t x, int32_t y) {
-    return rgbaAt(canvasPlane(engine().undo.undoBackPixels.get()), x, y);
+    return rgbaAt(canvasPlane(undoStore().undoBackPixels.get()), x, y);
 }
 
 extern "C" PLX_API int32_t PLX_GetRGBAAtLayer(int32_t x, int32_t y, int32_t slot) {
@@ -118,7 +117,7 @@ extern "C" PLX_API int32_t PLX_GetColorAtSurface(int32_t x, int32_t y) {
 }
 
 extern "C" PLX_API int32_t PLX_GetColorAtUnderLayer(int32_t x, int32_t y) {
-    return colorAt(canvasPlane(engine().undo.undoBackPixels.get()), x, y);
+    return colorAt(canvasPlane(undoStore().undoBackPixels.get()), x, y);
 }
 
 extern "C" PLX_API int32_t PLX_GetColorAtLayer(int32_t x, int32_t y, int32_t slot) {
@@ -126,7 +125,7 @@ extern "C" PLX_API int32_t PLX_GetColorAtLayer(int32_t x, int32_t y, int32_t slo
 }
 
 extern "C" PLX_API int32_t PLX_GetColorAtPaintLayer(int32_t x, int32_t y) {
-    return colorAt(layerPlane(&engine().layers.paintLayer), x, y);
+    return colorAt(layerPlane(&layerTable().paintLayer), x, y);
 }
 
 extern "C" PLX_API int32_t PLX_GetColorAtTrace(int32_t x, int32_t y) {
@@ -145,7 +144,7 @@ extern "C" PLX_API int32_t PLX_GetColorAtMerged(int32_t x, int32_t y) {
 }
 
 extern "C" PLX_API int32_t PLX_GetColorAtHistory(int32_t x, int32_t y) {
-    if (!canUndo() || !engine().undo.entries[0].pixels) return 0;
+    if (!canUndo() || !undoStore().entries[0].pixels) return 0;
     if (!insideCanvas(x, y)) return kOutsideCanvas;
     const Pixel64 *pixel = newestHistoryPixel(x, y);
     return pixel ? int32_t(packARGB(*pixel)) : 0;

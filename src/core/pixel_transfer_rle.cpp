@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/engine_state.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
 

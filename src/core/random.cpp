@@ -1,6 +1,5 @@
 #include "core/random.h"
 
-#include "core/engine_state.h"
 #include "support/last_error.h"
 
 namespace {
@@ -16,7 +15,7 @@ int32_t nextRandom() noexcept {
 
 void MakeRandArrayByte(RandomByteArray &array, int32_t modulus, int32_t length) {
     guarded("MakeRandArrayByte Excpt", [&] {
-        const int32_t seed = engine().randomSeed;
+        const int32_t seed = randomState().randomSeed;
         if (array.data && array.length == length && array.modulus == modulus && array.seed == seed) return;
         array.data.reset();
         array.length = array.modulus = array.seed = 0;

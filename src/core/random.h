@@ -15,6 +15,13 @@ struct RandomByteArray {
     int32_t length = 0;
 };
 
+// The noise arrays grit and colour variation draw from, and the seed they were drawn from.
+struct RandomState {
+    RandomByteArray noiseBytes255, noiseBytes254, colorVaryBytes, lumVaryBytes;
+    int32_t randomSeed = 0;
+};
+[[gnu::const]] RandomState &randomState();
+
 // Fills the array with `length` draws modulo `modulus`, reseeding from randomSeed; returns at once
 // when the array already holds exactly that.
 void MakeRandArrayByte(RandomByteArray &array, int32_t modulus, int32_t length);

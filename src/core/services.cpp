@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
 #include "support/heap.h"
 #include "support/last_error.h"
 #include "pollux.h"
@@ -22,7 +22,7 @@ extern "C" PLX_API int32_t PLX_RenameFile(const char *oldPath, const char *newPa
     return std::rename(oldPath, newPath) == 0 ? 1 : 0;
 }
 
-extern "C" PLX_API void PLX_SetAlphaLocked(int32_t value) { engine().alphaLocked = value; }
+extern "C" PLX_API void PLX_SetAlphaLocked(int32_t value) { canvas().alphaLocked = value; }
 
 extern "C" PLX_API void PLX_EndFade(void) {}
 

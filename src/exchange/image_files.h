@@ -34,8 +34,7 @@ codec::RGB metafileBackground();
 
 // Reads a picture the way PLX_ReadFromFile does: metafiles are drawn at the canvas size (RGB),
 // everything else is decoded to RGBA. NotOpened when the file cannot be opened at all.
-enum class ReadResult { Read, NotOpened, Undecodable };
-ReadResult readPictureFile(const char *path, codec::Picture &out);
+codec::ReadResult readPictureFile(const char *path, codec::Picture &out);
 
 // Extension test without regard to case (".png" matches ".PNG").
 bool sameExtension(const char *extension, const char *wanted);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
 #include "support/last_error.h"
 #include "exchange/image_files.h"
 #include "exchange/new_rgba.h"
@@ -11,20 +11,8 @@
 
 namespace files {
 
-ReadResult readPictureFile(const char *path, codec::Picture &out) {
-    out = codec::Picture{};
-    codec::FileBytes file = codec::readWholeFile(path);
-    if (!file.opened) return ReadResult::NotOpened;
-    const codec::FileKind kind = codec::guessFileKind(file.data, file.size);
-    const EngineState &state = engine();
-    bool ok = false;
-    if (kind == codec::FileKind::EMF)
-        ok = codec::renderEMF(file.data, file.size, state.canvasWidth, state.canvasHeight, metafileBackground(), out);
-    else if (kind == codec::FileKind::WMF)
-        ok = codec::renderWMF(file.data, file.size, state.canvasWidth, state.canvasHeight, metafileBackground(), out);
-    else
-        ok = codec::decodeRaster(file.data, file.size, out);
-    return ok ? ReadResult::Read : ReadResult::Undecodable;
+codec::ReadResult readPictureFile(const char *path, codec::Picture &out) {
+    return codec::readPictureFile(path, canvas().width, canvas().height, metafileBackground(), out);
 }
 
 }  // namespace files
@@ -36,9 +24,9 @@ namespace {
 
 bool readOrFail(const char *path, codec::Picture &picture) {
     switch (files::readPictureFile(path, picture)) {
-        case files::ReadResult::Read: return true;
-        case files::ReadResult::NotOpened: return false;
-        case files::ReadResult::Undecodable: undecodable();
+        case codec::ReadResult::Read: return true;
+        case codec::ReadResult::NotOpened: return false;
+        case codec::ReadResult::Undecodable: undecodable();
     }
     return false;
 }

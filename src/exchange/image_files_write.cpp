@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "composite/merge.h"
-#include "core/engine_state.h"
+#include "core/canvas.h"
 #include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
@@ -149,8 +149,7 @@ bool writeRows(Writer *writer, PageRows &rows, int32_t height, bool bottomFirst,
 
 void savePage(const char *path, const char *extension, int32_t dpi, int32_t channels) {
     using files::sameExtension;
-    const EngineState &state = engine();
-    const int32_t width = state.canvasWidth, height = state.canvasHeight;
+    const int32_t width = canvas().width, height = canvas().height;
     PageRows rows;
     if (!path || !rows.allocate(width, channels)) return;
     OpenFile file = openDestination(path);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "core/engine_state.h"
 #include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
@@ -14,7 +13,7 @@
 #include "pollux.h"
 
 namespace {
-NewRGBABuffer &buffer() { return engine().exchange.newRGBA; }
+NewRGBABuffer &buffer() { return exchangeState().newRGBA; }
 size_t pixelCount(const NewRGBABuffer &b) { return size_t(b.width) * size_t(b.height); }
 }  // namespace
 

@@ -20,6 +20,8 @@ struct ExchangeState {
     NewRGBABuffer newRGBA;
 };
 
+[[gnu::const]] ExchangeState &exchangeState();
+
 // Replaces the new-RGBA buffer with a decoded picture: the old one is freed and the new size
 // recorded first; an RGBA picture is taken over as it is, an RGB picture is widened with alpha 255
 // into a new block. False (and no buffer) when that block cannot be had.

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
+#include "core/mask_plane.h"
 #include "support/last_error.h"
 #include "history/undo_store.h"
 #include "platform/overlay.h"
@@ -27,14 +29,13 @@ Plane layerPlane(LayerSlot *slot) {
 }
 
 Plane canvasPlane(uint16_t *data, int32_t pixelBytes) {
-    const EngineState &state = engine();
-    return {data, state.canvasWidth, state.canvasHeight, size_t(std::max(0, state.canvasWidth)) * pixelBytes,
+    return {data, canvas().width, canvas().height, size_t(std::max(0, canvas().width)) * pixelBytes,
             pixelBytes};
 }
 
-Plane backPixels() { return canvasPlane(engine().undo.undoBackPixels.get(), kPixelBytes); }
-Plane backMask() { return canvasPlane(engine().undo.undoBackMask.get(), kLevelBytes); }
-Plane maskPlane() { return canvasPlane(engine().mask.levels.get(), kLevelBytes); }
+Plane backPixels() { return canvasPlane(undoStore().undoBackPixels.get(), kPixelBytes); }
+Plane backMask() { return canvasPlane(undoStore().undoBackMask.get(), kLevelBytes); }
+Plane maskLevelsPlane() { return canvasPlane(maskPlane().levels.get(), kLevelBytes); }
 
 // The entry's buffer (rows of w values) becomes the plane's rectangle at (left, top).
 void entryToPlane(const UndoEntry &entry, const uint16_t *buffer, const Plane &plane) {
@@ -72,7 +73,7 @@ void swapWithCanvas(UndoEntry &entry, uint16_t *buffer, const Plane &target, con
 
 // The current layer, when it is the entry's layer and holds pixels.
 LayerSlot *entryLayer(const UndoEntry &entry) {
-    LayerTable &layers = engine().layers;
+    LayerTable &layers = layerTable();
     if (layers.currentLayer != entry.layer || !layers.currentSlot || layers.currentSlot->empty()) return nullptr;
     return layers.currentSlot;
 }
@@ -80,9 +81,9 @@ LayerSlot *entryLayer(const UndoEntry &entry) {
 // Makes the entry's layer current. Selecting a layer can allocate (a texture map) and so give up
 // history; false when that touched the entry at `index` or moved the entries.
 bool selectEntryLayer(int32_t index) {
-    UndoStore &undo = engine().undo;
+    UndoStore &undo = undoStore();
     const int32_t layer = undo.entries[index].layer;
-    if (layer == engine().layers.currentLayer) return true;
+    if (layer == layerTable().currentLayer) return true;
     const int32_t redoBefore = undo.redoCount;
     PLX_SetLayer(layer);
     return undo.redoCount == redoBefore && !undo.entries[index].empty();
@@ -101,7 +102,7 @@ bool swapEntry(UndoEntry &entry, bool pixelsOnly) {
         }
     }
     if (pixelsOnly) return swappedPixels;
-    const Plane mask = maskPlane(), maskBack = backMask();
+    const Plane mask = maskLevelsPlane(), maskBack = backMask();
     if (entry.mask && mask && maskBack) swapWithCanvas(entry, entry.mask.get(), mask, maskBack);
     return swappedPixels;
 }
@@ -110,7 +111,7 @@ bool swapEntry(UndoEntry &entry, bool pixelsOnly) {
 // budget and allocates its buffers as soon as it fits (entry 0 is freed last, whatever the budget).
 void allocateRecord(int64_t area, bool wantPixels, bool wantMask, HeapArray<uint16_t> &pixels,
                     HeapArray<uint16_t> &mask) {
-    UndoStore &undo = engine().undo;
+    UndoStore &undo = undoStore();
     const int64_t neededKB = area * 10 / 1024;
     for (int32_t n = std::min(undo.undoLevels, kUndoEntryCount) - 1; n >= 0; --n) {
         UndoEntry &entry = undo.entries[n];
@@ -129,10 +130,9 @@ void allocateRecord(int64_t area, bool wantPixels, bool wantMask, HeapArray<uint
 }
 
 void saveUndoBuffer(bool savePixels, bool saveMask) {
-    EngineState &state = engine();
-    UndoStore &undo = state.undo;
+    UndoStore &undo = undoStore();
     if (undo.undoPaused) return;
-    const int32_t width = state.canvasWidth, height = state.canvasHeight;
+    const int32_t width = canvas().width, height = canvas().height;
     int32_t minX = std::max(0, undo.dirtyMinX), minY = std::max(0, undo.dirtyMinY);
     int32_t maxX = std::min(width - 1, undo.dirtyMaxX), maxY = std::min(height - 1, undo.dirtyMaxY);
 
@@ -166,7 +166,7 @@ void saveUndoBuffer(bool savePixels, bool saveMask) {
         entry.top = minY;
         entry.right = maxX;
         entry.bottom = maxY;
-        entry.layer = state.layers.currentLayer;
+        entry.layer = layerTable().currentLayer;
         if (entry.pixels) planeToEntry(back, entry, entry.pixels.get());
         if (entry.mask) planeToEntry(maskBack, entry, entry.mask.get());
     } else {
@@ -178,11 +178,11 @@ void saveUndoBuffer(bool savePixels, bool saveMask) {
     // Whether or not history could keep it, the back buffers follow the canvas.
     const int32_t rw = static_cast<int32_t>(w), rh = static_cast<int32_t>(h);
     if (savePixels && back) {
-        const Plane layer = layerPlane(state.layers.currentSlot);
+        const Plane layer = layerPlane(layerTable().currentSlot);
         if (layer) planeToPlane(layer, back, minX, minY, rw, rh);
     }
     if (saveMask && maskBack) {
-        const Plane levels = maskPlane();
+        const Plane levels = maskLevelsPlane();
         if (levels) planeToPlane(levels, maskBack, minX, minY, rw, rh);
     }
     resetDirtyRect();
@@ -195,7 +195,7 @@ extern "C" PLX_API void PLX_SaveUndoBuffer(int32_t savePixels, int32_t saveMask)
 
 extern "C" PLX_API void PLX_Undo(void) {
     guarded("Undo Excpt", [] {
-        UndoStore &undo = engine().undo;
+        UndoStore &undo = undoStore();
         if (undo.undoPaused || !canUndo()) return;
         const int32_t index = undo.redoCount;
         if (!selectEntryLayer(index)) return;
@@ -206,7 +206,7 @@ extern "C" PLX_API void PLX_Undo(void) {
 
 extern "C" PLX_API void PLX_Redo(void) {
     guarded("Redo Excpt", [] {
-        UndoStore &undo = engine().undo;
+        UndoStore &undo = undoStore();
         if (undo.undoPaused || undo.redoCount <= 0 || undo.redoCount > kUndoEntryCount) return;
         const int32_t index = undo.redoCount - 1;
         if (undo.entries[index].empty()) {
@@ -223,7 +223,7 @@ extern "C" PLX_API void PLX_Redo(void) {
 
 extern "C" PLX_API int32_t PLX_StartFade(void) {
     return guarded("StartFade Excpt", 0, [] {
-        UndoStore &undo = engine().undo;
+        UndoStore &undo = undoStore();
         if (undo.redoCount == 0) return 0;
         const int32_t index = undo.redoCount;
         if (index < 0 || index >= std::min(undo.undoLevels, kUndoEntryCount) || undo.entries[index].empty()) return 0;

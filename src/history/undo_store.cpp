@@ -7,13 +7,15 @@
 #include <cstring>
 #include <utility>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
+#include "core/mask_plane.h"
 #include "support/last_error.h"
 #include "platform/memory_status.h"
 #include "pollux.h"
 
 namespace {
-UndoStore &store() { return engine().undo; }
+UndoStore &store() { return undoStore(); }
 
 int32_t toInt32(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -76,8 +78,8 @@ void registerUndoMemoryRelief() { setMemoryRelief({historyCanGiveBack, historyGi
 
 void resetDirtyRect() {
     UndoStore &undo = store();
-    undo.dirtyMinX = engine().canvasWidth - 1;
-    undo.dirtyMinY = engine().canvasHeight - 1;
+    undo.dirtyMinX = canvas().width - 1;
+    undo.dirtyMinY = canvas().height - 1;
     undo.dirtyMaxX = 0;
     undo.dirtyMaxY = 0;
 }
@@ -117,15 +119,14 @@ void discardAbandonedRedo() {
 }
 
 void recomputeUndoBudget() {
-    EngineState &state = engine();
-    UndoStore &undo = state.undo;
+    UndoStore &undo = undoStore();
     if (!undo.undoAutoBudget) return;
     uint64_t freeKB = 0;
     if (const std::optional<platform::MemoryStatus> status = platform::queryMemoryStatus())
         freeKB = std::min(status->availablePhysicalBytes, status->availablePageFileBytes) >> 10;
     const double x = static_cast<double>(freeKB) * 0.85 + undo.undoMemoryKB;
     const int64_t kept = x >= double(INT64_MAX / 2) ? INT64_MAX / 2 : static_cast<int64_t>(x);
-    const int64_t canvasKB = state.canvasPixels() / 1024;
+    const int64_t canvasKB = canvas().pixels() / 1024;
     undo.undoBudgetKB = toInt32(std::max(kept - 20 * canvasKB, 15 * canvasKB));
 }
 
@@ -143,29 +144,27 @@ void reduceUndo(int32_t kilobytes) {
 }
 
 void saveUndoBackBuffer(int32_t layer) {
-    EngineState &state = engine();
-    UndoStore &undo = state.undo;
+    UndoStore &undo = undoStore();
     if (undo.undoPaused) return;
-    const size_t canvasPixels = static_cast<size_t>(std::max<int64_t>(0, state.canvasPixels()));
+    const size_t canvasPixels = static_cast<size_t>(std::max<int64_t>(0, canvas().pixels()));
     if (const LayerSlot *slot = slotWithPixels(layer); slot && undo.undoBackPixels) {
         // A layer of another size than the canvas never reads or writes past either buffer.
         const size_t layerPixels = size_t(std::max(0, slot->width)) * size_t(std::max(0, slot->height));
         std::memcpy(undo.undoBackPixels.get(), slot->pixels.get(), std::min(canvasPixels, layerPixels) * 8);
     }
-    if (state.mask.levels && undo.undoBackMask)
-        std::memcpy(undo.undoBackMask.get(), state.mask.levels.get(), canvasPixels * 2);
+    if (maskPlane().levels && undo.undoBackMask)
+        std::memcpy(undo.undoBackMask.get(), maskPlane().levels.get(), canvasPixels * 2);
 }
 
 void clearUndo() {
     guarded("ClearUndo Excpt", [] {
-        EngineState &state = engine();
-        UndoStore &undo = state.undo;
+        UndoStore &undo = undoStore();
         resetDirtyRect();
         undo.undoPaused = 0;
         undo.redoCount = 0;
         for (UndoEntry &entry : undo.entries) entry.release();
-        undo.undoMemoryKB = toInt32(state.canvasPixels() * 10 / 1024);
-        saveUndoBackBuffer(state.layers.currentLayer);
+        undo.undoMemoryKB = toInt32(canvas().pixels() * 10 / 1024);
+        saveUndoBackBuffer(layerTable().currentLayer);
         recomputeUndoBudget();
     });
 }
@@ -214,8 +213,8 @@ extern "C" PLX_API void PLX_InvalidateDirtyUndoCanvas(void) {
     UndoStore &undo = store();
     undo.dirtyMinX = 0;
     undo.dirtyMinY = 0;
-    undo.dirtyMaxX = engine().canvasWidth - 1;
-    undo.dirtyMaxY = engine().canvasHeight - 1;
+    undo.dirtyMaxX = canvas().width - 1;
+    undo.dirtyMaxY = canvas().height - 1;
 }
 
 extern "C" PLX_API int32_t PLX_GetTotalUndoMemory(void) {

@@ -35,6 +35,8 @@ struct UndoStore {
     HeapArray<uint16_t> undoBackMask;    // canvas-sized levels: the mask plane as of the same moment
 };
 
+[[gnu::const]] UndoStore &undoStore();
+
 // The history operations the rest of the engine calls.
 bool canUndo();
 bool canRedo();

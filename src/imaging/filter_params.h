@@ -15,3 +15,5 @@ struct FilterParams {
     uint8_t flag1 = 0, flag2 = 0, flag3 = 0, flag4 = 0, flag5 = 0, flag6 = 0;
     double red = 0, green = 0, blue = 0;  // 0..1
 };
+
+[[gnu::const]] FilterParams &filterParams();

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
+#include "core/mask_plane.h"
 #include "support/last_error.h"
 #include "imaging/layer_io.h"
 #include "imaging/work_buffers.h"
@@ -22,7 +24,7 @@ bool validNewSize(int32_t width, int32_t height) {
     return width >= 1 && height >= 1 && width <= kMaxCanvasSide && height <= kMaxCanvasSide;
 }
 
-LayerSlot &slotRef(int32_t n) { return engine().layers.slots[n]; }
+LayerSlot &slotRef(int32_t n) { return layerTable().slots[n]; }
 
 // Slots 1 up to the highest one in use, ascending, skipping empty ones.
 template <class Body>
@@ -181,7 +183,6 @@ extern "C" PLX_API void PLX_IPLResizePage(int32_t newWidth, int32_t newHeight, c
 extern "C" PLX_API void PLX_IPLSeamCarvingRGBA(int32_t newWidth, int32_t newHeight, int32_t) {
     guarded("IPLResize Excpt", [&] {
         if (!validNewSize(newWidth, newHeight)) return;
-        const EngineState &state = engine();
         int32_t tallest = newHeight;
         forEachLayer([&](int32_t, LayerSlot &layer) { tallest = std::max(tallest, layer.height); });
         HeapArray<uint8_t> source = x_NewCharUndoReduce(std::max<size_t>(largestLayerBytes32(), 4));
@@ -190,14 +191,14 @@ extern "C" PLX_API void PLX_IPLSeamCarvingRGBA(int32_t newWidth, int32_t newHeig
         const size_t targetBytes = size_t(newWidth) * size_t(tallest) * 4;
         HeapArray<uint8_t> target = x_NewCharUndoReduce(targetBytes);
         if (!source || !target) return;
-        const bool weighted = state.mask.enabled && state.mask.levels;
+        const bool weighted = maskPlane().enabled && maskPlane().levels;
         forEachLayer([&](int32_t, LayerSlot &layer) {
             if (layer.width <= 0 || layer.height <= 0) return;
             imaging::readLayerRGBA32(layer, source.get());
             std::memset(target.get(), 0, targetBytes);
             if (!platform::seamCarveRGBA32(source.get(), layer.width, layer.height, size_t(layer.width) * 4,
-                                           weighted ? state.mask.levels.get() : nullptr,
-                                           weighted ? state.canvasWidth : 0, weighted ? state.canvasHeight : 0,
+                                           weighted ? maskPlane().levels.get() : nullptr,
+                                           weighted ? canvas().width : 0, weighted ? canvas().height : 0,
                                            target.get(), size_t(newWidth) * 4, newWidth - layer.width,
                                            kSeamWeightStrength))
                 return;
@@ -274,13 +275,12 @@ extern "C" PLX_API void PLX_IPLFlipVertical(void) {
 extern "C" PLX_API void PLX_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t red, int32_t green, int32_t blue,
                                    int32_t alpha, int32_t applyMaskFlag) {
     guarded("IPLPan Excpt", [&] {
-        EngineState &state = engine();
-        WorkBuffer &source = state.work.source32;
-        WorkBuffer &destination = state.work.destination32;
+        WorkBuffer &source = workBuffers().source32;
+        WorkBuffer &destination = workBuffers().destination32;
         const size_t bytes = canvasBytes32();
         // Both buffers must be there and at the canvas size (a buffer left from another size is not used).
         if (!source || !destination || source.bytes != bytes || destination.bytes != bytes) return;
-        const int32_t width = state.canvasWidth, height = state.canvasHeight;
+        const int32_t width = canvas().width, height = canvas().height;
         bool done;
         if (mode == 0) {
             std::memset(destination.get(), 0, bytes);
@@ -293,7 +293,7 @@ extern "C" PLX_API void PLX_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t
         }
         if (!done) return;
         if (applyMaskFlag & 0xFF) imaging::adjustAlphaByMaskAndTexture(destination.get(), width, height);
-        LayerSlot *layer = state.layers.currentSlot;
+        LayerSlot *layer = layerTable().currentSlot;
         if (!layer || layer->empty()) return;
         imaging::mergeRGBA32NormalIntoLayer(destination.get(), *layer, 255, layer->transparencyLocked != 0);
     });

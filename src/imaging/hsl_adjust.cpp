@@ -2,7 +2,7 @@
 #include <cstddef>
 
 #include "support/last_error.h"
-#include "imaging/colour_space.h"
+#include "core/colour_space.h"
 #include "pollux.h"
 
 namespace colour {

@@ -1,7 +1,8 @@
 #include "imaging/layer_io.h"
 
 #include "composite/merge.h"
-#include "core/engine_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
 
@@ -31,14 +32,13 @@ void adjustAlphaByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height)
 void applyMaskToAlphaRGBA32(uint8_t *buffer) { PLX_ApplyMaskToAlpha_RGBA32(buffer); }
 
 void mergeRGBA32NormalIntoLayer(const uint8_t *image, LayerSlot &layer, int32_t opacity, bool lock) {
-    const EngineState &state = engine();
-    if (!image || layer.empty() || layer.width != state.canvasWidth || layer.height != state.canvasHeight) return;
+    if (!image || layer.empty() || layer.width != canvas().width || layer.height != canvas().height) return;
     mergeRGBA32IntoLayerBuffer(image, layer.pixels.get(), 0, opacity, lock);
 }
 
 int32_t highestSlotInUse() {
     for (int32_t n = kSlotCount - 1; n >= 1; --n)
-        if (!engine().layers.slots[n].empty()) return n;
+        if (!layerTable().slots[n].empty()) return n;
     return 0;
 }
 

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine_state.h"
-#include "imaging/colour_space.h"
+#include "core/canvas.h"
+#include "core/mask_plane.h"
+#include "imaging/filter_params.h"
+#include "imaging/work_buffers.h"
+#include "core/colour_space.h"
 #include "imaging/layer_io.h"
 
 namespace ownfilters {
@@ -57,11 +60,10 @@ void setLab(const FilterParams &p, int32_t x, int32_t y, double l, double a, dou
 }
 
 void setMask(int32_t x, int32_t y, double value) {
-    EngineState &state = engine();
-    uint16_t *levels = state.mask.levels.get();
-    if (!levels || x < 0 || y < 0 || x >= state.canvasWidth || y >= state.canvasHeight) return;
+    uint16_t *levels = maskPlane().levels.get();
+    if (!levels || x < 0 || y < 0 || x >= canvas().width || y >= canvas().height) return;
     const double scaled = value * 65535.0;
-    levels[int64_t(y) * state.canvasWidth + x] = uint16_t(scaled <= 0.0 ? 0 : scaled >= 65535.0 ? 65535 : int32_t(scaled));
+    levels[int64_t(y) * canvas().width + x] = uint16_t(scaled <= 0.0 ? 0 : scaled >= 65535.0 ? 65535 : int32_t(scaled));
 }
 
 void copyBack(const FilterParams &p) {
@@ -70,9 +72,8 @@ void copyBack(const FilterParams &p) {
 }
 
 void flush(const FilterParams &p) {
-    const EngineState &state = engine();
     // Only a canvas-sized picture belongs in the current layer.
-    if (p.dst && p.width == state.canvasWidth && p.height == state.canvasHeight)
+    if (p.dst && p.width == canvas().width && p.height == canvas().height)
         imaging::loadCurrentLayerThroughSelection(p.dst, size_t(p.stride));
     copyBack(p);
 }
@@ -149,19 +150,18 @@ bool runByName(FilterParams &p, const char *name) {
 }
 
 void runOnWorkBuffers(const char *name, const FilterControls &controls) {
-    EngineState &state = engine();
-    const WorkBuffer &source = state.work.source32, &destination = state.work.destination32;
-    const size_t bytes = size_t(std::max<int64_t>(0, state.canvasPixels())) * 4;
+    const WorkBuffer &source = workBuffers().source32, &destination = workBuffers().destination32;
+    const size_t bytes = size_t(std::max<int64_t>(0, canvas().pixels())) * 4;
     // Both buffers, at the canvas size.
     if (!source || !destination || source.bytes != bytes || destination.bytes != bytes) return;
-    FilterParams &p = state.filterParams;
+    FilterParams &p = filterParams();
     fillControls(p, controls);
     p.variant = controls.variant;
     p.src = source.get();
     p.dst = destination.get();
-    p.width = state.canvasWidth;
-    p.height = state.canvasHeight;
-    p.stride = state.rowStride;
+    p.width = canvas().width;
+    p.height = canvas().height;
+    p.stride = canvas().rowStride;
     p.x0 = 0, p.y0 = 0, p.x1 = p.width - 1, p.y1 = p.height - 1;
     run(p, name);
 }
@@ -169,7 +169,7 @@ void runOnWorkBuffers(const char *name, const FilterControls &controls) {
 void runOnBuffers(uint8_t *source, uint8_t *destination, int32_t width, int32_t height, const char *name,
                   const FilterControls &controls) {
     if (!source || !destination || width <= 0 || height <= 0) return;
-    FilterParams &p = engine().filterParams;
+    FilterParams &p = filterParams();
     fillControls(p, controls);
     p.src = source;
     p.dst = destination;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
+#include "core/mask_plane.h"
 #include "support/last_error.h"
 #include "support/parallel_rows.h"
 #include "core/pixel.h"
@@ -24,17 +26,16 @@ bool ensureWorkBuffer(WorkBuffer &buffer, size_t bytes) {
     return true;
 }
 
-size_t canvasBytes32() { return size_t(std::max<int64_t>(0, engine().canvasPixels())) * 4; }
-size_t canvasBytes24() { return size_t(std::max<int64_t>(0, engine().canvasPixels())) * 3; }
+size_t canvasBytes32() { return size_t(std::max<int64_t>(0, canvas().pixels())) * 4; }
+size_t canvasBytes24() { return size_t(std::max<int64_t>(0, canvas().pixels())) * 3; }
 
 namespace {
 
 // The current layer's high bytes into a canvas-sized buffer of `channels` bytes a pixel.
 void fillFromCurrentLayer(uint8_t *buffer, int32_t channels) {
-    const EngineState &state = engine();
-    const LayerSlot *layer = state.layers.currentSlot;
+    const LayerSlot *layer = layerTable().currentSlot;
     if (!buffer || !layer || layer->empty()) return;
-    const int32_t width = state.canvasWidth, height = state.canvasHeight;
+    const int32_t width = canvas().width, height = canvas().height;
     const int32_t columns = std::min(width, layer->width);
     forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) {
         uint8_t *to = buffer + size_t(y) * size_t(width) * size_t(channels);
@@ -58,7 +59,7 @@ void ensureOrThrow(WorkBuffer &buffer, size_t bytes) {
 }
 
 void freeNumbered(int32_t index) {
-    if (index >= 0 && index < kNumberedWorkBuffers) engine().work.numbered[index].release();
+    if (index >= 0 && index < kNumberedWorkBuffers) workBuffers().numbered[index].release();
 }
 
 void copyCanvasInto(WorkBuffer &buffer, const uint8_t *data) {
@@ -74,7 +75,7 @@ void fillFromCurrentLayer24(uint8_t *buffer) { fillFromCurrentLayer(buffer, 3); 
 extern "C" PLX_API void PLX_IPLAllocWrkBuffer(int32_t index) {
     guarded("IPLAllocWrkBuffer32 Excpt", [index] {
         if (index < 0 || index >= kNumberedWorkBuffers) return;
-        ensureOrThrow(engine().work.numbered[index], canvasBytes32());
+        ensureOrThrow(workBuffers().numbered[index], canvasBytes32());
     });
 }
 
@@ -90,80 +91,79 @@ extern "C" PLX_API void PLX_IPLFreeAllWrkBuffer32(void) {
 
 extern "C" PLX_API void PLX_IPLAllocSrcBuffer32(void) {
     guarded("IPLAllocSrcBuffer32 Excpt", [] {
-        WorkBuffer &buffer = engine().work.source32;
+        WorkBuffer &buffer = workBuffers().source32;
         ensureOrThrow(buffer, canvasBytes32());
         fillFromCurrentLayer32(buffer.get());
     });
 }
 
 extern "C" PLX_API void PLX_IPLUpdateSrcBuffer32(void) {
-    WorkBuffer &buffer = engine().work.source32;
+    WorkBuffer &buffer = workBuffers().source32;
     // A buffer left from another canvas size would be overrun: it is refreshed only when it fits.
     if (buffer && buffer.bytes == canvasBytes32()) fillFromCurrentLayer32(buffer.get());
 }
 
-extern "C" PLX_API void PLX_IPLSetSrcBuffer32(const uint8_t *data) { copyCanvasInto(engine().work.source32, data); }
+extern "C" PLX_API void PLX_IPLSetSrcBuffer32(const uint8_t *data) { copyCanvasInto(workBuffers().source32, data); }
 
 extern "C" PLX_API void PLX_ApplyMaskToAlpha_IPLSrcRGBA(void) {
-    EngineState &state = engine();
-    WorkBuffer &buffer = state.work.source32;
-    if (buffer && buffer.bytes == canvasBytes32() && state.mask.enabled) imaging::applyMaskToAlphaRGBA32(buffer.get());
+    WorkBuffer &buffer = workBuffers().source32;
+    if (buffer && buffer.bytes == canvasBytes32() && maskPlane().enabled) imaging::applyMaskToAlphaRGBA32(buffer.get());
 }
 
 extern "C" PLX_API void PLX_IPLFreeSrcBuffer32(void) {
-    guarded("IPLFreeSrcBuffer32 Excpt", [] { engine().work.source32.release(); });
+    guarded("IPLFreeSrcBuffer32 Excpt", [] { workBuffers().source32.release(); });
 }
 
 extern "C" PLX_API void PLX_IPLAllocDstBuffer32(void) {
-    guarded("IPLAllocDstBuffer32 Excpt", [] { ensureOrThrow(engine().work.destination32, canvasBytes32()); });
+    guarded("IPLAllocDstBuffer32 Excpt", [] { ensureOrThrow(workBuffers().destination32, canvasBytes32()); });
 }
 
 extern "C" PLX_API void PLX_IPLSetDstBuffer32(const uint8_t *data) {
-    copyCanvasInto(engine().work.destination32, data);
+    copyCanvasInto(workBuffers().destination32, data);
 }
 
 extern "C" PLX_API void PLX_IPLFreeDstBuffer32(void) {
-    guarded("IPLFreeDstBuffer32 Excpt", [] { engine().work.destination32.release(); });
+    guarded("IPLFreeDstBuffer32 Excpt", [] { workBuffers().destination32.release(); });
 }
 
 extern "C" PLX_API void PLX_IPLAllocSrcBuffer24(void) {
     guarded("IPLAllocSrcBuffer24 Excpt", [] {
-        WorkBuffer &buffer = engine().work.source24;
+        WorkBuffer &buffer = workBuffers().source24;
         ensureOrThrow(buffer, canvasBytes24());
         fillFromCurrentLayer24(buffer.get());
     });
 }
 
 extern "C" PLX_API void PLX_IPLFreeSrcBuffer24(void) {
-    guarded("IPLFreeSrcBuffer24 Excpt", [] { engine().work.source24.release(); });
+    guarded("IPLFreeSrcBuffer24 Excpt", [] { workBuffers().source24.release(); });
 }
 
 extern "C" PLX_API void PLX_IPLAllocDstBuffer24(void) {
-    guarded("IPLAllocDstBuffer24 Excpt", [] { ensureOrThrow(engine().work.destination24, canvasBytes24()); });
+    guarded("IPLAllocDstBuffer24 Excpt", [] { ensureOrThrow(workBuffers().destination24, canvasBytes24()); });
 }
 
 extern "C" PLX_API void PLX_IPLFreeDstBuffer24(void) {
-    guarded("IPLFreeDstBuffer24 Excpt", [] { engine().work.destination24.release(); });
+    guarded("IPLFreeDstBuffer24 Excpt", [] { workBuffers().destination24.release(); });
 }
 
 extern "C" PLX_API void PLX_ToolAllocSrcBuffer32(void) {
     guarded("ToolAllocSrcBuffer32 Excpt", [] {
-        WorkBuffer &buffer = engine().work.toolSource32;
+        WorkBuffer &buffer = workBuffers().toolSource32;
         ensureOrThrow(buffer, canvasBytes32());
         fillFromCurrentLayer32(buffer.get());
     });
 }
 
 extern "C" PLX_API void PLX_ToolFreeSrcBuffer32(void) {
-    guarded("ToolFreeSrcBuffer32 Excpt", [] { engine().work.toolSource32.release(); });
+    guarded("ToolFreeSrcBuffer32 Excpt", [] { workBuffers().toolSource32.release(); });
 }
 
 extern "C" PLX_API void PLX_ToolAllocDstBuffer32(void) {
-    guarded("ToolAllocDstBuffer32 Excpt", [] { ensureOrThrow(engine().work.toolDestination32, canvasBytes32()); });
+    guarded("ToolAllocDstBuffer32 Excpt", [] { ensureOrThrow(workBuffers().toolDestination32, canvasBytes32()); });
 }
 
 extern "C" PLX_API void PLX_ToolFreeDstBuffer32(void) {
-    guarded("ToolFreeDstBuffer32 Excpt", [] { engine().work.toolDestination32.release(); });
+    guarded("ToolFreeDstBuffer32 Excpt", [] { workBuffers().toolDestination32.release(); });
 }
 
 // ---- Library start and end -------------------------------------------------------------------
@@ -181,7 +181,7 @@ extern "C" PLX_API void PLX_IPLExit(void) {
 
 extern "C" PLX_API void PLX_SetGrid(int32_t) {
     guarded("SetGrid Excpt", [] {
-        LayerSlot *layer = engine().layers.currentSlot;
+        LayerSlot *layer = layerTable().currentSlot;
         if (!layer || layer->empty() || layer->width <= 0 || layer->height <= 0) return;
         platform::magick::Wand *wand = platform::magick::newWand();
         if (!wand) return;

@@ -34,6 +34,8 @@ struct WorkBuffers {
     }
 };
 
+[[gnu::const]] WorkBuffers &workBuffers();
+
 // Makes `buffer` hold `bytes` bytes: an existing buffer of exactly that size stays, anything else
 // is freed and taken anew with x_NewCharUndoReduce. False (and the buffer freed) when no memory
 // could be had. The contents of a new buffer are undefined.

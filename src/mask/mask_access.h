@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/engine_state.h"
+#include "core/canvas.h"
 #include "core/pixel_transfer.h"  // currentLayerWithPixels
-#include "mask/mask_plane.h"
+#include "core/mask_plane.h"
 
 // The levels of the current canvas with their size; empty when there is no canvas (before the
 // first PLX_CreateImage, after PLX_DeleteImage, or when setting one up ran out of memory).
@@ -21,9 +21,8 @@ struct MaskView {
 };
 
 inline MaskView currentMask() {
-    EngineState &state = engine();
-    if (!state.mask.levels || state.canvasWidth <= 0 || state.canvasHeight <= 0) return {};
-    return {state.mask.levels.get(), state.canvasWidth, state.canvasHeight};
+    if (!maskPlane().levels || canvas().width <= 0 || canvas().height <= 0) return {};
+    return {maskPlane().levels.get(), canvas().width, canvas().height};
 }
 
 // The part of the current layer that lies on the mask: rows and columns both cover. A layer

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "mask/mask_plane.h"
+#include "core/mask_plane.h"
 
 // The overlay is drawn only while it is both shown and the mask is enabled.
 inline bool maskOverlayActive(const MaskPlane &mask) { return mask.shown != 0 && mask.enabled; }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "support/last_error.h"
-#include "imaging/colour_space.h"
+#include "core/colour_space.h"
 #include "mask/mask_access.h"
 #include "pollux.h"
 

@@ -11,7 +11,7 @@ uint16_t overlayChannelFromByte(int32_t value) { return static_cast<uint16_t>(st
 
 extern "C" PLX_API void PLX_SetMaskOptions(int32_t redA, int32_t greenA, int32_t blueA, int32_t redB, int32_t greenB,
                                            int32_t blueB, int32_t fullStrength) {
-    MaskPlane &mask = engine().mask;
+    MaskPlane &mask = maskPlane();
     mask.overlayColourA[0] = overlayChannelFromByte(redA);
     mask.overlayColourA[1] = overlayChannelFromByte(greenA);
     mask.overlayColourA[2] = overlayChannelFromByte(blueA);
@@ -21,11 +21,11 @@ extern "C" PLX_API void PLX_SetMaskOptions(int32_t redA, int32_t greenA, int32_t
     mask.overlayFullStrength = fullStrength;
 }
 
-extern "C" PLX_API void PLX_SetMaskMakerOn(void) { engine().mask.making = 1; }
+extern "C" PLX_API void PLX_SetMaskMakerOn(void) { maskPlane().making = 1; }
 
-extern "C" PLX_API void PLX_DisplayMask(int32_t on) { engine().mask.shown = static_cast<uint8_t>(on); }
+extern "C" PLX_API void PLX_DisplayMask(int32_t on) { maskPlane().shown = static_cast<uint8_t>(on); }
 
-extern "C" PLX_API void PLX_EnableMask(int32_t on) { engine().mask.enabled = static_cast<uint8_t>(on) != 0; }
+extern "C" PLX_API void PLX_EnableMask(int32_t on) { maskPlane().enabled = static_cast<uint8_t>(on) != 0; }
 
 extern "C" PLX_API void PLX_ClearMask(int32_t red, int32_t green, int32_t blue) {
     const MaskView mask = currentMask();
@@ -58,6 +58,6 @@ extern "C" PLX_API void PLX_SetMaskData16(const uint16_t *source) {
 
 extern "C" PLX_API int32_t PLX_GetMask64(int32_t x, int32_t y) {
     const MaskView mask = currentMask();
-    if (!mask || !currentLayerWithPixels() || !engine().mask.enabled || !mask.contains(x, y)) return 0;
+    if (!mask || !currentLayerWithPixels() || !maskPlane().enabled || !mask.contains(x, y)) return 0;
     return 65535 - mask.row(y)[x];
 }

@@ -21,27 +21,27 @@ protected:
 
 TEST_F(BlendBufferTest, CountIsLimitedAndKeptWhenUnchanged) {
     PLX_SetBlendBufferCount(25);
-    EXPECT_EQ(engine().blend.count, 20);
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(engine().blend.buffers[i].pixels) << i;
+    EXPECT_EQ(blendBuffers().count, 20);
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(blendBuffers().buffers[i].pixels) << i;
     PLX_SelectBlendBuffer(5);
     blendAt(0, 0) = {1, 2, 3, 4};
     PLX_SetBlendBufferCount(20);
-    EXPECT_EQ(engine().blend.selected, 0);
-    EXPECT_EQ(reinterpret_cast<Pixel64 *>(engine().blend.buffers[5].pixels.get())[0], (Pixel64{1, 2, 3, 4}));
+    EXPECT_EQ(blendBuffers().selected, 0);
+    EXPECT_EQ(reinterpret_cast<Pixel64 *>(blendBuffers().buffers[5].pixels.get())[0], (Pixel64{1, 2, 3, 4}));
 
     PLX_SetBlendBufferCount(4);
-    EXPECT_FALSE(engine().blend.buffers[4].pixels);
-    EXPECT_EQ(reinterpret_cast<Pixel64 *>(engine().blend.buffers[3].pixels.get())[0], (Pixel64{0, 0, 0, 0}));
+    EXPECT_FALSE(blendBuffers().buffers[4].pixels);
+    EXPECT_EQ(reinterpret_cast<Pixel64 *>(blendBuffers().buffers[3].pixels.get())[0], (Pixel64{0, 0, 0, 0}));
     PLX_SelectBlendBuffer(-3);
-    EXPECT_EQ(engine().blend.selected, 0);
+    EXPECT_EQ(blendBuffers().selected, 0);
     PLX_SelectBlendBuffer(99);
-    EXPECT_EQ(engine().blend.selected, 3);
+    EXPECT_EQ(blendBuffers().selected, 3);
 }
 
 TEST_F(BlendBufferTest, NoBuffersMeansNothingHappens) {
     PLX_SetBlendBufferCount(0);
     PLX_SelectBlendBuffer(2);
-    EXPECT_EQ(engine().blend.selected, 0);
+    EXPECT_EQ(blendBuffers().selected, 0);
     PLX_CopyBlendBufferLayer(1, 4, 4, 0);
     PLX_MixBlendBufferSurface(4, 4, 256);
     PLX_DoColorBlendBuffer(4, 4, 1, 2, 3, 0, 256);
@@ -84,12 +84,12 @@ TEST_F(BlendBufferTest, CopyFootprintIsClippedToTheCanvas) {
 }
 
 TEST_F(BlendBufferTest, CopyWeighsAlphaByTheMask) {
-    engine().mask.levels[2 * 8 + 2] = 32768;  // m = 32767
-    engine().mask.levels[2 * 8 + 3] = 0;
+    maskPlane().levels[2 * 8 + 2] = 32768;  // m = 32767
+    maskPlane().levels[2 * 8 + 3] = 0;
     PLX_CopyBlendBufferLayer(1, 4, 4, 0);
     EXPECT_EQ(blendAt(0, 0), (Pixel64{65280, 65280, 65280, 32767}));
     EXPECT_EQ(blendAt(0, 1), (Pixel64{25600, 38400, 51200, 0}));
-    engine().mask.enabled = false;
+    maskPlane().enabled = false;
     PLX_CopyBlendBufferLayer(1, 4, 4, 0);
     EXPECT_EQ(blendAt(0, 1).a, 65535);
 }
@@ -215,9 +215,9 @@ TEST_F(BlendBufferTest, Filters) {
 
 TEST_F(BlendBufferTest, CopyFromTheMask) {
     PLX_SetColor(0, 0, 0);  // black selects: V = 65535
-    engine().mask.levels[4 * 8 + 4] = 0;
+    maskPlane().levels[4 * 8 + 4] = 0;
     PLX_DoCopyBlendBufferMask(4, 4, 128);
-    uint16_t *values = engine().blend.buffers[0].pixels.get();
+    uint16_t *values = blendBuffers().buffers[0].pixels.get();
     const int32_t row = 8 * 4;
     EXPECT_EQ(values[2 * row + 2], 32768);  // level 0: (65535 x 128 >> 8) + 1
     EXPECT_EQ(values[1 * row + 1], 65280);  // level 65535, limited

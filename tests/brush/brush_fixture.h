@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "canvas_fixture.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "platform/codecs/codec.h"
 
 class BrushTest : public CanvasTest {
 protected:
     void SetUp() override {
         CanvasTest::SetUp();
-        engine().tool = ToolState{};
-        engine().mask.making = 0;
+        toolState() = ToolState{};
+        maskPlane().making = 0;
     }
     void TearDown() override {
-        engine().tool = ToolState{};
+        toolState() = ToolState{};
         for (const std::string &path : files_) std::remove(path.c_str());
         CanvasTest::TearDown();
     }
@@ -31,15 +31,15 @@ protected:
     }
 
     static uint16_t tip(int32_t row, int32_t column) {
-        return engine().brush.brushShapeBuffer[size_t(row) * engine().maxBrushSize + column];
+        return brushBuffers().brushShapeBuffer[size_t(row) * canvas().maxBrushSize + column];
     }
-    static const uint8_t *tile(int32_t t) { return engine().brush.scratchTiles[t].get(); }
+    static const uint8_t *tile(int32_t t) { return brushBuffers().scratchTiles[t].get(); }
     static size_t tileBytes() {
-        const size_t side = size_t(engine().maxBrushSize) + 25;
+        const size_t side = size_t(canvas().maxBrushSize) + 25;
         return side * side;
     }
-    static Pixel64 *blendPixels() { return reinterpret_cast<Pixel64 *>(engine().blend.buffers[engine().blend.selected].pixels.get()); }
-    static Pixel64 &blendAt(int32_t row, int32_t column) { return blendPixels()[size_t(row) * engine().maxBrushSize + column]; }
+    static Pixel64 *blendPixels() { return reinterpret_cast<Pixel64 *>(blendBuffers().buffers[blendBuffers().selected].pixels.get()); }
+    static Pixel64 &blendAt(int32_t row, int32_t column) { return blendPixels()[size_t(row) * canvas().maxBrushSize + column]; }
 
     // A PNG of RGBA pixels in the temporary directory, removed after the test.
     std::string writePng(const std::string &name, const std::vector<uint8_t> &rgba, int32_t width, int32_t height) {

@@ -63,10 +63,10 @@ protected:
         return withThreads(threads, [&] {
             setSpecialisedDabRows(specialised);
             std::mt19937 random(c.seed);
-            engine().tool = ToolState{};
+            toolState() = ToolState{};
             PLX_DeletePaintLayer();
-            engine().layers.texture.reset();
-            state().alphaLocked = c.alphaLocked;
+            layerTable().texture.reset();
+            canvas().alphaLocked = c.alphaLocked;
             slot(2).transparencyLocked = c.transparencyLocked;
             PLX_ClearBlendBuffer();
             PLX_SetRandomSeed(int32_t(c.seed % 1000));
@@ -80,22 +80,22 @@ protected:
             if (c.rotate) PLX_SetRotateBrushMode(1, 33);
             if (c.imageBrush) PLX_SetImageBrushMode(1);
             if (c.pixColorVary) PLX_SetPixColorVary(c.pixColorVary);
-            ToolState &t = engine().tool;
+            ToolState &t = toolState();
             t.solidBrush = c.solid;
             t.colorLocked = c.colorLocked;
             t.blobLocked = c.blobLocked;
             t.alphaLevel = c.alphaLevel;
             if (c.paintLayer) PLX_CreatePaintLayer(100, 100, "Normal");
             pattern(slot(2).row(0), random);
-            if (c.paintLayer) pattern(engine().layers.paintLayer.row(0), random);
-            engine().mask.enabled = c.mask;
+            if (c.paintLayer) pattern(layerTable().paintLayer.row(0), random);
+            maskPlane().enabled = c.mask;
             for (int32_t i = 0; i < kSide * kSide; ++i) {
                 const uint32_t pick = random() % 4;
-                engine().mask.levels[i] = pick == 0 ? 0 : pick == 1 ? 65535 : uint16_t(random());
+                maskPlane().levels[i] = pick == 0 ? 0 : pick == 1 ? 65535 : uint16_t(random());
             }
             if (c.texture) {
-                engine().layers.texture = x_NewCharUndoReduce(kSide * kSide);
-                for (int32_t i = 0; i < kSide * kSide; ++i) engine().layers.texture[i] = uint8_t(4 + random() % 247);
+                layerTable().texture = x_NewCharUndoReduce(kSide * kSide);
+                for (int32_t i = 0; i < kSide * kSide; ++i) layerTable().texture[i] = uint8_t(4 + random() % 247);
             }
             Pixel64 *blend = blendPixels();
             for (int32_t i = 0; i < kMaxBrush * kMaxBrush; ++i)
@@ -107,12 +107,12 @@ protected:
                 PLX_DrawDabGrit(x, y, int32_t(random() & 0xFFFF), int32_t(random() & 0xFFFF), int32_t(random() & 0xFFFF));
             }
             std::vector<Pixel64> out(slot(2).row(0), slot(2).row(0) + kSide * kSide);
-            if (c.paintLayer) out.insert(out.end(), engine().layers.paintLayer.row(0), engine().layers.paintLayer.row(0) + kSide * kSide);
+            if (c.paintLayer) out.insert(out.end(), layerTable().paintLayer.row(0), layerTable().paintLayer.row(0) + kSide * kSide);
             out.insert(out.end(), blend, blend + kMaxBrush * kMaxBrush);
-            engine().layers.texture.reset();
-            state().alphaLocked = 0;
+            layerTable().texture.reset();
+            canvas().alphaLocked = 0;
             slot(2).transparencyLocked = 0;
-            engine().mask.enabled = true;
+            maskPlane().enabled = true;
             return out;
         });
     }

@@ -19,7 +19,7 @@ protected:
         plainTool(5);
         resetDirtyRect();
     }
-    static UndoStore &undo() { return engine().undo; }
+    static UndoStore &undo() { return undoStore(); }
 };
 }  // namespace
 
@@ -28,8 +28,8 @@ TEST_F(DabTest, PlainRoundDabOnATransparentLayer) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             EXPECT_EQ(pixel(2, x, y), inDisc5(x - 8, y - 8) ? kRedOnClear : kClear) << x << ", " << y;
-    EXPECT_EQ(engine().tool.currentColor.r, 65280);
-    EXPECT_EQ(engine().tool.currentColor.b, 0);
+    EXPECT_EQ(toolState().currentColor.r, 65280);
+    EXPECT_EQ(toolState().currentColor.b, 0);
     EXPECT_EQ(undo().dirtyMinX, 6);
     EXPECT_EQ(undo().dirtyMinY, 6);
     EXPECT_EQ(undo().dirtyMaxX, 11);
@@ -47,7 +47,7 @@ TEST_F(DabTest, BackgroundKeepsItsAlpha) {
 TEST_F(DabTest, PaintLayerCollectsTheStroke) {
     PLX_CreatePaintLayer(100, 100, "Normal");
     PLX_DrawDabGrit(8, 8, 65280, 0, 0);
-    const LayerSlot &paint = engine().layers.paintLayer;
+    const LayerSlot &paint = layerTable().paintLayer;
     EXPECT_EQ(paint.row(8)[8], kRedOnClear);
     EXPECT_EQ(pixel(2, 8, 8), kClear);
     EXPECT_EQ(paint.extentLeft, 6);
@@ -62,7 +62,7 @@ TEST_F(DabTest, PaintLayerCollectsTheStroke) {
 TEST_F(DabTest, ClippedDabAtTheCorner) {
     PLX_CreatePaintLayer(100, 100, "Normal");
     PLX_DrawDabGrit(0, 0, 65280, 0, 0);
-    const LayerSlot &paint = engine().layers.paintLayer;
+    const LayerSlot &paint = layerTable().paintLayer;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(paint.row(y)[x], inDisc5(x, y) ? kRedOnClear : kClear) << x << ", " << y;
     EXPECT_EQ(paint.extentLeft, 0);
@@ -93,7 +93,7 @@ TEST_F(DabTest, EraseLowersAlphaByCoverage) {
     PLX_DrawDabGrit(8, 8, 65280, 65280, 65280);
     EXPECT_EQ(pixel(2, 8, 8), (Pixel64{1000, 2000, 3000, ((65535 - 32767) * 65535) >> 16}));
     EXPECT_EQ(pixel(2, 5, 8), (Pixel64{1000, 2000, 3000, 65535}));
-    EXPECT_EQ(engine().tool.eraseOn, 0);
+    EXPECT_EQ(toolState().eraseOn, 0);
     PLX_DrawDabGrit(8, 8, 65280, 65280, 65280);  // the flag lasted one dab: white paint
     EXPECT_GT(pixel(2, 8, 8).r, 1000);
     EXPECT_GT(pixel(2, 8, 8).a, 32767);
@@ -119,7 +119,7 @@ TEST_F(DabTest, Locks) {
         Pixel64 expected;
     } cases[] = {
         {"alpha locked", [] { PLX_SetAlphaLocked(1); }, {65280, 0, 0, 30000}},
-        {"transparency locked", [] { engine().layers.slots[2].transparencyLocked = 1; }, {65280, 0, 0, 30000}},
+        {"transparency locked", [] { layerTable().slots[2].transparencyLocked = 1; }, {65280, 0, 0, 30000}},
         // oA = ((65535 - 30000) x 65534 >> 16) + 30000
         {"colour locked", [] { PLX_SetColorLocked(1); }, {100, 200, 300, 65533}},
         {"alpha level", [] { PLX_SetAlphaLevel(1234); }, {65280, 0, 0, 1234}},
@@ -128,7 +128,7 @@ TEST_F(DabTest, Locks) {
     for (const Case &c : cases) {
         fill(2, {100, 200, 300, 30000});
         PLX_SetAlphaLocked(0);
-        engine().layers.slots[2].transparencyLocked = 0;
+        layerTable().slots[2].transparencyLocked = 0;
         PLX_SetColorLocked(0);
         PLX_SetAlphaLevel(0);
         PLX_SetBlobLocked(0);
@@ -154,7 +154,7 @@ TEST_F(DabTest, Locks) {
 TEST_F(DabTest, GritDensityZeroPaintsOnlyLevelZeroCells) {
     PLX_SetDensity(1);
     PLX_SetTool(1.0f, 1, 255, 255, 0, 0, 5, 0, 0, 0, 0, 0, 0, "", "", 0);
-    ASSERT_EQ(engine().tool.gritTile, 19);
+    ASSERT_EQ(toolState().gritTile, 19);
     const uint8_t *grit = tile(19);
     int painted = 0, zeros = 0;
     for (int y = 6; y < 11; ++y)
@@ -183,21 +183,21 @@ TEST_F(DabTest, GritDensity255PaintsTheWholeTip) {
 
 TEST_F(DabTest, GritPositionJumpsWhenTheCountdownRunsOut) {
     PLX_SetTool(1.0f, 2, 100, 200, 0, 0, 3, 0, 0, 0, 0, 0, 0, "", "", 0);
-    EXPECT_EQ(engine().tool.drawingLengthLeft, 3);
+    EXPECT_EQ(toolState().drawingLengthLeft, 3);
     PLX_DrawDabGrit(8, 8, 65280, 0, 0);
-    EXPECT_EQ(engine().tool.gritTile, 19);
-    EXPECT_EQ(engine().tool.gritOffset, 0);
+    EXPECT_EQ(toolState().gritTile, 19);
+    EXPECT_EQ(toolState().gritOffset, 0);
     std::set<std::pair<int, int>> positions;
     for (int i = 0; i < 20; ++i) {
         PLX_DecDrawingLength();
         PLX_DecDrawingLength();
         PLX_DecDrawingLength();
         PLX_DrawDabGrit(8, 8, 65280, 0, 0);
-        EXPECT_EQ(engine().tool.drawingLengthLeft, 3);
-        const int offset = engine().tool.gritOffset;
+        EXPECT_EQ(toolState().drawingLengthLeft, 3);
+        const int offset = toolState().gritOffset;
         EXPECT_LT(offset / 16, 25);
         EXPECT_LT(offset % 16 + (offset / 16) * 16, 25 * 16 + 25);
-        positions.insert({engine().tool.gritTile, offset});
+        positions.insert({toolState().gritTile, offset});
     }
     EXPECT_GT(positions.size(), 10u);
 }
@@ -209,11 +209,11 @@ TEST_F(DabTest, OpacityTextureAndSolidBrush) {
 
     fill(2, kClear);
     PLX_SetAlpha(100);
-    engine().layers.texture = x_NewCharUndoReduce(16 * 16);
-    std::memset(engine().layers.texture.get(), 128, 16 * 16);
+    layerTable().texture = x_NewCharUndoReduce(16 * 16);
+    std::memset(layerTable().texture.get(), 128, 16 * 16);
     PLX_DrawDabGrit(8, 8, 65280, 0, 0);
     EXPECT_EQ(pixel(2, 8, 8).a, (((128u * 65535u) >> 8) * 65535u) >> 16);
-    engine().layers.texture.reset();
+    layerTable().texture.reset();
 
     fill(2, kClear);
     plainTool(5, 1.0f, 255);
@@ -227,15 +227,15 @@ TEST_F(DabTest, OpacityTextureAndSolidBrush) {
 }
 
 TEST_F(DabTest, MaskWeighsDirectDabsAndCapsCollectedOnes) {
-    engine().mask.levels[8 * 16 + 8] = 0;
-    engine().mask.levels[8 * 16 + 9] = 32768;
+    maskPlane().levels[8 * 16 + 8] = 0;
+    maskPlane().levels[8 * 16 + 9] = 32768;
     PLX_DrawDabGrit(8, 8, 65280, 0, 0);
     EXPECT_EQ(pixel(2, 8, 8), kClear);
     EXPECT_EQ(pixel(2, 9, 8).a, (((32768u * 65535u) >> 16) * 65535u) >> 16);
 
     PLX_CreatePaintLayer(100, 100, "Normal");
     PLX_DrawDabGrit(8, 8, 65280, 0, 0);
-    const LayerSlot &paint = engine().layers.paintLayer;
+    const LayerSlot &paint = layerTable().paintLayer;
     EXPECT_EQ(paint.row(8)[8], (Pixel64{65280, 0, 0, 0}));  // colour written, alpha capped at 0
     EXPECT_EQ(paint.row(8)[9], (Pixel64{65280, 0, 0, 32768}));
     EXPECT_EQ(paint.row(8)[7], kRedOnClear);
@@ -274,7 +274,7 @@ TEST_F(DabTest, SmudgeTakesPaintFromTheBlendBuffer) {
     PLX_DrawDabGrit(8, 8, 65280, 0, 0);
     EXPECT_NEAR(pixel(2, 8, 8).r, 65280, 2);
     EXPECT_EQ(blendAt(2, 2).r, ((10000 * 192 + 64 * 50000) >> 8) + 1);
-    EXPECT_EQ(engine().tool.tempBlendOff, 0);
+    EXPECT_EQ(toolState().tempBlendOff, 0);
 }
 
 TEST_F(DabTest, PickUpOffTheCanvasTakesThePaintWithLessAlpha) {
@@ -289,38 +289,38 @@ TEST_F(DabTest, PickUpOffTheCanvasTakesThePaintWithLessAlpha) {
 TEST_F(DabTest, MaskMakingPaintsTheMask) {
     PLX_SetMaskMakerOn();
     PLX_DrawDabGrit(8, 8, 65280, 65280, 65280);  // white protects
-    EXPECT_EQ(engine().mask.levels[8 * 16 + 8], 0);
-    EXPECT_EQ(engine().mask.levels[8 * 16 + 5], 65535);
+    EXPECT_EQ(maskPlane().levels[8 * 16 + 8], 0);
+    EXPECT_EQ(maskPlane().levels[8 * 16 + 5], 65535);
     EXPECT_EQ(pixel(2, 8, 8), kClear);
-    EXPECT_EQ(engine().mask.making, 1);
+    EXPECT_EQ(maskPlane().making, 1);
     PLX_DrawDabGrit(8, 8, 0x8000, 0x8000, 0x8000);  // V = 65280 - 32768
-    EXPECT_EQ(engine().mask.levels[8 * 16 + 9], (0u + ((65535u * 32512u) >> 8)) >> 8);  // over level 0
+    EXPECT_EQ(maskPlane().levels[8 * 16 + 9], (0u + ((65535u * 32512u) >> 8)) >> 8);  // over level 0
 
     // The mask dab clips its rectangle before widening the dirty rectangle.
     resetDirtyRect();
     PLX_DrawDabGritMask(0, 15);
     EXPECT_EQ(undo().dirtyMinX, 0);
     EXPECT_EQ(undo().dirtyMaxY, 16);
-    EXPECT_EQ(engine().mask.levels[15 * 16 + 0], (255u + ((65535u * 32512u) >> 8)) >> 8);  // over 65535
+    EXPECT_EQ(maskPlane().levels[15 * 16 + 0], (255u + ((65535u * 32512u) >> 8)) >> 8);  // over 65535
 
     // Erase selects fully; the flag stays for the mask dab.
     PLX_SetEraseModeOn();
     PLX_DrawDabGritMask(8, 8);
-    EXPECT_EQ(engine().mask.levels[8 * 16 + 8], ((65535u * 65535u) >> 8) >> 8);
-    EXPECT_EQ(engine().tool.eraseOn, 1);
+    EXPECT_EQ(maskPlane().levels[8 * 16 + 8], ((65535u * 65535u) >> 8) >> 8);
+    EXPECT_EQ(toolState().eraseOn, 1);
 }
 
 TEST_F(DabTest, BlendedMaskDabUsesTheMaskLayout) {
     PLX_SetBlendStrength(128);
     PLX_SetBlendRemix(1);
     PLX_SetColor(0, 0, 0);
-    engine().mask.levels[8 * 16 + 8] = 1000;
+    maskPlane().levels[8 * 16 + 8] = 1000;
     PLX_DoCopyBlendBufferMask(8, 8, 0);  // buffer values: level + 1
-    uint16_t *values = engine().blend.buffers[0].pixels.get();
+    uint16_t *values = blendBuffers().buffers[0].pixels.get();
     EXPECT_EQ(values[2 * 64 + 2], 1001);
     PLX_DrawDabGritMask(8, 8);
     // v = 1001 over level 1000 at full coverage.
-    EXPECT_EQ(engine().mask.levels[8 * 16 + 8], (((1u * 1000) >> 8) + ((65535u * 1001) >> 8)) >> 8);
+    EXPECT_EQ(maskPlane().levels[8 * 16 + 8], (((1u * 1000) >> 8) + ((65535u * 1001) >> 8)) >> 8);
     EXPECT_EQ(values[2 * 64 + 2], ((128 * 1001 + 128 * 1000) >> 8) + 1);
 }
 
@@ -337,7 +337,7 @@ TEST_F(DabTest, ColourVariationStaysWithinItsRange) {
 }
 
 TEST_F(DabTest, NoLayerNoCrash) {
-    engine().layers.currentSlot = nullptr;
+    layerTable().currentSlot = nullptr;
     PLX_DrawDabGrit(8, 8, 65280, 0, 0);
     PLX_SetSize(0);
     PLX_DrawDabGrit(8, 8, 65280, 0, 0);
@@ -366,9 +366,9 @@ protected:
     std::vector<Pixel64> stroke(int threads, Setup setup) {
         return withThreads(threads, [&] {
             pattern();
-            engine().tool = ToolState{};
-            DeleteRandArrayBtye(engine().colorVaryBytes);
-            DeleteRandArrayBtye(engine().lumVaryBytes);
+            toolState() = ToolState{};
+            DeleteRandArrayBtye(randomState().colorVaryBytes);
+            DeleteRandArrayBtye(randomState().lumVaryBytes);
             PLX_ClearBlendBuffer();
             PLX_SetRandomSeed(11);
             setup();
@@ -434,7 +434,7 @@ TEST_F(DabThreadsTest, ResultsDoNotDependOnTheThreadCount) {
         const std::vector<Pixel64> one = stroke(1, c.setup);
         const std::vector<Pixel64> many = stroke(4, c.setup);
         EXPECT_TRUE(one == many) << c.name;
-        engine().tool = ToolState{};
+        toolState() = ToolState{};
     }
 }
 

@@ -5,7 +5,7 @@
 #include "brush_fixture.h"
 
 namespace {
-ToolState &tool() { return engine().tool; }
+ToolState &tool() { return toolState(); }
 }  // namespace
 
 TEST_F(BrushTest, SettersStoreTheirValues) {
@@ -118,7 +118,7 @@ TEST_F(BrushTest, SetToolStoresResetsAndClears) {
     PLX_SetSize(8);
     PLX_SetMixMode(40, 99);
     tool().tempBlendOff = tool().eraseOn = 1;
-    engine().mask.making = 1;
+    maskPlane().making = 1;
     PLX_SetTool(0.5f, 0, 1, 2, 0x1FF, 7, 11, 30, 40, 0x102, 99, 0x301, 99, "", "", 33);
     EXPECT_EQ(tool().tipStrength, 0.5f);
     EXPECT_EQ(tool().gritCellChance, 1);
@@ -137,7 +137,7 @@ TEST_F(BrushTest, SetToolStoresResetsAndClears) {
     EXPECT_EQ(tool().mixAmount, 99);
     EXPECT_EQ(tool().tempBlendOff, 0);
     EXPECT_EQ(tool().eraseOn, 0);
-    EXPECT_EQ(engine().mask.making, 0);
+    EXPECT_EQ(maskPlane().making, 0);
 }
 
 // ---- Grit tiles --------------------------------------------------------------------------------
@@ -266,11 +266,11 @@ TEST_F(BrushTest, UnreadableGritPictureLeavesTiles) {
 TEST_F(BrushTest, VariationArraysFollowTheBrushBuffer) {
     makeCanvas(16, 16, 1, 32);
     PLX_SetPixColorVary(10);
-    EXPECT_EQ(engine().colorVaryBytes.length, 96);
-    EXPECT_EQ(engine().colorVaryBytes.modulus, 1000);
+    EXPECT_EQ(randomState().colorVaryBytes.length, 96);
+    EXPECT_EQ(randomState().colorVaryBytes.modulus, 1000);
     PLX_SetPixLumVary(20);
-    EXPECT_EQ(engine().lumVaryBytes.length, 96);
-    EXPECT_EQ(engine().lumVaryBytes.modulus, 256);
+    EXPECT_EQ(randomState().lumVaryBytes.length, 96);
+    EXPECT_EQ(randomState().lumVaryBytes.modulus, 256);
     PLX_SetPixLumVary(0);
     EXPECT_EQ(tool().pixLumVary, 0);
 }
@@ -331,9 +331,9 @@ TEST_F(BrushTest, OriginalRoundTipCentresOnAnIntegerPixel) {
 TEST_F(BrushTest, TipsRebuildIdentically) {
     makeCanvas(8, 8, 1, 16);
     plainTool(13, 0.8f, 100);
-    std::vector<uint16_t> first(engine().brush.brushShapeBuffer.get(), engine().brush.brushShapeBuffer.get() + 256);
+    std::vector<uint16_t> first(brushBuffers().brushShapeBuffer.get(), brushBuffers().brushShapeBuffer.get() + 256);
     plainTool(13, 0.8f, 100);
-    EXPECT_EQ(std::vector<uint16_t>(engine().brush.brushShapeBuffer.get(), engine().brush.brushShapeBuffer.get() + 256),
+    EXPECT_EQ(std::vector<uint16_t>(brushBuffers().brushShapeBuffer.get(), brushBuffers().brushShapeBuffer.get() + 256),
               first);
 }
 
@@ -362,7 +362,7 @@ TEST_F(BrushTest, PictureTipIsCachedByNameAndAngle) {
     writePng("tip", white, 4, 4);
     PLX_UnloadBrushShape();
     EXPECT_EQ(tool().tipSourceWidth, 0);
-    EXPECT_FALSE(engine().brush.brushShapeSource);
+    EXPECT_FALSE(brushBuffers().brushShapeSource);
     PLX_SetBrushShape(path.c_str(), 0);
     EXPECT_EQ(tip(1, 1), 65280);
 }
@@ -389,14 +389,14 @@ TEST_F(BrushTest, SofteningLeavesTheCachedPicture) {
     centre[0] = centre[1] = centre[2] = 255;
     const std::string path = writePng("dot", dot, 8, 8);
     PLX_SetTool(1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", path.c_str(), 0);
-    std::vector<uint16_t> sharp(engine().brush.brushShapeBuffer.get(), engine().brush.brushShapeBuffer.get() + 256);
+    std::vector<uint16_t> sharp(brushBuffers().brushShapeBuffer.get(), brushBuffers().brushShapeBuffer.get() + 256);
     EXPECT_EQ(sharp[4 * 16 + 4], 65280);
     EXPECT_EQ(sharp[4 * 16 + 5], 0);
 
     PLX_SetShapeBlur(60);
     PLX_SetBrushShape(path.c_str(), 0);
     EXPECT_GT(tip(4, 5), 0);  // the bright pixel spread into its neighbours
-    EXPECT_EQ(0, std::memcmp(engine().brush.brushShapeSource.get(), dot.data(), dot.size()));
+    EXPECT_EQ(0, std::memcmp(brushBuffers().brushShapeSource.get(), dot.data(), dot.size()));
 }
 
 TEST_F(BrushTest, MissingTipFileGivesTheRoundTip) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imaging/colour_space.h"
+#include "core/colour_space.h"
 
 namespace {
 using namespace colour;

@@ -12,7 +12,7 @@
 
 #include "canvas_fixture.h"
 #include "composite/blend_modes.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "pollux.h"
 
 namespace {
@@ -21,10 +21,10 @@ class BlendTest : public CanvasTest {
 protected:
     void SetUp() override {
         CanvasTest::SetUp();
-        state().blendSettings = BlendSettings{};
+        blendSettings() = BlendSettings{};
     }
     void TearDown() override {
-        state().blendSettings = BlendSettings{};
+        blendSettings() = BlendSettings{};
         CanvasTest::TearDown();
     }
 };
@@ -283,8 +283,8 @@ TEST_F(BlendTest, LumHighlightSettings) {
 }
 
 TEST_F(BlendTest, LumHighlightDefaultsAreOne) {
-    EXPECT_EQ(state().blendSettings.lumHighlightStrength, 1.0f);
-    EXPECT_EQ(state().blendSettings.lumHighlightTransparency, 1.0f);
+    EXPECT_EQ(blendSettings().lumHighlightStrength, 1.0f);
+    EXPECT_EQ(blendSettings().lumHighlightTransparency, 1.0f);
     // k = 32767 / 32767 = 1: white; alpha as it was
     runCases({{"full strength", 40, {10000, 20000, 30000, 65534}, kClear, kFull, 0, {65535, 65535, 65535, 65534}}});
 }
@@ -350,10 +350,10 @@ TEST_F(BlendTest, Lum4ParameterSets) {
     EXPECT_FLOAT_EQ(bright.kneeSlope, 0.7f * (57344.0f / 7168.0f) * 0.5f);
 
     PLX_CalculateAlphaSmoothLum4Values();
-    EXPECT_EQ(state().blendSettings.lum4[7].knee, 58534);
+    EXPECT_EQ(blendSettings().lum4[7].knee, 58534);
     PLX_SetAlphaSmoothLum4Values(1, 2, 3, 4);  // does nothing
-    EXPECT_EQ(state().blendSettings.lum4[7].knee, 58534);
-    EXPECT_EQ(state().blendSettings.lum4[7].base, 20000);
+    EXPECT_EQ(blendSettings().lum4[7].knee, 58534);
+    EXPECT_EQ(blendSettings().lum4[7].base, 20000);
 }
 
 TEST_F(BlendTest, LighteningPastWhiteIsKeptAt65535) {

@@ -10,7 +10,7 @@
 #include "canvas_fixture.h"
 #include "composite/blend_modes.h"
 #include "composite/merge.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "pollux.h"
 
 namespace {
@@ -19,10 +19,10 @@ class MergeTest : public CanvasTest {
 protected:
     void SetUp() override {
         CanvasTest::SetUp();
-        state().blendSettings = BlendSettings{};
+        blendSettings() = BlendSettings{};
     }
     void TearDown() override {
-        state().blendSettings = BlendSettings{};
+        blendSettings() = BlendSettings{};
         CanvasTest::TearDown();
     }
 
@@ -207,7 +207,7 @@ TEST_F(MergeTest, PaintLayerMergesItsRectangleAndIsCleared) {
     makeCanvas(4, 3, 1);
     fill(2, {1, 2, 3, 65535});
     PLX_CreatePaintLayer(100, 100, "Normal");
-    LayerSlot &paint = state().layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 4; ++x) paint.row(y)[x] = kRed;
     PLX_SetPaintLayerExtents(1, 1, 3, 2);  // columns 1..2 of row 1
@@ -228,7 +228,7 @@ TEST_F(MergeTest, PaintLayerEmptyRectangleChangesNothing) {
     makeCanvas(3, 3, 1);
     fill(2, {1, 2, 3, 4});
     PLX_CreatePaintLayer(100, 100, "Normal");
-    LayerSlot &paint = state().layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     paint.row(1)[1] = kRed;  // outside the (empty) rectangle
     const std::vector<Pixel64> before = snapshot(2);
     PLX_MergePaintLayer(2);
@@ -239,7 +239,7 @@ TEST_F(MergeTest, PaintLayerEmptyRectangleChangesNothing) {
 TEST_F(MergeTest, PaintLayerExtentIsClippedToTheCanvas) {
     makeCanvas(3, 2, 1);
     PLX_CreatePaintLayer(100, 100, "Normal");
-    LayerSlot &paint = state().layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 3; ++x) paint.row(y)[x] = {uint16_t(x), uint16_t(y), 9, 65535};
     PLX_SetPaintLayerExtents(-5, -7, 1000, 2000);
@@ -251,7 +251,7 @@ TEST_F(MergeTest, PaintLayerExtentIsClippedToTheCanvas) {
 TEST_F(MergeTest, PaintLayerAlphaScaleOpacityAndMode) {
     makeCanvas(2, 1, 1);
     PLX_CreatePaintLayer(100, 50, "Normal");  // alpha scale trunc(50 x 2.559) = 127
-    LayerSlot &paint = state().layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     paint.row(0)[0] = {1000, 2000, 3000, 65535};
     paint.row(0)[1] = {1000, 2000, 3000, 65535};
     PLX_SetPaintLayerExtents(0, 0, 2, 1);
@@ -273,8 +273,8 @@ TEST_F(MergeTest, PaintLayerAlphaScaleOpacityAndMode) {
 TEST_F(MergeTest, AlphaScaleAbove255IsTakenAs255) {
     makeCanvas(1, 1, 1);
     PLX_CreatePaintLayer(100, 200, "Normal");  // trunc(200 x 2.559) = 511
-    ASSERT_EQ(state().layers.paintLayer.alphaScale, 511);
-    state().layers.paintLayer.row(0)[0] = {1000, 2000, 3000, 40000};
+    ASSERT_EQ(layerTable().paintLayer.alphaScale, 511);
+    layerTable().paintLayer.row(0)[0] = {1000, 2000, 3000, 40000};
     PLX_SetPaintLayerExtents(0, 0, 1, 1);
     PLX_MergePaintLayer(2);
     // (511 + 1) x 40000 >> 8 would be 80000, past 16 bits; the scale stops at 255.
@@ -288,7 +288,7 @@ TEST_F(MergeTest, LockedTransparencyKeepsEveryAlpha) {
     pixel(2, 2, 0) = {65280, 65280, 65280, 65535};
     PLX_SetLayerOptions(2, 1, 1, 100, "Normal");  // the current layer, transparency locked
     PLX_CreatePaintLayer(100, 100, "Normal");
-    LayerSlot &paint = state().layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     for (int32_t x = 0; x < 3; ++x) paint.row(0)[x] = {65535, 0, 0, 65535};
     paint.row(0)[2] = {0, 0, 0, 32768};
     PLX_SetPaintLayerExtents(0, 0, 3, 1);
@@ -303,7 +303,7 @@ TEST_F(MergeTest, ToolAlphaLockKeepsEveryAlpha) {
     pixel(2, 0, 0) = {0, 0, 0, 30000};
     PLX_SetAlphaLocked(1);
     PLX_CreatePaintLayer(100, 100, "Normal");
-    state().layers.paintLayer.row(0)[0] = {65535, 0, 0, 65535};
+    layerTable().paintLayer.row(0)[0] = {65535, 0, 0, 65535};
     PLX_SetPaintLayerExtents(0, 0, 1, 1);
     PLX_MergePaintLayer(2);
     EXPECT_EQ(pixel(2, 0, 0), (Pixel64{65535, 0, 0, 30000}));

@@ -49,7 +49,7 @@ TEST_F(LayerAlpha, SetColorAlphaRecoloursOnlyNearlyTransparentPixels) {
     EXPECT_EQ(pixel(2, 0, 0), (Pixel64{65535, 32896, 257, 0}));
     EXPECT_EQ(pixel(2, 1, 0), (Pixel64{5, 5, 5, 256}));
     EXPECT_EQ(pixel(2, 2, 0), (Pixel64{65535, 32896, 257, 0}));
-    state().layers.currentSlot = nullptr;
+    layerTable().currentSlot = nullptr;
     PLX_SetColorAlpha(1, 1, 1);  // no current layer: nothing
 }
 

@@ -102,14 +102,14 @@ TEST_F(Layers, EveryNamedModeLooksUpToItsNumber) {
 TEST_F(Layers, TopLayerFollowsTheHighestSlotWithPixels) {
     makeCanvas(4, 4, 3);  // slots 1..4
     PLX_SetLayerOptions(2, 1, 0, 100, "Normal");
-    EXPECT_EQ(state().layers.topLayer, 4);
+    EXPECT_EQ(layerTable().topLayer, 4);
     ASSERT_EQ(PLX_CreateLayer(9, 4, 4), 1);
     PLX_DeleteLayer(4);
     PLX_SetLayerOptions(2, 1, 0, 100, "Normal");
-    EXPECT_EQ(state().layers.topLayer, 9);
+    EXPECT_EQ(layerTable().topLayer, 9);
     for (int32_t n = 1; n < kSlotCount; ++n) PLX_DeleteLayer(n);
     PLX_SetLayerOptions(2, 1, 0, 100, "Normal");
-    EXPECT_EQ(state().layers.topLayer, 1);
+    EXPECT_EQ(layerTable().topLayer, 1);
 }
 
 TEST_F(Layers, CountSelectAndSwap) {
@@ -121,9 +121,9 @@ TEST_F(Layers, CountSelectAndSwap) {
     pixel(2, 1, 1) = {10, 20, 30, 40};
     PLX_SetLayer(2);
     EXPECT_EQ(PLX_GetLayerNum(), 2);
-    EXPECT_EQ(state().layers.currentSlot, &slot(2));
+    EXPECT_EQ(layerTable().currentSlot, &slot(2));
     // Selecting refreshes the undo back buffer from the new layer.
-    EXPECT_EQ(reinterpret_cast<Pixel64 *>(state().undo.undoBackPixels.get())[4 + 1], (Pixel64{10, 20, 30, 40}));
+    EXPECT_EQ(reinterpret_cast<Pixel64 *>(undoStore().undoBackPixels.get())[4 + 1], (Pixel64{10, 20, 30, 40}));
     PLX_SetLayer(50);  // empty: nothing changes
     EXPECT_EQ(PLX_GetLayerNum(), 2);
 
@@ -131,8 +131,8 @@ TEST_F(Layers, CountSelectAndSwap) {
     PLX_SwapLayers(2, 3);
     EXPECT_EQ(slot(2).blendMode, 2);
     EXPECT_EQ(slot(3).row(1)[1], (Pixel64{10, 20, 30, 40}));
-    EXPECT_EQ(state().layers.currentSlot, &slot(2));  // the current slot is the table entry
-    EXPECT_EQ(state().layers.traceSlot, &slot(0));
+    EXPECT_EQ(layerTable().currentSlot, &slot(2));  // the current slot is the table entry
+    EXPECT_EQ(layerTable().traceSlot, &slot(0));
 }
 
 TEST_F(Layers, FindLayerMaskLooksAtTheNextVisibleSlotAbove) {
@@ -156,12 +156,12 @@ TEST_F(Layers, TextureMapIsTheBrightnessLimitedTo4And250) {
     fill(3, {65535, 65535, 65535, 0});
     pixel(3, 1, 0) = {30000, 40000, 50000, 65535};  // 120000 / 768 = 156
     EXPECT_EQ(PLX_CreateTexture(2), 3);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(state().layers.texture[i], 4);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(layerTable().texture[i], 4);
     EXPECT_EQ(PLX_CreateTexture(3), 3);
-    EXPECT_EQ(state().layers.texture[0], 250);
-    EXPECT_EQ(state().layers.texture[1], 156);
+    EXPECT_EQ(layerTable().texture[0], 250);
+    EXPECT_EQ(layerTable().texture[1], 156);
     PLX_DeleteTexture();
-    EXPECT_FALSE(state().layers.texture);
+    EXPECT_FALSE(layerTable().texture);
     setAllocationFailureHookForTesting([](size_t) { return true; });
     EXPECT_EQ(PLX_CreateTexture(2), 0);
 }
@@ -170,26 +170,26 @@ TEST_F(Layers, ATexturize3LayerProvidesTheTextureUnlessItIsPaintedOn) {
     makeCanvas(4, 4, 2);  // current 3
     fill(2, {65535, 65535, 65535, 65535});
     PLX_SetLayerOptions(2, 1, 0, 100, "Texturize3");
-    ASSERT_TRUE(state().layers.texture);
-    EXPECT_EQ(state().layers.texture[0], 250);
+    ASSERT_TRUE(layerTable().texture);
+    EXPECT_EQ(layerTable().texture[0], 250);
     PLX_SetLayer(2);  // painting on the texture layer removes the texture
-    EXPECT_FALSE(state().layers.texture);
+    EXPECT_FALSE(layerTable().texture);
     PLX_SetLayer(3);  // leaving it brings the texture back
-    EXPECT_TRUE(state().layers.texture);
+    EXPECT_TRUE(layerTable().texture);
     PLX_SetLayerOptions(2, 1, 0, 100, "Normal");
-    EXPECT_FALSE(state().layers.texture);
+    EXPECT_FALSE(layerTable().texture);
     PLX_SetLayerOptions(2, 0, 0, 100, "Texturize3");  // hidden: no texture
-    EXPECT_FALSE(state().layers.texture);
+    EXPECT_FALSE(layerTable().texture);
 }
 
 TEST_F(Layers, AlphaLayerOpacityAndTracingMode) {
     for (auto [percent, value] : {std::pair{100, 65535}, {50, 32767}, {0, 0}, {1, 655}}) {
         PLX_SetAlphaLayerOpacity(percent);
-        EXPECT_EQ(state().layers.alphaLayerOpacity, value) << percent;
+        EXPECT_EQ(layerTable().alphaLayerOpacity, value) << percent;
     }
     PLX_SetTracingMode(1);
-    EXPECT_TRUE(state().layers.tracingMode);
+    EXPECT_TRUE(layerTable().tracingMode);
     PLX_SetTracingMode(256);  // only the low byte counts
-    EXPECT_FALSE(state().layers.tracingMode);
+    EXPECT_FALSE(layerTable().tracingMode);
 }
 }  // namespace

@@ -6,7 +6,7 @@ using Allocators = CanvasTest;
 
 // A history entry of w x h holding pixels (and a mask when asked), as a save would leave it.
 void addHistoryEntry(int32_t index, int32_t w, int32_t h, bool withPixels, bool withMask) {
-    UndoEntry &entry = engine().undo.entries[index];
+    UndoEntry &entry = undoStore().entries[index];
     entry.right = w - 1;
     entry.bottom = h - 1;
     if (withPixels) entry.pixels = allocateOrThrow<uint16_t>(size_t(w) * h * 4);
@@ -34,24 +34,24 @@ TEST_F(Allocators, WithoutHistoryAFailedRequestIsNull) {
 
 TEST_F(Allocators, HistoryIsGivenUpOldestFirstUntilTheRequestFits) {
     makeCanvas(64, 64);
-    engine().undo.undoLevels = 10;
+    undoStore().undoLevels = 10;
     for (int32_t i = 0; i < 4; ++i) addHistoryEntry(i, 64, 64, true, false);
     ASSERT_TRUE(canUndo());
     // The heap "recovers" once only the two newest entries are left. Each entry holds 40 KB and
     // each reduction asks for the request's 39 KB, so one entry goes per retry.
     setAllocationFailureHookForTesting([](size_t bytes) {
-        return bytes == 40000 && !engine().undo.entries[2].empty();
+        return bytes == 40000 && !undoStore().entries[2].empty();
     });
     EXPECT_TRUE(x_NewCharUndoReduce(40000));
-    EXPECT_FALSE(engine().undo.entries[0].empty());
-    EXPECT_FALSE(engine().undo.entries[1].empty());
-    EXPECT_TRUE(engine().undo.entries[2].empty());
-    EXPECT_TRUE(engine().undo.entries[3].empty());
+    EXPECT_FALSE(undoStore().entries[0].empty());
+    EXPECT_FALSE(undoStore().entries[1].empty());
+    EXPECT_TRUE(undoStore().entries[2].empty());
+    EXPECT_TRUE(undoStore().entries[3].empty());
 }
 
 TEST_F(Allocators, EachAllocatorGivesUpAllHistoryBeforeFailing) {
     makeCanvas(32, 32);
-    engine().undo.undoLevels = 10;
+    undoStore().undoLevels = 10;
     setAllocationFailureHookForTesting([](size_t bytes) { return bytes == 50000; });
     for (int round = 0; round < 3; ++round) {
         for (int32_t i = 0; i < 3; ++i) addHistoryEntry(i, 32, 32, true, true);
@@ -65,7 +65,7 @@ TEST_F(Allocators, EachAllocatorGivesUpAllHistoryBeforeFailing) {
 
 TEST_F(Allocators, HistoryThatCannotBeGivenUpDoesNotSpin) {
     makeCanvas(32, 32);
-    engine().undo.undoLevels = 10;
+    undoStore().undoLevels = 10;
     addHistoryEntry(0, 32, 32, false, true);  // a mask-only entry: nothing a reduction frees
     setAllocationFailureHookForTesting([](size_t bytes) { return bytes == 300; });
     EXPECT_FALSE(x_NewCharUndoReduce(300));

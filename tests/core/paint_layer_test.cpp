@@ -15,7 +15,7 @@ void expectEmptyExtent(const LayerSlot &paint, int32_t width, int32_t height) {
 TEST_F(PaintLayer, CreatedCanvasSizedAndClearedThenReused) {
     makeCanvas(8, 5);
     PLX_CreatePaintLayer(100, 100, "Multiply");
-    LayerSlot &paint = state().layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     ASSERT_TRUE(paint.pixels);
     EXPECT_EQ(paint.width, 8);
     EXPECT_EQ(paint.height, 5);
@@ -44,7 +44,7 @@ TEST_F(PaintLayer, CreatedCanvasSizedAndClearedThenReused) {
 TEST_F(PaintLayer, ClearAndOldClearAndExtents) {
     makeCanvas(6, 4);
     PLX_CreatePaintLayer(100, 100, "Normal");
-    LayerSlot &paint = state().layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     fill(2, {1, 1, 1, 1});
     paint.row(0)[0] = {5, 5, 5, 5};
     PLX_SetPaintLayerExtents(1, 1, 3, 4);
@@ -75,20 +75,20 @@ TEST_F(PaintLayer, SwapDeleteAndCallsWithoutAPaintLayer) {
     PLX_ClearPaintLayer_old();
     PLX_BlurPaintLayerAlpha();
     PLX_CreatePaintLayer(100, 100, "Screen");
-    state().layers.paintLayer.row(1)[1] = {7, 7, 7, 7};
+    layerTable().paintLayer.row(1)[1] = {7, 7, 7, 7};
     PLX_SwapPaintLayer(2);
     EXPECT_EQ(slot(2).blendMode, 2);
     EXPECT_EQ(pixel(2, 1, 1), (Pixel64{7, 7, 7, 7}));
-    EXPECT_EQ(state().layers.paintLayer.blendMode, 0);
+    EXPECT_EQ(layerTable().paintLayer.blendMode, 0);
     PLX_SwapPaintLayer(2);
     PLX_DeletePaintLayer();
-    EXPECT_FALSE(state().layers.paintLayer.pixels);
+    EXPECT_FALSE(layerTable().paintLayer.pixels);
 }
 
 TEST_F(PaintLayer, BlurKeepsNearlyOpaquePaintOpaqueAndSoftensTheRest) {
     makeCanvas(5, 5);
     PLX_CreatePaintLayer(100, 100, "Normal");
-    LayerSlot &paint = state().layers.paintLayer;
+    LayerSlot &paint = layerTable().paintLayer;
     paint.row(2)[2].a = 61440;  // high byte 240: stays, and becomes fully opaque
     paint.row(0)[4].a = 239 << 8;
     PLX_BlurPaintLayerAlpha();

@@ -21,22 +21,22 @@ TEST_F(RandomArrays, NoiseArraysFollowTheSeed) {
     const uint8_t first255[] = {38, 69, 73, 142, 185, 67, 205, 155};
     const uint8_t first254[] = {38, 99, 156, 151, 219, 113, 237, 27};
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(state().noiseBytes255.data[i], first255[i]);
-        EXPECT_EQ(state().noiseBytes254.data[i], first254[i]);
+        EXPECT_EQ(randomState().noiseBytes255.data[i], first255[i]);
+        EXPECT_EQ(randomState().noiseBytes254.data[i], first254[i]);
     }
-    const std::vector<uint8_t> seed0 = bytesOf(state().noiseBytes255);
+    const std::vector<uint8_t> seed0 = bytesOf(randomState().noiseBytes255);
     for (uint8_t b : seed0) ASSERT_LT(b, 255);
 
-    state().randomSeed = 7;
+    randomState().randomSeed = 7;
     PLX_CreateImage(nullptr, 8, 8, 4, 0);
-    const std::vector<uint8_t> seed7 = bytesOf(state().noiseBytes255);
+    const std::vector<uint8_t> seed7 = bytesOf(randomState().noiseBytes255);
     EXPECT_NE(seed7, seed0);
     const uint8_t first7[] = {61, 82, 170, 155, 221, 141, 62, 64};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(seed7[i], first7[i]);
 
-    state().randomSeed = 0;
+    randomState().randomSeed = 0;
     PLX_CreateImage(nullptr, 8, 8, 4, 0);
-    EXPECT_EQ(bytesOf(state().noiseBytes255), seed0);
+    EXPECT_EQ(bytesOf(randomState().noiseBytes255), seed0);
 }
 
 TEST_F(RandomArrays, AnUnchangedRequestDoesNotDrawAgain) {

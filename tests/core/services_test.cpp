@@ -67,14 +67,14 @@ TEST_F(Services, RenameFileReportsSuccessAndFailure) {
 
 TEST_F(Services, AlphaLockAndEndFadeAreStoredOrIgnored) {
     PLX_SetAlphaLocked(3);
-    EXPECT_EQ(state().alphaLocked, 3);
+    EXPECT_EQ(canvas().alphaLocked, 3);
     PLX_EndFade();
-    EXPECT_EQ(state().alphaLocked, 3);
+    EXPECT_EQ(canvas().alphaLocked, 3);
 }
 
 TEST_F(Services, TheHiddenWindowReportsEachChangeOnce) {
-    ASSERT_NE(state().hiddenWindow, nullptr);
-    EXPECT_NE(state().moduleInstance, nullptr);
+    ASSERT_NE(engine().hiddenWindow, nullptr);
+    EXPECT_NE(engine().moduleInstance, nullptr);
     // The class was registered when the library was loaded.
     EXPECT_FALSE(platform::registerWindowClass(
         {"Quillmark DLL window", 0, platform::defaultWindowProcedure, nullptr}));
@@ -91,7 +91,7 @@ TEST_F(Services, TheHiddenWindowReportsEachChangeOnce) {
     };
     EXPECT_EQ(PLX_IsDisplayChanged(), 0);
     for (const Case &c : cases) {
-        EXPECT_EQ(platform::sendWindowMessage(state().hiddenWindow, c.message, c.wParam, 0), 0);
+        EXPECT_EQ(platform::sendWindowMessage(engine().hiddenWindow, c.message, c.wParam, 0), 0);
         EXPECT_EQ(PLX_IsDisplayChanged(), c.reported) << std::hex << c.message << " " << c.wParam;
         EXPECT_EQ(PLX_IsDisplayChanged(), 0);
     }

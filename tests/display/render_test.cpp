@@ -117,7 +117,7 @@ TEST_F(Render, MagnifiedAndReducedGeometries) {
 TEST_F(Render, TheStrokeShowsOnTheCurrentLayerOrTheVisibleOneBelow) {
     makeCanvas(4, 4, 2);  // current 3
     PLX_CreatePaintLayer(100, 100, "Normal");
-    state().layers.paintLayer.row(1)[1] = {0, 65535, 0, 65535};
+    layerTable().paintLayer.row(1)[1] = {0, 65535, 0, 65535};
     EXPECT_EQ(render(0, 0, 4, 4).at(1, 1), (Bgr{0, 0xFF, 0}));
     EXPECT_EQ(pixel(3, 1, 1), (Pixel64{0, 0, 0, 0}));  // the layer itself is untouched
     PLX_SetLayerOptions(3, 0, 0, 100, "Normal");        // hidden: shown on layer 2
@@ -164,9 +164,9 @@ TEST_F(Render, TheSelectionOverlayTintsProtectedPixels) {
     makeCanvas(40, 4);
     PLX_DisplayMask(1);
     PLX_SetMaskOptions(255, 0, 0, 0, 0, 255, 1);  // A red (odd cells), B blue (even), full strength
-    state().mask.levels[0] = 0;        // fully protected, even cell: the overlay colour B
-    state().mask.levels[33] = 0;       // odd cell: colour A
-    state().mask.levels[2] = 32768;    // half
+    maskPlane().levels[0] = 0;        // fully protected, even cell: the overlay colour B
+    maskPlane().levels[33] = 0;       // odd cell: colour A
+    maskPlane().levels[2] = 32768;    // half
     const auto out = render(0, 0, 40, 4);
     const uint8_t blue = uint8_t((65535u * (65280 / 256)) / 65536);  // (0 + 65535 x C div 256) div 65536
     EXPECT_EQ(out.at(0, 0), (Bgr{blue, 0, 0}));
@@ -191,7 +191,7 @@ TEST_F(Render, OneLayerShowsWhatMergePixelGives) {
     for (int32_t mode = 0; mode <= 75; ++mode) {
         if (mode == 29) continue;  // texture layers are never composited
         PLX_SetLayerOptions(2, 1, 0, 70, blendModeName(mode) ? blendModeName(mode) : "");
-        state().layers.slots[2].blendMode = mode;
+        layerTable().slots[2].blendMode = mode;
         const auto out = render(0, 0, 3, 1);
         for (int i = 0; i < 3; ++i) {
             int32_t r = under.r, g = under.g, b = under.b, a = under.a;
@@ -216,7 +216,7 @@ TEST_F(Render, OneThreadAndManyGiveTheSameBytes) {
     PLX_SetLayerOptions(5, 1, 0, 80, "Alpha Shader");
     PLX_CreatePaintLayer(50, 100, "Screen");
     for (int32_t y = 0; y < 120; ++y)
-        for (int32_t x = 0; x < 300; x += 3) state().layers.paintLayer.row(y)[x] = {9000, 50000, 1000, 40000};
+        for (int32_t x = 0; x < 300; x += 3) layerTable().paintLayer.row(y)[x] = {9000, 50000, 1000, 40000};
     PLX_SetLayer(4);
     for (auto [zoom, scale] : {std::pair{1, 1.0f}, {3, 1.0f}, {1, 1.7f}}) {
         PLX_SetScale(zoom, scale);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "canvas_fixture.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "platform/codecs/codec.h"
 #include "pollux.h"
 
@@ -118,13 +118,13 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         PLX_DeleteNewRGBA();
-        engine().exchange.newRGBA = NewRGBABuffer{};
+        exchangeState().newRGBA = NewRGBABuffer{};
         PLX_SetLastError("");
     }
     void TearDown() override {
         PLX_DeleteNewRGBA();
-        engine().exchange.newRGBA = NewRGBABuffer{};
-        engine().tool.currentColor = ToolColor{};
+        exchangeState().newRGBA = NewRGBABuffer{};
+        toolState().currentColor = ToolColor{};
         const std::string command = "rm -rf '" + dir_ + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         CanvasTest::TearDown();

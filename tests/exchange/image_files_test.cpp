@@ -17,7 +17,7 @@ protected:
     }
     // The page as PLX_MergeRect flattens it, reduced to high bytes.
     Bytes flattened(int channels) {
-        const int32_t w = state().canvasWidth, h = state().canvasHeight;
+        const int32_t w = canvas().width, h = canvas().height;
         std::vector<uint16_t> wide(size_t(w) * h * 4);
         PLX_MergeRect(wide.data(), 0, 0, w, h);
         Bytes out;

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "pollux.h"
 
 namespace {
@@ -51,7 +51,7 @@ constexpr long kAllowedExtraKB = 48 * 1024;  // a flattened page would need 256 
     PLX_SetLayerOptions(2, 1, 0, 80, "Multiply");
     PLX_SetLayerOptions(3, 1, 0, 60, "Screen");
     for (int32_t slot = 2; slot <= 3; ++slot) {
-        LayerSlot &layer = engine().layers.slots[slot];
+        LayerSlot &layer = layerTable().slots[slot];
         for (int32_t y = 0; y < kSide; y += 2)
             for (int32_t x = slot * 100; x < kSide; x += 3) layer.row(y)[x] = Pixel64{uint16_t(x * 8), uint16_t(y * 8), 30000, 50000};
     }

@@ -72,14 +72,14 @@ TEST_F(Geometry, CropCutsEveryLayerAndMarksTheCanvasDirty) {
     makeCanvas(4, 3, 2);
     paintIndex(2);
     paintIndex(3);
-    state().undo.dirtyMinX = state().undo.dirtyMaxX = 0;
+    undoStore().dirtyMinX = undoStore().dirtyMaxX = 0;
     PLX_IPLCrop(1, 1, 3, 3);
     for (int32_t n : {1, 2, 3}) ASSERT_EQ(sizeOf(n), "2x2") << n;
     EXPECT_EQ(pixel(2, 0, 0), indexPixel(1, 1));
     EXPECT_EQ(pixel(3, 1, 1), indexPixel(2, 2));
-    EXPECT_EQ(state().undo.dirtyMaxX, 3);  // the canvas is still 4 x 3
-    EXPECT_EQ(state().undo.dirtyMaxY, 2);
-    EXPECT_EQ(state().canvasWidth, 4);
+    EXPECT_EQ(undoStore().dirtyMaxX, 3);  // the canvas is still 4 x 3
+    EXPECT_EQ(undoStore().dirtyMaxY, 2);
+    EXPECT_EQ(canvas().width, 4);
 }
 
 TEST_F(Geometry, CropOfALayerTooSmallLeavesItAndGoesOn) {
@@ -258,13 +258,13 @@ TEST_F(Geometry, SeamCarvingUsesTheMaskWhenEnabled) {
     makeCanvas(6, 3);
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 6; ++x) pixel(2, x, y) = Pixel64{widen8(10 * x), widen8(10 * x), widen8(10 * x), 65280};
-    for (int32_t y = 0; y < 3; ++y) state().mask.levels[size_t(y) * 6] = state().mask.levels[size_t(y) * 6 + 1] = 0;
+    for (int32_t y = 0; y < 3; ++y) maskPlane().levels[size_t(y) * 6] = maskPlane().levels[size_t(y) * 6 + 1] = 0;
     PLX_IPLSeamCarvingRGBA(5, 3, 0);
     ASSERT_EQ(sizeOf(2), "5x3");
     EXPECT_EQ(pixel(2, 0, 0).r, widen8(0));
     EXPECT_EQ(pixel(2, 4, 0).r, widen8(40));
     // With the mask off the cheapest seam is the left edge.
-    state().mask.enabled = false;
+    maskPlane().enabled = false;
     PLX_IPLSeamCarvingRGBA(4, 3, 0);
     EXPECT_EQ(pixel(2, 0, 0).r, widen8(10));
 }
@@ -321,7 +321,7 @@ TEST_F(Pan, OffsetTransformFillsByMode) {
 }
 
 TEST_F(Pan, ApplyMaskFlagWeightsTheShiftedPicture) {
-    state().mask.levels[1] = 0;  // pixel 1 protected
+    maskPlane().levels[1] = 0;  // pixel 1 protected
     PLX_IPLPan(1, 0, 0, 0, 0, 0, 0, 0x100);  // only the low byte counts: no mask
     EXPECT_EQ(pixel(2, 1, 0).a, 65280);
     fill(2, Pixel64{0, 0, 0, 0});

@@ -20,7 +20,7 @@ protected:
         PLX_ToolFreeDstBuffer32();
     }
 
-    static WorkBuffers &work() { return state().work; }
+    static WorkBuffers &work() { return workBuffers(); }
 };
 
 TEST_F(WorkBuffersTest, SourceBufferIsFilledWithTheHighBytesOfTheCurrentLayer) {
@@ -134,12 +134,12 @@ TEST_F(WorkBuffersTest, MaskCutsTheSourceAlphaOnlyWhenEnabled) {
     makeCanvas(2, 1);
     fill(2, Pixel64{0, 0, 0, 0xC800});
     PLX_IPLAllocSrcBuffer32();
-    state().mask.levels[0] = 0;
-    state().mask.levels[1] = 0x7F00;  // h = 127: alpha x 128 / 256
-    state().mask.enabled = false;
+    maskPlane().levels[0] = 0;
+    maskPlane().levels[1] = 0x7F00;  // h = 127: alpha x 128 / 256
+    maskPlane().enabled = false;
     PLX_ApplyMaskToAlpha_IPLSrcRGBA();
     EXPECT_EQ(work().source32.get()[3], 0xC8);
-    state().mask.enabled = true;
+    maskPlane().enabled = true;
     PLX_ApplyMaskToAlpha_IPLSrcRGBA();
     EXPECT_EQ(work().source32.get()[3], 0);
     EXPECT_EQ(work().source32.get()[7], 100);

@@ -9,15 +9,15 @@ constexpr Pixel64 kClear{0, 0, 0, 0};
 void saveSquare(int32_t k) {
     const int32_t at = k * 10;
     for (int32_t y = at; y < at + 128; ++y)
-        for (int32_t x = at; x < at + 128; ++x) engine().layers.slots[2].row(y)[x] = Pixel64{uint16_t(k), 0, 0, 65535};
+        for (int32_t x = at; x < at + 128; ++x) layerTable().slots[2].row(y)[x] = Pixel64{uint16_t(k), 0, 0, 65535};
     widenDirtyRect(at, at, at + 127, at + 127);
     PLX_SaveUndoBuffer(1, 1);
 }
 
 // The counter as the held records and the back buffers add up.
 int32_t countedKB() {
-    int32_t total = static_cast<int32_t>(engine().canvasPixels() * 10 / 1024);
-    for (const UndoEntry &entry : engine().undo.entries) {
+    int32_t total = static_cast<int32_t>(canvas().pixels() * 10 / 1024);
+    for (const UndoEntry &entry : undoStore().entries) {
         if (entry.pixels) total += undoPixelKB(entry.area());
         if (entry.mask) total += undoMaskKB(entry.area());
     }

@@ -18,7 +18,7 @@ protected:
         platform::resetMemoryStatusForTesting();
     }
 
-    static UndoStore &undo() { return engine().undo; }
+    static UndoStore &undo() { return undoStore(); }
 
     // A canvas with `layers` transparent layers above the background (the top one current),
     // 10 history levels and a budget of 64 MB.
@@ -41,7 +41,7 @@ protected:
         widenDirtyRect(x0, y0, x1, y1);
     }
     static uint16_t &maskAt(int32_t x, int32_t y) {
-        return engine().mask.levels[size_t(y) * engine().canvasWidth + x];
+        return maskPlane().levels[size_t(y) * canvas().width + x];
     }
 
     static std::vector<Pixel64> layerSnapshot(int32_t n) {
@@ -50,17 +50,17 @@ protected:
         return std::vector<Pixel64>(first, first + size_t(layer.width) * layer.height);
     }
     static std::vector<uint16_t> maskSnapshot() {
-        const uint16_t *first = engine().mask.levels.get();
-        return std::vector<uint16_t>(first, first + engine().canvasPixels());
+        const uint16_t *first = maskPlane().levels.get();
+        return std::vector<uint16_t>(first, first + canvas().pixels());
     }
     static std::vector<Pixel64> backPixelsSnapshot() {
-        const auto *first = reinterpret_cast<const Pixel64 *>(engine().undo.undoBackPixels.get());
-        return std::vector<Pixel64>(first, first + engine().canvasPixels());
+        const auto *first = reinterpret_cast<const Pixel64 *>(undoStore().undoBackPixels.get());
+        return std::vector<Pixel64>(first, first + canvas().pixels());
     }
     static std::vector<uint16_t> backMaskSnapshot() {
-        const uint16_t *first = engine().undo.undoBackMask.get();
-        return std::vector<uint16_t>(first, first + engine().canvasPixels());
+        const uint16_t *first = undoStore().undoBackMask.get();
+        return std::vector<uint16_t>(first, first + canvas().pixels());
     }
     // The kilobytes a canvas of the current size starts the history with: 10 bytes a pixel.
-    static int32_t backBufferKB() { return static_cast<int32_t>(engine().canvasPixels() * 10 / 1024); }
+    static int32_t backBufferKB() { return static_cast<int32_t>(canvas().pixels() * 10 / 1024); }
 };

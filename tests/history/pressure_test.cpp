@@ -17,7 +17,7 @@ void saveFiveRecords() {
 
 int32_t heldEntries() {
     int32_t held = 0;
-    for (const UndoEntry &entry : engine().undo.entries) held += !entry.empty();
+    for (const UndoEntry &entry : undoStore().entries) held += !entry.empty();
     return held;
 }
 

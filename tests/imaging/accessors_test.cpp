@@ -63,11 +63,11 @@ class AccessorCanvas : public CanvasTest {};
 TEST_F(AccessorCanvas, SetMaskAndFlush) {
     makeCanvas(2, 2);
     setMask(1, 0, 0.5);
-    EXPECT_EQ(state().mask.levels[1], 32767);
+    EXPECT_EQ(maskPlane().levels[1], 32767);
     setMask(5, 0, 0.0);  // outside the plane: nothing
     setMask(0, 0, 2.0);
-    EXPECT_EQ(state().mask.levels[0], 65535);
-    state().mask.levels[1] = 65535;
+    EXPECT_EQ(maskPlane().levels[0], 65535);
+    maskPlane().levels[1] = 65535;
     Block b;
     flush(b.p);
     EXPECT_EQ(pixel(2, 1, 1), (Pixel64{widen8(50), widen8(60), widen8(70), widen8(80)}));

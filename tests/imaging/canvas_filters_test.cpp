@@ -23,10 +23,10 @@ protected:
         PLX_IPLAllocSrcBuffer32();
         PLX_IPLAllocDstBuffer32();
     }
-    Picture destination() const { return fromBuffer(state().work.destination32.get()); }
-    Picture source() const { return fromBuffer(state().work.source32.get()); }
+    Picture destination() const { return fromBuffer(workBuffers().destination32.get()); }
+    Picture source() const { return fromBuffer(workBuffers().source32.get()); }
     Picture layer() const {
-        Picture p(state().canvasWidth, state().canvasHeight);
+        Picture p(canvas().width, canvas().height);
         for (int32_t y = 0; y < p.height; ++y)
             for (int32_t x = 0; x < p.width; ++x) {
                 const Pixel64 q = pixel(2, x, y);
@@ -35,7 +35,7 @@ protected:
         return p;
     }
     Picture fromBuffer(const uint8_t *bytes) const {
-        Picture p(state().canvasWidth, state().canvasHeight);
+        Picture p(canvas().width, canvas().height);
         std::memcpy(p.bytes.data(), bytes, p.bytes.size());
         return p;
     }
@@ -60,7 +60,7 @@ TEST_F(CanvasFilters, NothingWithoutTheWorkBuffers) {
 TEST_F(CanvasFilters, WorkBuffersFillTheBlockFromTheCanvas) {
     start(indexed(3, 2));
     run("Invert", sliders({500, 0, 0, 0, 0, 1000}));
-    const FilterParams &p = state().filterParams;
+    const FilterParams &p = filterParams();
     EXPECT_EQ(p.width, 3);
     EXPECT_EQ(p.height, 2);
     EXPECT_EQ(p.stride, 12);
@@ -191,8 +191,8 @@ TEST_F(CanvasFilters, MaskDetailMarksStandOutPixels) {
         Controls controls = sliders({500, 250});  // mark 0.75
         controls.flags[1] = c.flag2;
         run("Mask Detail", controls);
-        EXPECT_EQ(state().mask.levels[4], c.marked ? 49151 : 65535);
-        EXPECT_EQ(state().mask.levels[0], 65535);  // the outer ring is never tested
+        EXPECT_EQ(maskPlane().levels[4], c.marked ? 49151 : 65535);
+        EXPECT_EQ(maskPlane().levels[0], 65535);  // the outer ring is never tested
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(CanvasFilters, TwoPixelWidePicturesHaveNoInteriorToClean) {
     in.grey(0, 1, 0);
     start(in);
     run("Mask Detail", sliders({0, 500}));
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(state().mask.levels[size_t(i)], 65535);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(maskPlane().levels[size_t(i)], 65535);
     run("Line Art Cleaner", sliders({500, 0}));  // step 3 finds nothing: the black pixel stays
     EXPECT_EQ(destination().at(0, 1), (Px{0, 0, 0, 255}));
 }
@@ -213,13 +213,13 @@ TEST_F(CanvasFilters, MaskHighLowFromLuminance) {
     in.grey(2, 0, 100);
     in.grey(3, 0, 255);
     start(in);
-    state().mask.levels[2] = 1234;
+    maskPlane().levels[2] = 1234;
     // a = 204, 255 / b = 5; c = 51, 255 / d = 5.
     run("Mask High Low", sliders({800, 200}));
-    EXPECT_EQ(state().mask.levels[0], 32125);  // 25 x 5 / 255
-    EXPECT_EQ(state().mask.levels[1], 25700);  // 20 x 5 / 255
-    EXPECT_EQ(state().mask.levels[2], 1234);   // between: left
-    EXPECT_EQ(state().mask.levels[3], 0);
+    EXPECT_EQ(maskPlane().levels[0], 32125);  // 25 x 5 / 255
+    EXPECT_EQ(maskPlane().levels[1], 25700);  // 20 x 5 / 255
+    EXPECT_EQ(maskPlane().levels[2], 1234);   // between: left
+    EXPECT_EQ(maskPlane().levels[3], 0);
 }
 
 TEST_F(CanvasFilters, FaderScalesAlphaAcrossTheColumns) {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "filter_support.h"
 
 namespace {
@@ -108,8 +108,8 @@ TEST(NoiseReduction, SmoothsPairsBelowTheThreshold) {
     };
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(out.at(x, y), expected[y][x]) << x << "," << y;
-    EXPECT_DOUBLE_EQ(engine().filterParams.slider1, 0.5);  // the block keeps the rescaled slider
-    EXPECT_EQ(engine().filterParams.singleBuffer, 1);
+    EXPECT_DOUBLE_EQ(filterParams().slider1, 0.5);  // the block keeps the rescaled slider
+    EXPECT_EQ(filterParams().singleBuffer, 1);
 }
 
 TEST(NoiseReduction, ZeroThresholdChangesNothing) {
@@ -125,7 +125,7 @@ TEST(NoiseReductionRGB, EachChannelHasItsOwnThresholdAndWeight) {
             const int original = x == 0 && y == 0 ? 110 : 100;
             EXPECT_EQ(out.at(x, y), (Px{red[y][x], original, original, 255})) << x << "," << y;
         }
-    const FilterParams &p = engine().filterParams;
+    const FilterParams &p = filterParams();
     EXPECT_DOUBLE_EQ(p.slider1, 0.5);
     EXPECT_DOUBLE_EQ(p.slider3, 0.5);
     EXPECT_DOUBLE_EQ(p.slider5, 1.0);

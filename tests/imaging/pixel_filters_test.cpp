@@ -1,7 +1,7 @@
 // Neighbourhood, tone and channel filters on small pictures whose results follow by hand.
 #include <gtest/gtest.h>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "filter_support.h"
 
 namespace {
@@ -251,11 +251,11 @@ TEST(Dispatch, SingleBufferWorksInPlaceOnTheDestination) {
 }
 
 TEST(Dispatch, VariantKeepsItsValueOnExplicitBuffers) {
-    engine().filterParams.variant = 17;
+    filterParams().variant = 17;
     Picture in(1, 1);
     Controls c;
     runFilter("Invert", in, c);
-    EXPECT_EQ(engine().filterParams.variant, 17);
+    EXPECT_EQ(filterParams().variant, 17);
 }
 
 }  // namespace

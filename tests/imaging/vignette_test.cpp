@@ -1,7 +1,7 @@
 // "Vignette": the shape mask, its softness and how it is laid onto alpha and colour.
 #include <gtest/gtest.h>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "filter_support.h"
 
 namespace {
@@ -27,7 +27,7 @@ TEST(Vignette, OutsideTheShapeAlphaFadesToOpaqueOrClear) {
     out = runFilter("Vignette", plain(), c);
     EXPECT_EQ(out.at(0, 0), (Px{100, 150, 200, 0}));
     EXPECT_EQ(out.at(10, 10), (Px{100, 150, 200, 200}));
-    EXPECT_DOUBLE_EQ(engine().filterParams.slider1, 0.001);  // a zero slider1 becomes 0.001
+    EXPECT_DOUBLE_EQ(filterParams().slider1, 0.001);  // a zero slider1 becomes 0.001
 }
 
 TEST(Vignette, ColourModeTintsTowardTheTarget) {
@@ -45,10 +45,10 @@ TEST(Vignette, ColourModeTintsTowardTheTarget) {
 TEST(Vignette, PaintColourAsTarget) {
     Controls c = rectangle();
     c.flags[0] = 1, c.flags[5] = 1;  // colour from the tool
-    engine().tool.currentColor = ToolColor{0x3300, 0x66FF, 0x9900, 65535};
+    toolState().currentColor = ToolColor{0x3300, 0x66FF, 0x9900, 65535};
     const Picture out = runFilter("Vignette", plain(), c);
     EXPECT_EQ(out.at(0, 0), (Px{0x33, 0x66, 0x99, 255}));
-    engine().tool.currentColor = ToolColor{};
+    toolState().currentColor = ToolColor{};
 }
 
 TEST(Vignette, InvertedShape) {

@@ -7,15 +7,15 @@
 
 class MaskTest : public CanvasTest {
 protected:
-    static int32_t width() { return state().canvasWidth; }
-    static int32_t height() { return state().canvasHeight; }
-    static uint16_t &level(int32_t x, int32_t y) { return state().mask.levels[size_t(y) * width() + x]; }
+    static int32_t width() { return canvas().width; }
+    static int32_t height() { return canvas().height; }
+    static uint16_t &level(int32_t x, int32_t y) { return maskPlane().levels[size_t(y) * width() + x]; }
     static void fillMask(uint16_t value) {
         for (int32_t y = 0; y < height(); ++y)
             for (int32_t x = 0; x < width(); ++x) level(x, y) = value;
     }
     static std::vector<uint16_t> levels() {
-        return std::vector<uint16_t>(state().mask.levels.get(), state().mask.levels.get() + size_t(width()) * height());
+        return std::vector<uint16_t>(maskPlane().levels.get(), maskPlane().levels.get() + size_t(width()) * height());
     }
 
     // A canvas-sized packed picture of `channels` bytes a pixel, every pixel `fillValue`.

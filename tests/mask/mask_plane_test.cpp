@@ -10,7 +10,7 @@ using MaskPlaneTest = MaskTest;
 TEST_F(MaskPlaneTest, NewCanvasSelectsEverythingAndEnablesTheMask) {
     makeCanvas(5, 3);
     for (uint16_t v : levels()) ASSERT_EQ(v, 65535);
-    EXPECT_TRUE(state().mask.enabled);
+    EXPECT_TRUE(maskPlane().enabled);
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(PLX_GetMask64(x, y), 0);
 }
@@ -25,30 +25,30 @@ TEST_F(MaskPlaneTest, ResizeGivesAFreshEnabledPlaneAndKeepsTheOtherFlags) {
     PLX_NewSize(nullptr, 6, 2, 32, 0);
     ASSERT_EQ(levels().size(), 12u);
     for (uint16_t v : levels()) EXPECT_EQ(v, 65535);
-    EXPECT_TRUE(state().mask.enabled);
-    EXPECT_EQ(state().mask.shown, 1);
-    EXPECT_EQ(state().mask.making, 1);
-    EXPECT_EQ(state().mask.overlayColourA[0], 65280);
-    EXPECT_EQ(state().mask.overlayFullStrength, 1);
+    EXPECT_TRUE(maskPlane().enabled);
+    EXPECT_EQ(maskPlane().shown, 1);
+    EXPECT_EQ(maskPlane().making, 1);
+    EXPECT_EQ(maskPlane().overlayColourA[0], 65280);
+    EXPECT_EQ(maskPlane().overlayFullStrength, 1);
     PLX_DeleteImage();
-    EXPECT_FALSE(state().mask.levels);
+    EXPECT_FALSE(maskPlane().levels);
 }
 
 TEST_F(MaskPlaneTest, FlagsTakeTheLowByte) {
     makeCanvas(2, 2);
     PLX_DisplayMask(1);
-    EXPECT_EQ(state().mask.shown, 1);
+    EXPECT_EQ(maskPlane().shown, 1);
     PLX_DisplayMask(256);  // low byte 0
-    EXPECT_EQ(state().mask.shown, 0);
+    EXPECT_EQ(maskPlane().shown, 0);
     PLX_EnableMask(512);
-    EXPECT_FALSE(state().mask.enabled);
+    EXPECT_FALSE(maskPlane().enabled);
     PLX_EnableMask(7);
-    EXPECT_TRUE(state().mask.enabled);
+    EXPECT_TRUE(maskPlane().enabled);
 }
 
 TEST_F(MaskPlaneTest, OptionsStoreColoursTimes256) {
     PLX_SetMaskOptions(255, 128, 1, 0, 10, 20, 0);
-    const MaskPlane &mask = state().mask;
+    const MaskPlane &mask = maskPlane();
     EXPECT_EQ(mask.overlayColourA[0], 65280);
     EXPECT_EQ(mask.overlayColourA[1], 32768);
     EXPECT_EQ(mask.overlayColourA[2], 256);
@@ -115,7 +115,7 @@ TEST_F(MaskPlaneTest, GetMask64) {
 
 TEST_F(MaskPlaneTest, GetMask64WithNoCurrentLayer) {
     PLX_CreateImage(nullptr, 4, 4, 8, 0);
-    engine().mask.levels[0] = 0;
+    maskPlane().levels[0] = 0;
     EXPECT_EQ(PLX_GetMask64(0, 0), 0);
 }
 

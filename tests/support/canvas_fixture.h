@@ -9,36 +9,35 @@
 #include <cstring>
 #include <vector>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "support/heap.h"
 #include "pollux.h"
 
 // Puts the engine back to the state a freshly loaded library has (no canvas, default fields).
 inline void resetEngineForTest() {
     PLX_DeleteImage();
-    EngineState &state = engine();
-    for (LayerSlot &slot : state.layers.slots) slot = LayerSlot{};
-    state.layers.paintLayer = LayerSlot{};
-    state.layers.currentLayer = 0;
-    state.layers.currentSlot = nullptr;
-    state.layers.topLayer = 0;
-    state.layers.alphaLayerOpacity = 65535;
-    state.layers.texture.reset();
-    state.randomSeed = 0;
-    state.alphaLocked = 0;
-    state.undo.undoLevels = 0;
-    state.undo.redoCount = 0;
-    state.undo.undoPaused = 0;
-    state.undo.undoAutoBudget = 0;
-    state.undo.undoBudgetKB = 0;
-    state.displayChanged = false;
-    state.viewZoom = 1;
-    state.viewScale = 1.0f;
-    state.viewWidth = state.viewHeight = 0;
-    state.checkerDark = 40959;
-    state.checkerLight = 65535;
-    state.mask = MaskPlane{};
-    state.blendSettings = BlendSettings{};
+    for (LayerSlot &slot : layerTable().slots) slot = LayerSlot{};
+    layerTable().paintLayer = LayerSlot{};
+    layerTable().currentLayer = 0;
+    layerTable().currentSlot = nullptr;
+    layerTable().topLayer = 0;
+    layerTable().alphaLayerOpacity = 65535;
+    layerTable().texture.reset();
+    randomState().randomSeed = 0;
+    canvas().alphaLocked = 0;
+    undoStore().undoLevels = 0;
+    undoStore().redoCount = 0;
+    undoStore().undoPaused = 0;
+    undoStore().undoAutoBudget = 0;
+    undoStore().undoBudgetKB = 0;
+    engine().displayChanged = false;
+    viewState().viewZoom = 1;
+    viewState().viewScale = 1.0f;
+    viewState().viewWidth = viewState().viewHeight = 0;
+    viewState().checkerDark = 40959;
+    viewState().checkerLight = 65535;
+    maskPlane() = MaskPlane{};
+    blendSettings() = BlendSettings{};
     setAllocationFailureHookForTesting(nullptr);
 }
 
@@ -59,7 +58,7 @@ protected:
     }
 
     static EngineState &state() { return engine(); }
-    static LayerSlot &slot(int32_t n) { return engine().layers.slots[n]; }
+    static LayerSlot &slot(int32_t n) { return layerTable().slots[n]; }
     static Pixel64 &pixel(int32_t n, int32_t x, int32_t y) { return slot(n).row(y)[x]; }
     static void fill(int32_t n, Pixel64 value) {
         LayerSlot &layer = slot(n);

@@ -16,12 +16,12 @@ protected:
                                   uint16_t(((x ^ y) & 0xFF) << 8), uint16_t((1 + (x + y) % 255) << 8 | 0x3)};
     }
     static std::vector<uint8_t> image32(int32_t n) {
-        std::vector<uint8_t> image(size_t(state().canvasPixels()) * 4);
-        PLX_GetRGBA32Layer(image.data(), state().canvasWidth * 4, n);
+        std::vector<uint8_t> image(size_t(canvas().pixels()) * 4);
+        PLX_GetRGBA32Layer(image.data(), canvas().width * 4, n);
         return image;
     }
     static std::vector<uint8_t> compress(int32_t n, int32_t setting = 6) {
-        std::vector<uint8_t> stream(size_t(state().canvasPixels()) * 4 + 1024);
+        std::vector<uint8_t> stream(size_t(canvas().pixels()) * 4 + 1024);
         const int32_t length = PLX_GetRGBA32LayerCompressed(stream.data(), 0, int32_t(stream.size()), n, setting);
         stream.resize(size_t(std::max(length, 0)));
         return stream;

@@ -172,12 +172,12 @@ TEST_F(TransferTest, AlphaCompUnpremultipliesOnlyWithTheFlag) {
 TEST_F(TransferTest, MaskAndTextureWeightTheAlphaByRuleC) {
     makeCanvas(4, 1);
     // Nothing active: unchanged.
-    state().mask.enabled = false;
+    maskPlane().enabled = false;
     std::vector<uint8_t> image = rgba32Image(4, 1, {1, 2, 3, 255});
     PLX_AdjustRGBA32ByMaskAndTexture(image.data(), 4, 1);
     EXPECT_EQ(image, rgba32Image(4, 1, {1, 2, 3, 255}));
 
-    state().mask.enabled = true;
+    maskPlane().enabled = true;
     maskAt(0, 0) = 65535;
     maskAt(1, 0) = 32768;  // cov 32767
     maskAt(2, 0) = 0;

@@ -90,7 +90,7 @@ protected:
         slot(2).transparencyLocked = locked ? 1 : 0;
         pixel(2, 0, 0) = destination;
         if (texture) makeTexture(*texture);
-        state().mask.enabled = mask.has_value();
+        maskPlane().enabled = mask.has_value();
         if (mask) setMaskLevels(*mask);
         PLX_LoadRGBA32Layer(&source.r, 4, 2, 0, 0, 1, 1, 1);
         return pixel(2, 0, 0);
@@ -150,7 +150,7 @@ TEST_F(MaskedLoadTest, UnmaskedLoadClearsUnderATransparentSourceUnlessLocked) {
 
 TEST_F(MaskedLoadTest, UseMaskWithoutMaskOrTextureIsAPlainLoad) {
     makeCanvas(1, 1);
-    state().mask.enabled = false;
+    maskPlane().enabled = false;
     pixel(2, 0, 0) = kDestination;
     const Pixel32 source = {200, 100, 50, 0};
     PLX_LoadRGBA32Layer(&source.r, 4, 2, 0, 0, 1, 1, 1);
@@ -230,7 +230,7 @@ TEST_F(TransferTest, ClearMaskedBlendsColourAndMakesPartialPixelsOpaque) {
     EXPECT_EQ(pixel(2, 1, 0), (Pixel64{0x4000, 0x8000, 0xC000, 0x9000}));
     EXPECT_EQ(pixel(2, 2, 0), (Pixel64{9471, 18943, 28415, 65535}));
 
-    state().mask.enabled = false;
+    maskPlane().enabled = false;
     PLX_ClearMasked(10, 20, 30, 40);
     EXPECT_EQ(pixel(2, 1, 0), (Pixel64{10 << 8, 20 << 8, 30 << 8, 40 << 8}));
 }
@@ -246,7 +246,7 @@ TEST_F(TransferTest, ClearMaskedAlphaFollowsTheMaskedLoad) {
     EXPECT_EQ(pixel(2, 1, 0), d);
 
     // Mask off and unlocked: a plain clear. Mask off but locked: colour only.
-    state().mask.enabled = false;
+    maskPlane().enabled = false;
     PLX_ClearMaskedAlpha(1, 2, 3, 0);
     EXPECT_EQ(pixel(2, 1, 0), (Pixel64{256, 512, 768, 0}));
     fill(2, d);

@@ -59,13 +59,13 @@ TEST_F(QueryTest, ColorAtPacksAlphaFirstAndIsWhiteOutside) {
     EXPECT_EQ(PLX_GetColorAtTrace(0, 0), 0);
     EXPECT_EQ(PLX_GetColorAtPaintLayer(0, 0), 0);
     PLX_CreatePaintLayer(100, 100, "Normal");
-    state().layers.paintLayer.row(1)[1] = {0x0100, 0x0200, 0x0300, 0x0400};
+    layerTable().paintLayer.row(1)[1] = {0x0100, 0x0200, 0x0300, 0x0400};
     EXPECT_EQ(PLX_GetColorAtPaintLayer(1, 1), 0x04010203);
     EXPECT_EQ(PLX_GetColorAtPaintLayer(3, 1), kOutside);
 }
 
 TEST_F(QueryTest, UnderLayerReadsTheUndoBackBuffer) {
-    HeapArray<uint16_t> &back = state().undo.undoBackPixels;
+    HeapArray<uint16_t> &back = undoStore().undoBackPixels;
     ASSERT_TRUE(back);
     Pixel64 *pixels = reinterpret_cast<Pixel64 *>(back.get());
     pixels[3 + 1] = {0x0900, 0x0A00, 0x0B00, 0x0C00};  // (1, 1)
@@ -79,7 +79,7 @@ TEST_F(QueryTest, UnderLayerReadsTheUndoBackBuffer) {
 
 TEST_F(QueryTest, HistoryReadsTheNewestRecordInsideItsRectangle) {
     EXPECT_EQ(PLX_GetColorAtHistory(1, 1), 0);  // no history
-    UndoStore &undo = state().undo;
+    UndoStore &undo = undoStore();
     UndoEntry &entry = undo.entries[0];
     // A 2 x 1 record of canvas pixels (1, 1) and (2, 1).
     entry.left = 1;

@@ -161,7 +161,7 @@ TEST_F(TransferTest, LayersSmallerThanTheCanvasAreNeverOverrun) {
     // Canvas-sized transfers into a 2 x 1 layer on a 3 x 2 canvas touch only the layer's pixels.
     makeCanvas(3, 2);
     ASSERT_EQ(PLX_CreateLayer(2, 2, 1), 1);
-    state().layers.currentSlot = &slot(2);
+    layerTable().currentSlot = &slot(2);
     for (const Call &call : callsOnLayers(2)) call.run();
     EXPECT_EQ(slot(2).width, 2);
 }
@@ -169,7 +169,7 @@ TEST_F(TransferTest, LayersSmallerThanTheCanvasAreNeverOverrun) {
 TEST_F(TransferTest, LayersLargerThanTheCanvasAreWalkedOverTheCanvas) {
     makeCanvas(2, 2);
     ASSERT_EQ(PLX_CreateLayer(2, 4, 3), 1);
-    state().layers.currentSlot = &slot(2);
+    layerTable().currentSlot = &slot(2);
     std::vector<uint8_t> rgb(2 * 2 * 3, 0x10);
     PLX_LoadRGB24(rgb.data(), 6, 1);
     EXPECT_EQ(pixel(2, 1, 1).r, 0x1000);

@@ -10,19 +10,19 @@ class TransferTest : public CanvasTest {
 protected:
     // Every mask level of the canvas set to `level` (the mask is enabled by the canvas setup).
     static void setMaskLevels(uint16_t level) {
-        const int64_t count = state().canvasPixels();
-        for (int64_t i = 0; i < count; ++i) state().mask.levels[i] = level;
+        const int64_t count = canvas().pixels();
+        for (int64_t i = 0; i < count; ++i) maskPlane().levels[i] = level;
     }
-    static uint16_t &maskAt(int32_t x, int32_t y) { return state().mask.levels[int64_t(y) * state().canvasWidth + x]; }
+    static uint16_t &maskAt(int32_t x, int32_t y) { return maskPlane().levels[int64_t(y) * canvas().width + x]; }
 
     // A texture map with every byte `value` (it exists until the canvas goes).
     static void makeTexture(uint8_t value) {
-        const size_t count = size_t(state().canvasPixels());
-        state().layers.texture = allocateOrThrow<uint8_t>(count);
-        for (size_t i = 0; i < count; ++i) state().layers.texture[i] = value;
+        const size_t count = size_t(canvas().pixels());
+        layerTable().texture = allocateOrThrow<uint8_t>(count);
+        for (size_t i = 0; i < count; ++i) layerTable().texture[i] = value;
     }
     static uint8_t &textureAt(int32_t x, int32_t y) {
-        return state().layers.texture[int64_t(y) * state().canvasWidth + x];
+        return layerTable().texture[int64_t(y) * canvas().width + x];
     }
 
     // A packed RGBA32 host image of the canvas filled with one pixel.

@@ -2,7 +2,7 @@
 // curves, grey, invert, channel isolation, RGBA curves, clamps, faders and the two luminance masks.
 #include <algorithm>
 
-#include "core/engine_state.h"
+#include "core/layer_slot.h"
 #include "imaging/own_filters.h"
 #include "pollux.h"
 
@@ -134,8 +134,7 @@ void maskHighLow(FilterParams &p) {
 void fader(FilterParams &p) {
     int32_t x0 = 0, y0 = 0, x1 = p.width - 1, y1 = p.height - 1;
     if (p.flag1 == 1) {
-        EngineState &state = engine();
-        PLX_FindDataExtentsLayer(state.layers.currentLayer, &x0, &y0, &x1, &y1);
+        PLX_FindDataExtentsLayer(layerTable().currentLayer, &x0, &y0, &x1, &y1);
         // A layer with nothing in it has no region.
         if (x0 > x1 || y0 > y1) return;
         x0 = std::max(0, x0), y0 = std::max(0, y0);

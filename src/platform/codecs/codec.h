@@ -122,6 +122,12 @@ struct RGB {
 bool renderEMF(const uint8_t *data, size_t size, int32_t width, int32_t height, RGB background, Picture &out);
 bool renderWMF(const uint8_t *data, size_t size, int32_t width, int32_t height, RGB background, Picture &out);
 
+// A picture file by its contents: metafiles drawn at `metafileSize` over `metafileBackground` (RGB),
+// everything else decoded to RGBA. NotOpened when the file cannot be opened at all.
+enum class ReadResult { Read, NotOpened, Undecodable };
+ReadResult readPictureFile(const char *path, int32_t metafileWidth, int32_t metafileHeight, RGB metafileBackground,
+                           Picture &out);
+
 // Camera raw through LibRaw: RGB (channels 3).
 bool decodeCameraRaw(const uint8_t *data, size_t size, Picture &out);
 

@@ -136,4 +136,20 @@ bool decodeRaster(const uint8_t *data, size_t size, Picture &out) {
     return false;
 }
 
+ReadResult readPictureFile(const char *path, int32_t metafileWidth, int32_t metafileHeight, RGB metafileBackground,
+                           Picture &out) {
+    out = Picture{};
+    FileBytes file = readWholeFile(path);
+    if (!file.opened) return ReadResult::NotOpened;
+    const FileKind kind = guessFileKind(file.data, file.size);
+    bool ok = false;
+    if (kind == FileKind::EMF)
+        ok = renderEMF(file.data, file.size, metafileWidth, metafileHeight, metafileBackground, out);
+    else if (kind == FileKind::WMF)
+        ok = renderWMF(file.data, file.size, metafileWidth, metafileHeight, metafileBackground, out);
+    else
+        ok = decodeRaster(file.data, file.size, out);
+    return ok ? ReadResult::Read : ReadResult::Undecodable;
+}
+
 }  // namespace codec

@@ -1,5 +1,5 @@
 // Lab through XYZ (sRGB primaries, D65 white, Y = 100 for white) and CMYK.
-#include "imaging/colour_space.h"
+#include "core/colour_space.h"
 
 #include <cmath>
 

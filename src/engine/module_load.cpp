@@ -2,7 +2,7 @@
 // tells the host about display, settings, user and power changes.
 #include <dlfcn.h>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "history/undo_store.h"
 #include "platform/notification_window.h"
 #include "pollux.h"
@@ -36,21 +36,19 @@ intptr_t hiddenWindowProcedure(platform::WindowHandle window, uint32_t message, 
 }
 
 __attribute__((constructor)) void onModuleLoad() {
-    EngineState &state = engine();
     registerUndoMemoryRelief();
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&onModuleLoad), &info)) state.moduleInstance = info.dli_fbase;
+    if (dladdr(reinterpret_cast<void *>(&onModuleLoad), &info)) engine().moduleInstance = info.dli_fbase;
     platform::registerWindowClass({kWindowClassName,
                                    platform::kClassHorizontalRedraw | platform::kClassVerticalRedraw,
-                                   hiddenWindowProcedure, state.moduleInstance});
-    state.hiddenWindow = platform::createWindow(kWindowClassName, kWindowTitle, state.moduleInstance);
+                                   hiddenWindowProcedure, engine().moduleInstance});
+    engine().hiddenWindow = platform::createWindow(kWindowClassName, kWindowTitle, engine().moduleInstance);
     PLX_EndFade();
 }
 }  // namespace
 
 extern "C" PLX_API int32_t PLX_IsDisplayChanged(void) {
-    EngineState &state = engine();
-    if (!state.displayChanged) return 0;
-    state.displayChanged = false;
+    if (!engine().displayChanged) return 0;
+    engine().displayChanged = false;
     return 1;
 }

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "brush/blend_buffer.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "support/last_error.h"
 #include "history/undo_store.h"
 #include "pollux.h"
@@ -15,25 +15,25 @@ int32_t clampCanvasSide(int32_t side) { return side < 0 || side > kMaxCanvasSide
 
 void setViewAndBrushFields(EngineState &state, void *hostWindow, int32_t width, int32_t height,
                            int32_t maxBrushSize, int32_t reserved) {
-    state.viewScale = 1.0f;
-    state.rowStride = width * 4;
-    state.hostWindow = hostWindow;
-    state.canvasHeight = height;
-    state.brushRowBytes = maxBrushSize * 4;
-    state.maxBrushSize = maxBrushSize;
-    state.reserved = reserved;
-    state.viewZoom = 1;
-    state.viewOffsetX = state.viewOffsetY = 0;
+    state.view.viewScale = 1.0f;
+    state.canvas.rowStride = width * 4;
+    state.canvas.hostWindow = hostWindow;
+    state.canvas.height = height;
+    state.canvas.brushRowBytes = maxBrushSize * 4;
+    state.canvas.maxBrushSize = maxBrushSize;
+    state.canvas.reserved = reserved;
+    state.view.viewZoom = 1;
+    state.view.viewOffsetX = state.view.viewOffsetY = 0;
 }
 
 // The canvas-sized and brush-sized buffers, in the order the canvas calls set them up. A failed
 // plain allocation throws and stops the caller at that step.
 void allocateCanvasBuffers(EngineState &state) {
-    const size_t width = static_cast<size_t>(state.canvasWidth);
-    const size_t height = static_cast<size_t>(state.canvasHeight);
+    const size_t width = static_cast<size_t>(state.canvas.width);
+    const size_t height = static_cast<size_t>(state.canvas.height);
     const size_t pixels = width * height;
     // A negative brush size is no brush at all.
-    const size_t brush = static_cast<size_t>(state.maxBrushSize > 0 ? state.maxBrushSize : 0);
+    const size_t brush = static_cast<size_t>(state.canvas.maxBrushSize > 0 ? state.canvas.maxBrushSize : 0);
 
     for (HeapArray<uint8_t> &tile : state.brush.scratchTiles)
         tile = x_NewCharUndoReduce((brush + 25) * (brush + 25));
@@ -42,7 +42,7 @@ void allocateCanvasBuffers(EngineState &state) {
 
     state.mask.levels = allocateOrThrow<uint16_t>(pixels);
     std::memset(state.mask.levels.get(), 0xFF, pixels * 2);
-    state.mask.rowBytes = state.canvasWidth * 2;
+    state.mask.rowBytes = state.canvas.width * 2;
     state.mask.enabled = true;
     state.layers.tracingMode = false;
     state.layers.traceSlot = &state.layers.slots[kTracingSlot];
@@ -54,10 +54,10 @@ void allocateCanvasBuffers(EngineState &state) {
     std::memset(state.undo.undoBackMask.get(), 0, pixels * 2);
 
     clearUndo();
-    state.undo.undoMemoryKB = static_cast<int32_t>(state.canvasPixels() * 10 / 1024);
+    state.undo.undoMemoryKB = static_cast<int32_t>(state.canvas.pixels() * 10 / 1024);
 
-    MakeRandArrayByte(state.noiseBytes255, 255, kNoiseLength);
-    MakeRandArrayByte(state.noiseBytes254, 254, kNoiseLength);
+    MakeRandArrayByte(state.random.noiseBytes255, 255, kNoiseLength);
+    MakeRandArrayByte(state.random.noiseBytes254, 254, kNoiseLength);
 }
 
 // Everything canvas-sized except the layer slots, in the order a re-size gives it up.
@@ -87,7 +87,7 @@ extern "C" PLX_API void PLX_CreateImage(void *hostWindow, int32_t width, int32_t
         EngineState &state = engine();
         width = clampCanvasSide(width);
         height = clampCanvasSide(height);
-        state.canvasWidth = width;
+        state.canvas.width = width;
         setViewAndBrushFields(state, hostWindow, width, height, maxBrushSize, reserved);
         for (LayerSlot &slot : state.layers.slots) slot.pixels.reset();
         state.layers.currentSlot = nullptr;
@@ -103,9 +103,9 @@ extern "C" PLX_API void PLX_NewSize(void *hostWindow, int32_t width, int32_t hei
         EngineState &state = engine();
         width = clampCanvasSide(width);
         height = clampCanvasSide(height);
-        state.canvasHeight = height;
-        state.hostWindow = hostWindow;
-        state.canvasWidth = width;
+        state.canvas.height = height;
+        state.canvas.hostWindow = hostWindow;
+        state.canvas.width = width;
         releaseCanvasBuffers(state);
         setViewAndBrushFields(state, hostWindow, width, height, maxBrushSize, reserved);
         allocateCanvasBuffers(state);
@@ -116,7 +116,7 @@ extern "C" PLX_API void PLX_DeleteImage(void) {
     guarded("DeleteImage Excpt", [] {
         EngineState &state = engine();
         releaseCanvasBuffers(state);
-        for (int32_t slot = 0; slot < kSlotCount; ++slot) PLX_DeleteLayer(slot);
+        for (LayerSlot &slot : state.layers.slots) slot.pixels.reset();
         state.work.releaseImageProcessingBuffers();
     });
 }

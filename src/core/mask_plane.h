@@ -18,6 +18,8 @@ struct MaskPlane {
     int32_t overlayFullStrength = 0;  // 0: at most half of the overlay colour shows
 };
 
+[[gnu::const]] MaskPlane &maskPlane();
+
 // ---- The mask's picture form: white protects, black selects ----------------------------------
 
 // 8-bit grey (0..255) to level: 0 selects fully (65535), otherwise (255 - g) x 256.

@@ -1,0 +1,20 @@
+#include "engine/engine_state.h"
+
+EngineState &engine() {
+    static EngineState state;
+    return state;
+}
+
+Canvas &canvas() { return engine().canvas; }
+ViewState &viewState() { return engine().view; }
+LayerTable &layerTable() { return engine().layers; }
+MaskPlane &maskPlane() { return engine().mask; }
+UndoStore &undoStore() { return engine().undo; }
+BrushBuffers &brushBuffers() { return engine().brush; }
+ToolState &toolState() { return engine().tool; }
+BlendBuffers &blendBuffers() { return engine().blend; }
+WorkBuffers &workBuffers() { return engine().work; }
+FilterParams &filterParams() { return engine().filterParams; }
+ExchangeState &exchangeState() { return engine().exchange; }
+BlendSettings &blendSettings() { return engine().blendSettings; }
+RandomState &randomState() { return engine().random; }

@@ -1,0 +1,41 @@
+// The one process-wide state record: one part per subsystem, each declared in its subsystem's
+// header and reached there through its own accessor, so a subsystem sees only what it owns and
+// what lies below it. Only the engine's top (lifecycle, load) and the tests see the whole.
+#pragma once
+#include <cstdint>
+#include "brush/blend_buffer.h"
+#include "brush/brush_buffers.h"
+#include "brush/tool_state.h"
+#include "composite/blend_settings.h"
+#include "composite/view_state.h"
+#include "core/canvas.h"
+#include "core/layer_slot.h"
+#include "core/mask_plane.h"
+#include "core/random.h"
+#include "exchange/new_rgba.h"
+#include "history/undo_store.h"
+#include "imaging/filter_params.h"
+#include "imaging/work_buffers.h"
+
+struct EngineState {
+    Canvas canvas;
+    ViewState view;
+    LayerTable layers;
+    MaskPlane mask;
+    UndoStore undo;
+    BrushBuffers brush;
+    ToolState tool;
+    BlendBuffers blend;
+    WorkBuffers work;
+    FilterParams filterParams;
+    ExchangeState exchange;
+    BlendSettings blendSettings;
+    RandomState random;
+
+    // The hidden notification window and what it noticed.
+    bool displayChanged = false;
+    void *hiddenWindow = nullptr;
+    void *moduleInstance = nullptr;
+};
+
+[[gnu::const]] EngineState &engine();
