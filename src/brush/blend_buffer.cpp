@@ -92,7 +92,7 @@ void copyIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_
     const Footprint f = footprintAt(x, y, source.width, source.height);
     const uint16_t *mask = enabledMask();
     const int64_t k = 256 - int64_t(s);
-    const ToolColor &c = toolState().currentColor;
+    const ToolColor &c = currentColour();
     const int64_t cc[3] = {c.r, c.g, c.b};
     const bool transparent = static_cast<uint8_t>(transparentFlag) != 0;
     for (int32_t Y = f.top; Y < f.bottom; ++Y) {
@@ -200,9 +200,9 @@ MixSettings mixSettingsOfTool() {
         s.banks[k][1] = t.colorBanks[k].g;
         s.banks[k][2] = t.colorBanks[k].b;
     }
-    s.current[0] = t.currentColor.r;
-    s.current[1] = t.currentColor.g;
-    s.current[2] = t.currentColor.b;
+    s.current[0] = currentColour().r;
+    s.current[1] = currentColour().g;
+    s.current[2] = currentColour().b;
     return s;
 }
 
@@ -246,7 +246,7 @@ extern "C" PLX_API void PLX_DoCopyBlendBufferMask(int32_t x, int32_t y, int32_t 
     if (toolState().blendStrength == 0 || !maskPlane().levels) return;
     uint16_t *values = selectedBlendPixels();
     if (!values) return;
-    const ToolColor &c = toolState().currentColor;
+    const ToolColor &c = currentColour();
     const uint32_t mean = (uint32_t(c.r) + c.g + c.b) / 3;
     const int64_t V = mean <= 255 ? 65535 : 65280 - int64_t(mean);
     const int64_t k = 256 - int64_t(strength);

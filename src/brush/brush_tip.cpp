@@ -177,7 +177,7 @@ bool readRgbaPictureFile(const char *path, RgbaPicture &out) {
     out = RgbaPicture{};
     if (!path) return false;
     codec::Picture picture;
-    const ToolColor &colour = toolState().currentColor;
+    const ToolColor &colour = currentColour();
     const codec::RGB background{narrow16(colour.r), narrow16(colour.g), narrow16(colour.b)};
     if (codec::readPictureFile(path, canvas().width, canvas().height, background, picture) != codec::ReadResult::Read)
         return false;

@@ -583,7 +583,7 @@ void drawColourDab(int32_t x, int32_t y) {
     k->clipped = k->left < 0 || k->top < 0 || k->right >= k->width || k->bottom >= k->height;
 
     // Dab colour.
-    int64_t colour[4] = {t.currentColor.r, t.currentColor.g, t.currentColor.b, 65535};
+    int64_t colour[4] = {currentColour().r, currentColour().g, currentColour().b, 65535};
     if (t.colorVary >= 1) {
         const int64_t r = nextRandom() % t.colorVary;
         const int64_t off = ((t.colorVary / 2) - r) * 256;
@@ -653,7 +653,7 @@ void drawMaskDab(int32_t x, int32_t y) {
     ToolState &t = toolState();
     const int32_t W = canvas().width, H = canvas().height;
 
-    const uint32_t mean = (uint32_t(t.currentColor.r) + t.currentColor.g + t.currentColor.b) / 3;
+    const uint32_t mean = (uint32_t(currentColour().r) + currentColour().g + currentColour().b) / 3;
     int64_t V = mean <= 255 ? 65535 : 65280 - int64_t(mean);
     if (t.colorVary >= 1) V = clampTo(V + ((t.colorVary / 2) - nextRandom() % t.colorVary) * 256, 0, 65535);
     if (t.eraseOn) V = 65535;
@@ -719,7 +719,7 @@ void setSpecialisedDabRows(bool on) { specialisedRows = on; }
 
 extern "C" PLX_API void PLX_DrawDabGrit(int32_t x, int32_t y, int32_t red, int32_t green, int32_t blue) {
     ToolState &t = toolState();
-    t.currentColor = {uint16_t(red & 0xFF00), uint16_t(green & 0xFF00), uint16_t(blue & 0xFF00), 65535};
+    currentColour() = {uint16_t(red & 0xFF00), uint16_t(green & 0xFF00), uint16_t(blue & 0xFF00), 65535};
     if (maskPlane().making) {
         drawMaskDab(x, y);
         return;

@@ -198,11 +198,11 @@ extern "C" PLX_API void PLX_SetRandomSeed(int32_t seed) {
 }
 
 extern "C" PLX_API void PLX_SetColor(int32_t red, int32_t green, int32_t blue) {
-    tool().currentColor = {keep16(red * 256), keep16(green * 256), keep16(blue * 256), 65535};
+    currentColour() = {keep16(red * 256), keep16(green * 256), keep16(blue * 256), 65535};
 }
 
 extern "C" PLX_API void PLX_SetColor16(int32_t red, int32_t green, int32_t blue) {
-    tool().currentColor = {keep16(red), keep16(green), keep16(blue), 65535};
+    currentColour() = {keep16(red), keep16(green), keep16(blue), 65535};
 }
 
 extern "C" PLX_API void PLX_SetColorBanks(int32_t red0, int32_t green0, int32_t blue0, int32_t red1, int32_t green1,

@@ -2,15 +2,12 @@
 // cached tip picture. One record for the process; every field is zero when the library loads.
 #pragma once
 #include <cstdint>
+#include "core/paint_colour.h"
 
 constexpr int32_t kScaleTableSize = 1000;
 constexpr int32_t kToolPathCapacity = 1024;
 constexpr int32_t kGritTileCount = 20;
 constexpr int32_t kGritPictureSide = 600;
-
-struct ToolColor {
-    uint16_t r = 0, g = 0, b = 0, a = 0;
-};
 
 struct ToolState {
     int32_t brushSize = 0;
@@ -38,7 +35,6 @@ struct ToolState {
     int32_t mixAmount = 0;
     int32_t mixKeep = 0;
     int32_t mixShift = 0;
-    ToolColor currentColor;
     ToolColor colorBanks[4];
     uint8_t tempBlendOff = 0;
     uint8_t eraseOn = 0;

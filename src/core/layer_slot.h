@@ -44,6 +44,11 @@ struct LayerTable {
 
 [[gnu::const]] LayerTable &layerTable();
 
+// Builds the brush texture map from a slot's brightness; the canvas width, or 0 when the slot is
+// empty or memory is short.
+int32_t createTexture(int32_t slot);
+void deleteTexture();
+
 // Blend-mode number of a name, compared byte for byte; unknown or missing names give 0 ("Normal").
 int32_t lookupBlendMode(const char *name);
 // The name of a blend-mode number, or null (31 has none, nor has anything outside 0..75).

@@ -7,7 +7,6 @@
 #include "core/layer_slot.h"
 #include "support/last_error.h"
 #include "core/pixel_transfer.h"
-#include "history/undo_store.h"
 #include "pollux.h"
 
 LayerSlot *slotAt(int32_t n) {
@@ -65,22 +64,6 @@ extern "C" PLX_API void PLX_DeleteLayer(int32_t slot) {
     });
 }
 
-extern "C" PLX_API void PLX_SetLayer(int32_t slot) {
-    LayerTable &layers = layerTable();
-    LayerSlot *chosen = slotWithPixels(slot);
-    if (!chosen) return;
-    if (chosen->blendMode == kBlendTexturize3) PLX_DeleteTexture();
-    // The layer left behind becomes the texture source when it is a visible texture layer.
-    if (slot != layers.currentLayer) {
-        const LayerSlot *leaving = slotAt(layers.currentLayer);
-        if (leaving && leaving->visible && leaving->blendMode == kBlendTexturize3)
-            PLX_CreateTexture(layers.currentLayer);
-    }
-    layers.currentSlot = chosen;
-    layers.currentLayer = slot;
-    saveUndoBackBuffer(slot);
-}
-
 extern "C" PLX_API int32_t PLX_GetLayerNum(void) { return layerTable().currentLayer; }
 
 extern "C" PLX_API int32_t PLX_GetLayerCount(void) {
@@ -100,7 +83,7 @@ extern "C" PLX_API void PLX_SetLayerOptions(int32_t slot, int32_t visible, int32
     LayerTable &layers = layerTable();
     LayerSlot *layer = slotAt(slot);
     if (!layer) return;
-    if (layer->blendMode == kBlendTexturize3) PLX_DeleteTexture();
+    if (layer->blendMode == kBlendTexturize3) deleteTexture();
     layer->visible = static_cast<uint8_t>(visible);
     layer->transparencyLocked = static_cast<uint8_t>(lock);
     layer->alphaScale = 255;
@@ -113,7 +96,7 @@ extern "C" PLX_API void PLX_SetLayerOptions(int32_t slot, int32_t visible, int32
     for (int32_t n = 1; n < kSlotCount; ++n)
         if (layers.slots[n].pixels) layers.topLayer = n;
     if (slot != layers.currentLayer && layer->visible && layer->blendMode == kBlendTexturize3)
-        PLX_CreateTexture(slot);
+        createTexture(slot);
 }
 
 extern "C" PLX_API void PLX_SetAlphaLayerOpacity(int32_t percent) {
@@ -122,29 +105,35 @@ extern "C" PLX_API void PLX_SetAlphaLayerOpacity(int32_t percent) {
 
 extern "C" PLX_API void PLX_SetTracingMode(int32_t flag) { layerTable().tracingMode = (flag & 0xFF) != 0; }
 
-extern "C" PLX_API int32_t PLX_CreateTexture(int32_t slot) {
-    return guarded("CreateTexture Excpt", 0, [slot]() -> int32_t {
-        const LayerSlot *layer = slotWithPixels(slot);
-        if (!layer) return 0;
-        const size_t width = size_t(canvas().width), height = size_t(canvas().height);
-        HeapArray<uint8_t> &texture = layerTable().texture;
-        if (!texture) {
-            texture = x_NewCharUndoReduce(width * height);
-            if (!texture) return 0;
-            // Canvas pixels a smaller layer does not reach read as the darkest texture.
-            std::memset(texture.get(), 4, width * height);
+int32_t createTexture(int32_t slot) {
+    const LayerSlot *layer = slotWithPixels(slot);
+    if (!layer) return 0;
+    const size_t width = size_t(canvas().width), height = size_t(canvas().height);
+    HeapArray<uint8_t> &texture = layerTable().texture;
+    if (!texture) {
+        texture = x_NewCharUndoReduce(width * height);
+        if (!texture) return 0;
+        // Canvas pixels a smaller layer does not reach read as the darkest texture.
+        std::memset(texture.get(), 4, width * height);
+    }
+    const int32_t rows = canvasRowsOf(*layer), columns = canvasColumnsOf(*layer);
+    for (int32_t y = 0; y < rows; ++y) {
+        const Pixel64 *pixel = layer->row(y);
+        uint8_t *out = texture.get() + size_t(y) * width;
+        for (int32_t x = 0; x < columns; ++x) {
+            const int32_t value = (pixel[x].r + pixel[x].g + pixel[x].b) / 768;
+            out[x] = static_cast<uint8_t>(std::clamp(value, 4, 250));
         }
-        const int32_t rows = canvasRowsOf(*layer), columns = canvasColumnsOf(*layer);
-        for (int32_t y = 0; y < rows; ++y) {
-            const Pixel64 *pixel = layer->row(y);
-            uint8_t *out = texture.get() + size_t(y) * width;
-            for (int32_t x = 0; x < columns; ++x) {
-                const int32_t value = (pixel[x].r + pixel[x].g + pixel[x].b) / 768;
-                out[x] = static_cast<uint8_t>(std::clamp(value, 4, 250));
-            }
-        }
-        return canvas().width;
-    });
+    }
+    return canvas().width;
 }
 
-extern "C" PLX_API void PLX_DeleteTexture(void) { layerTable().texture.reset(); }
+
+
+void deleteTexture() { layerTable().texture.reset(); }
+
+extern "C" PLX_API int32_t PLX_CreateTexture(int32_t slot) {
+    return guarded("CreateTexture Excpt", 0, [slot] { return createTexture(slot); });
+}
+
+extern "C" PLX_API void PLX_DeleteTexture(void) { deleteTexture(); }

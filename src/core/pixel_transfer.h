@@ -46,4 +46,12 @@ inline int32_t canvasRowsOf(const LayerSlot &layer) { return std::max(0, std::mi
 
 // The newest undo record's copy of canvas pixel (x, y), or null when there is no such record or
 // it does not cover (x, y).
-const Pixel64 *newestHistoryPixel(int32_t x, int32_t y);
+// What the colour queries answer outside the canvas.
+constexpr int32_t kOutsideCanvas = 0x00FFFFFF;
+// A pixel as 0xAARRGGBB of its high bytes, as the colour queries answer it.
+uint32_t packARGB(const Pixel64 &p);
+bool insideCanvas(int32_t x, int32_t y);
+// A canvas-sized Pixel64 buffer's pixel as 0xRRGGBBAA / 0xAARRGGBB of its high bytes; 0 for no
+// buffer, kOutsideCanvas outside.
+int32_t rgbaAtCanvasBuffer(const uint16_t *buffer, int32_t x, int32_t y);
+int32_t colorAtCanvasBuffer(const uint16_t *buffer, int32_t x, int32_t y);

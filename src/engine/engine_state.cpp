@@ -12,6 +12,7 @@ MaskPlane &maskPlane() { return engine().mask; }
 UndoStore &undoStore() { return engine().undo; }
 BrushBuffers &brushBuffers() { return engine().brush; }
 ToolState &toolState() { return engine().tool; }
+ToolColor &currentColour() { return engine().paintColour; }
 BlendBuffers &blendBuffers() { return engine().blend; }
 WorkBuffers &workBuffers() { return engine().work; }
 FilterParams &filterParams() { return engine().filterParams; }

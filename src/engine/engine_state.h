@@ -11,6 +11,7 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
+#include "core/paint_colour.h"
 #include "core/random.h"
 #include "exchange/new_rgba.h"
 #include "history/undo_store.h"
@@ -25,6 +26,7 @@ struct EngineState {
     UndoStore undo;
     BrushBuffers brush;
     ToolState tool;
+    ToolColor paintColour;
     BlendBuffers blend;
     WorkBuffers work;
     FilterParams filterParams;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/pixel.h"
-#include "brush/tool_state.h"
+#include "core/paint_colour.h"
 #include "exchange/image_files.h"
 #include "platform/resample.h"
 
@@ -85,7 +85,7 @@ Size webPictureSize(int32_t w, int32_t h, int32_t mw, int32_t mh) {
 }
 
 codec::RGB metafileBackground() {
-    const ToolColor &colour = toolState().currentColor;
+    const ToolColor &colour = currentColour();
     return codec::RGB{narrow16(colour.r), narrow16(colour.g), narrow16(colour.b)};
 }
 

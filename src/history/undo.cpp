@@ -85,7 +85,7 @@ bool selectEntryLayer(int32_t index) {
     const int32_t layer = undo.entries[index].layer;
     if (layer == layerTable().currentLayer) return true;
     const int32_t redoBefore = undo.redoCount;
-    PLX_SetLayer(layer);
+    selectLayer(layer);
     return undo.redoCount == redoBefore && !undo.entries[index].empty();
 }
 

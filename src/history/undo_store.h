@@ -47,6 +47,9 @@ void registerUndoMemoryRelief();
 void reduceUndo(int32_t kilobytes);
 // Empties the history, counts the back buffers again and refreshes them from the current layer.
 void clearUndo();
+// Makes the slot (when it holds pixels) the current layer: the texture map follows, and the back
+// buffers are refreshed from it.
+void selectLayer(int32_t slot);
 // Copies the layer and the mask plane into the back buffers (nothing while history is paused).
 void saveUndoBackBuffer(int32_t layer);
 // Empties the dirty rectangle (minX = W - 1, minY = H - 1, max = 0).
@@ -65,5 +68,8 @@ int32_t undoMaskKB(int64_t area);
 // Frees an entry's buffers and takes what they were counted for off the memory counter; returns
 // that many kilobytes.
 int32_t freeUndoEntry(UndoEntry &entry);
+// The newest record's pixel at canvas position (x, y); null outside its rectangle or with no record.
+struct Pixel64;
+const Pixel64 *newestHistoryPixel(int32_t x, int32_t y);
 // Lowers the memory counter, never below 0.
 void lowerUndoMemory(int32_t kilobytes);

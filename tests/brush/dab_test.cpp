@@ -28,8 +28,8 @@ TEST_F(DabTest, PlainRoundDabOnATransparentLayer) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             EXPECT_EQ(pixel(2, x, y), inDisc5(x - 8, y - 8) ? kRedOnClear : kClear) << x << ", " << y;
-    EXPECT_EQ(toolState().currentColor.r, 65280);
-    EXPECT_EQ(toolState().currentColor.b, 0);
+    EXPECT_EQ(currentColour().r, 65280);
+    EXPECT_EQ(currentColour().b, 0);
     EXPECT_EQ(undo().dirtyMinX, 6);
     EXPECT_EQ(undo().dirtyMinY, 6);
     EXPECT_EQ(undo().dirtyMaxX, 11);

@@ -31,13 +31,13 @@ TEST_F(BrushTest, SettersStoreTheirValues) {
     EXPECT_EQ(tool().blendRemix, 1);
 
     PLX_SetColor(255, 1, 300);
-    EXPECT_EQ(tool().currentColor.r, 65280);
-    EXPECT_EQ(tool().currentColor.g, 256);
-    EXPECT_EQ(tool().currentColor.b, (300 * 256) & 0xFFFF);
-    EXPECT_EQ(tool().currentColor.a, 65535);
+    EXPECT_EQ(currentColour().r, 65280);
+    EXPECT_EQ(currentColour().g, 256);
+    EXPECT_EQ(currentColour().b, (300 * 256) & 0xFFFF);
+    EXPECT_EQ(currentColour().a, 65535);
     PLX_SetColor16(1, 2, 65535);
-    EXPECT_EQ(tool().currentColor.r, 1);
-    EXPECT_EQ(tool().currentColor.b, 65535);
+    EXPECT_EQ(currentColour().r, 1);
+    EXPECT_EQ(currentColour().b, 65535);
     PLX_SetColorBanks(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 255);
     EXPECT_EQ(tool().colorBanks[0].r, 256);
     EXPECT_EQ(tool().colorBanks[2].b, 9 * 256);

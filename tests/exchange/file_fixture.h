@@ -124,7 +124,7 @@ protected:
     void TearDown() override {
         PLX_DeleteNewRGBA();
         exchangeState().newRGBA = NewRGBABuffer{};
-        toolState().currentColor = ToolColor{};
+        currentColour() = ToolColor{};
         const std::string command = "rm -rf '" + dir_ + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         CanvasTest::TearDown();

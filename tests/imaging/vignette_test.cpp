@@ -45,10 +45,10 @@ TEST(Vignette, ColourModeTintsTowardTheTarget) {
 TEST(Vignette, PaintColourAsTarget) {
     Controls c = rectangle();
     c.flags[0] = 1, c.flags[5] = 1;  // colour from the tool
-    toolState().currentColor = ToolColor{0x3300, 0x66FF, 0x9900, 65535};
+    currentColour() = ToolColor{0x3300, 0x66FF, 0x9900, 65535};
     const Picture out = runFilter("Vignette", plain(), c);
     EXPECT_EQ(out.at(0, 0), (Px{0x33, 0x66, 0x99, 255}));
-    toolState().currentColor = ToolColor{};
+    currentColour() = ToolColor{};
 }
 
 TEST(Vignette, InvertedShape) {

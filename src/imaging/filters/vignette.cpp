@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "brush/tool_state.h"
+#include "core/paint_colour.h"
 #include "support/heap.h"
 #include "imaging/own_filters.h"
 #include "platform/gaussian_blur.h"
@@ -17,7 +17,7 @@ struct UnitColour {
 
 // The tool's current paint colour (its high bytes) as unit values.
 UnitColour currentPaintColour() {
-    const ToolColor &c = toolState().currentColor;
+    const ToolColor &c = currentColour();
     return {(c.r >> 8) / 255.0, (c.g >> 8) / 255.0, (c.b >> 8) / 255.0};
 }
 
