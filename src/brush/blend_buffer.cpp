@@ -125,7 +125,7 @@ void mixIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t
     const int64_t keep = 65536 - k;
     const MixSettings settings = mixSettingsOfTool();
     const int32_t canvasWidth = canvas().width;
-    forEachRow(f.top, f.bottom, f.bottom - f.top > kParallelRowThreshold, [&](int32_t Y) {
+    forEachRow(f.top, f.bottom, f.bottom - f.top > kParallelRowThreshold, [&](int32_t Y) noexcept {
         Pixel64 *row = blendRow(pixels, Y - f.originY);
         for (int32_t X = f.left; X < f.right; ++X) {
             const Pixel64 &sp = source.at(X, Y);

@@ -639,7 +639,7 @@ void drawColourDab(int32_t x, int32_t y) {
             const DabContext &rows = context;
             const RowRenderer render = chooseRowRenderer(rows);
             if (size > kParallelRowThreshold && !sharedPickUp)
-                forEachRow(k->top, k->bottom, true, [&](int32_t row) { render(rows, row); });
+                forEachRow(k->top, k->bottom, true, [&](int32_t row) noexcept { render(rows, row); });
             else
                 for (int32_t row = k->top; row < k->bottom; ++row) render(rows, row);
         }

@@ -59,7 +59,7 @@ bool mergeCanvasImage(const uint8_t *image, const PixelPlane &target, const Merg
     if (width <= 0 || height <= 0) return true;
     HeapArray<uint16_t> wide = x_NewShortUndoReduce(size_t(width) * size_t(height) * 4);
     if (!wide) return false;
-    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) {
+    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) noexcept {
         const uint8_t *from = image + size_t(y) * size_t(width) * 4;
         uint16_t *to = wide.get() + size_t(y) * size_t(width) * 4;
         for (int32_t i = 0; i < width * 4; ++i) to[i] = widen8(from[i]);
@@ -118,7 +118,7 @@ void mergeCore(const ConstPixelPlane &source, int32_t sourceX, int32_t sourceY, 
         const bool independentRows = samePlace || !overlap(sourceSpan, destinationSpan);
         const bool inParallel = independentRows && aboveParallelPixelThreshold(columns, rows);
 
-        forEachRow(0, int32_t(rows), inParallel, [&](int32_t r) {
+        forEachRow(0, int32_t(rows), inParallel, [&](int32_t r) noexcept {
             const Pixel64 *from = pixelAt(source, sx, sy + r);
             Pixel64 *to = pixelAt(destination, dx, dy + r);
             if (r < maskRows && maskColumns > 0) {

@@ -238,7 +238,7 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
     }
     const int32_t outputColumns = plan.columns.outputCount;
     const bool inParallel = aboveParallelPixelThreshold(outputColumns, plan.rows.outputCount);
-    forEachRow(distinctRows, inParallel, [&](int32_t r) {
+    forEachRow(distinctRows, inParallel, [&](int32_t r) noexcept {
         RowScratch &s = scratch[size_t(rowWorkerIndex())];
         const int32_t v = plan.rows.canvas[r];
         compositeRow(plan, v, s);

@@ -66,7 +66,7 @@ inline void weightAlpha(Pixel32 &p, uint32_t cov) {
 template <class PixelT, class Change>
 void forEachPackedPixel(PixelT *pixels, int32_t width, int32_t height, bool parallel, Change change) {
     if (!pixels || !validSize(width, height)) return;
-    forEachRow(height, parallel && aboveParallelPixelThreshold(width, height), [&](int32_t y) {
+    forEachRow(height, parallel && aboveParallelPixelThreshold(width, height), [&](int32_t y) noexcept {
         PixelT *row = pixels + int64_t(y) * width;
         for (int32_t x = 0; x < width; ++x) change(row[x]);
     });

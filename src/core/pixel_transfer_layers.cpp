@@ -83,11 +83,11 @@ template <class Body>
 void forEachCanvasRow(const LayerSlot &layer, Body &&body) {
     const int32_t columns = canvasColumnsOf(layer), rows = canvasRowsOf(layer);
     if (columns == 0 || rows == 0) return;
-    forEachRow(rows, aboveParallelPixelThreshold(columns, rows), [&](int32_t y) { body(y, columns); });
+    forEachRow(rows, aboveParallelPixelThreshold(columns, rows), [&](int32_t y) noexcept { body(y, columns); });
 }
 
 void fillLayer(LayerSlot &layer, Pixel64 value) {
-    forEachRow(layer.height, aboveParallelPixelThreshold(layer.width, layer.height), [&](int32_t y) {
+    forEachRow(layer.height, aboveParallelPixelThreshold(layer.width, layer.height), [&](int32_t y) noexcept {
         Pixel64 *d = layer.row(y);
         std::fill(d, d + layer.width, value);
     });
@@ -148,7 +148,7 @@ void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowByt
     if (right <= left || bottom <= top) return;
 
     const int32_t columns = right - left;
-    forEachRow(top, bottom, aboveParallelPixelThreshold(columns, bottom - top), [&](int32_t r) {
+    forEachRow(top, bottom, aboveParallelPixelThreshold(columns, bottom - top), [&](int32_t r) noexcept {
         const Pixel32 *s =
             reinterpret_cast<const Pixel32 *>(hostRow(source, rowBytes, skipRows + (r - top))) + skipColumns;
         Pixel64 *d = layer.row(r) + left;
@@ -170,7 +170,7 @@ extern "C" PLX_API void PLX_Load(const uint8_t *source, int32_t rowBytes, int32_
     if (!layer || !source) return;
     const int32_t columns = std::min(canvasColumnsOf(*layer), width), rows = std::min(canvasRowsOf(*layer), height);
     if (columns <= 0 || rows <= 0) return;
-    forEachRow(rows, aboveParallelPixelThreshold(columns, rows), [&](int32_t y) {
+    forEachRow(rows, aboveParallelPixelThreshold(columns, rows), [&](int32_t y) noexcept {
         const uint8_t *s = hostRow(source, rowBytes, y);
         Pixel64 *d = layer->row(y);
         for (int32_t x = 0; x < columns; ++x, s += 3) d[x] = {widen8(s[2]), widen8(s[1]), widen8(s[0]), 65535};

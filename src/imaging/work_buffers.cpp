@@ -37,7 +37,7 @@ void fillFromCurrentLayer(uint8_t *buffer, int32_t channels) {
     if (!buffer || !layer || layer->empty()) return;
     const int32_t width = canvas().width, height = canvas().height;
     const int32_t columns = std::min(width, layer->width);
-    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) {
+    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) noexcept {
         uint8_t *to = buffer + size_t(y) * size_t(width) * size_t(channels);
         if (y >= layer->height) {
             std::memset(to, 0, size_t(width) * size_t(channels));

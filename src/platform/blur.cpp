@@ -15,7 +15,7 @@ void boxPass(const uint8_t *in, uint8_t *out, int32_t width, int32_t height, int
     const size_t rowValues = size_t(width) * channels;
     // Horizontal three-tap sums first (edges repeat), kept per row for the vertical step.
     std::vector<uint16_t> horizontal(rowValues * height);
-    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) {
+    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) noexcept {
         const uint8_t *row = in + y * inRowBytes;
         uint16_t *sums = horizontal.data() + y * rowValues;
         for (int32_t x = 0; x < width; ++x) {
@@ -25,7 +25,7 @@ void boxPass(const uint8_t *in, uint8_t *out, int32_t width, int32_t height, int
                                                   row[right * channels + c]);
         }
     });
-    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) {
+    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) noexcept {
         const uint16_t *above = horizontal.data() + std::max(y - 1, 0) * rowValues;
         const uint16_t *here = horizontal.data() + y * rowValues;
         const uint16_t *below = horizontal.data() + std::min(y + 1, height - 1) * rowValues;

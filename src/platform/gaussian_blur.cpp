@@ -29,7 +29,7 @@ bool gaussianBlur8(const uint8_t *source, size_t sourceRowBytes, uint8_t *target
         const size_t rowFloats = size_t(width) * channels;
         std::vector<float> across(rowFloats * size_t(height));
         const bool parallel = aboveParallelPixelThreshold(width, height);
-        forEachRow(height, parallel, [&](int32_t y) {
+        forEachRow(height, parallel, [&](int32_t y) noexcept {
             const uint8_t *from = source + size_t(y) * sourceRowBytes;
             float *to = across.data() + size_t(y) * rowFloats;
             for (int32_t x = 0; x < width; ++x)
@@ -42,9 +42,9 @@ bool gaussianBlur8(const uint8_t *source, size_t sourceRowBytes, uint8_t *target
                     to[size_t(x) * channels + c] = s;
                 }
         });
-        forEachRow(height, parallel, [&](int32_t y) {
-            thread_local std::vector<float> s;
-            s.assign(rowFloats, 0.0f);
+        auto makeRowSums = [&] { return std::vector<float>(rowFloats); };
+        forEachRowWithScratch(0, height, parallel, makeRowSums, [&](int32_t y, std::vector<float> &s) noexcept {
+            std::fill(s.begin(), s.end(), 0.0f);
             for (int32_t k = -reach; k <= reach; ++k) {
                 const float w = kernel[size_t(k + reach)];
                 const float *row = across.data() + size_t(std::clamp(y + k, 0, height - 1)) * rowFloats;

@@ -422,7 +422,7 @@ void resizeThroughRings(const Job &job, bool parallel) {
         s.rows.resize(size_t(down.taps));
         s.weights.resize(size_t(down.taps));
     }
-    forEachRow(job.targetHeight, parallel, [&](int32_t y) {
+    forEachRow(job.targetHeight, parallel, [&](int32_t y) noexcept {
         RingScratch &s = scratch[size_t(rowWorkerIndex())];
         const int32_t *index = down.index.data() + size_t(y) * down.taps;
         const float *weight = down.weight.data() + size_t(y) * down.taps;
@@ -507,8 +507,8 @@ void resizeInBands(const Job &job, bool parallel) {
         }
         if (rowEnd - rowFirst <= chunkRows) {
             forEachRow(rowFirst, rowEnd, parallel,
-                       [&](int32_t y) { across(y, chunk.data() + size_t(y - rowFirst) * bandRowFloats); });
-            forEachRow(bandFirst, bandEnd, parallel, [&](int32_t y) {
+                       [&](int32_t y) noexcept { across(y, chunk.data() + size_t(y - rowFirst) * bandRowFloats); });
+            forEachRow(bandFirst, bandEnd, parallel, [&](int32_t y) noexcept {
                 std::vector<float> &sum = rowSums[size_t(rowWorkerIndex())];
                 std::fill(sum.begin(), sum.end(), 0.0f);
                 addTaps(y, sum.data(), rowFirst, rowEnd);
@@ -520,13 +520,13 @@ void resizeInBands(const Job &job, bool parallel) {
         for (int32_t chunkFirst = rowFirst; chunkFirst < rowEnd; chunkFirst += chunkRows) {
             const int32_t chunkEnd = std::min(rowEnd, chunkFirst + chunkRows);
             forEachRow(chunkFirst, chunkEnd, parallel,
-                       [&](int32_t y) { across(y, chunk.data() + size_t(y - chunkFirst) * bandRowFloats); });
-            forEachRow(bandFirst, bandEnd, parallel, [&](int32_t y) {
+                       [&](int32_t y) noexcept { across(y, chunk.data() + size_t(y - chunkFirst) * bandRowFloats); });
+            forEachRow(bandFirst, bandEnd, parallel, [&](int32_t y) noexcept {
                 addTaps(y, sums.data() + size_t(y - bandFirst) * bandRowFloats, chunkFirst, chunkEnd);
             });
         }
         forEachRow(bandFirst, bandEnd, parallel,
-                   [&](int32_t y) { writeRow(job, y, sums.data() + size_t(y - bandFirst) * bandRowFloats); });
+                   [&](int32_t y) noexcept { writeRow(job, y, sums.data() + size_t(y - bandFirst) * bandRowFloats); });
     }
 }
 

@@ -34,7 +34,7 @@ void rotatePicture(uint8_t *bgra, int32_t width, int32_t height, double degrees,
     const double c = std::cos(radians), s = std::sin(radians);
     const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
     const double mix = std::clamp(strength, 0.0, 100.0) / 100.0;
-    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) {
+    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) noexcept {
         uint8_t *out = bgra + size_t(y) * width * 4;
         for (int32_t x = 0; x < width; ++x) {
             // The source point that lands on (x, y) after turning by the angle.

@@ -179,7 +179,7 @@ void verticalPass(const Pass &pass, std::vector<Scratch> &scratch, const std::ve
     auto rowAt = [&](int32_t i) {
         return p.src + int64_t(pass.wrap ? wrappedIndex(i, size) : i) * p.stride + int64_t(p.x0) * 4;
     };
-    forEachRow(p.y0, p.y1 + 1, pass.parallel, [&](int32_t y) {
+    forEachRow(p.y0, p.y1 + 1, pass.parallel, [&](int32_t y) noexcept {
         Scratch &s = scratch[size_t(rowWorkerIndex())];
         int32_t first, last;
         window(y, first, last);
@@ -194,7 +194,7 @@ void verticalPass(const Pass &pass, std::vector<Scratch> &scratch, const std::ve
                 const uint8_t *take = pass.wrap || last > previousLast ? rowAt(last) : nullptr;
                 slideRow(sums.data(), take, drop, out, n, divide);
             } else {
-                sums.assign(n, 0);
+                std::fill_n(sums.data(), n, 0);
                 for (int32_t i = first; i < last; ++i) slideRow(sums.data(), rowAt(i), nullptr, nullptr, n, divide);
                 slideRow(sums.data(), rowAt(last), nullptr, out, n, divide);
             }
@@ -267,7 +267,7 @@ void blurRow(const Pass &pass, Scratch &s, const uint8_t *row, uint8_t *out, con
     // The samples of the windows, x0 - R .. x1 + R, in one run: wrapped, or zero beyond the picture
     // when the windows are cut (zeros add nothing to the sums).
     const size_t span = size_t(2 * radius + 1), extended = size_t(pixels) + span - 1;
-    s.line.resize(extended * 4);
+    // The scratch was sized for the widest window before the loop.
     const int32_t base = p.x0 - radius;
     const int32_t inFirst = std::max(0, base), inEnd = std::min(size, p.x1 + radius + 1);
     for (int32_t i = base; i < inFirst; ++i) {
@@ -297,7 +297,6 @@ void blurRow(const Pass &pass, Scratch &s, const uint8_t *row, uint8_t *out, con
         for (size_t c = 0; c < 4; ++c) to[4 * size_t(t) + c] = uint8_t(std::min<uint32_t>(255, divide(window(c))));
     };
     if (pass.narrow) {
-        s.prefix16.resize((extended + 1) * 4);
         uint16_t *prefix = s.prefix16.data();
         prefixSums16(prefix, s.line.data(), extended);
         meansFromPrefix16(prefix, span, to, size_t(fullFirst), size_t(fullEnd), fullWindow16);
@@ -308,7 +307,6 @@ void blurRow(const Pass &pass, Scratch &s, const uint8_t *row, uint8_t *out, con
         }
         return;
     }
-    s.prefix32.resize((extended + 1) * 4);
     uint32_t *prefix = s.prefix32.data();
     prefixSums32(prefix, s.line.data(), extended);
     for (int32_t t = 0; t < pixels; ++t)
@@ -329,7 +327,7 @@ void horizontalPass(const Pass &pass, Copies copies, std::vector<Scratch> &scrat
         blurRow(pass, scratch[size_t(rowWorkerIndex())], row, out, dividers, fullWindow16);
     };
     if (copies == Copies::kNone) {
-        forEachRow(p.y0, p.y1 + 1, pass.parallel, [&](int32_t y) {
+        forEachRow(p.y0, p.y1 + 1, pass.parallel, [&](int32_t y) noexcept {
             blur(p.src + int64_t(y) * p.stride, p.dst + int64_t(y) * p.stride);
         });
         return;
@@ -337,7 +335,7 @@ void horizontalPass(const Pass &pass, Copies copies, std::vector<Scratch> &scrat
     // Row by row, the copies ride along while the row is in cache; rows outside the bounds are only
     // copied.
     const size_t rowBytes = size_t(p.stride);
-    forEachRow(0, p.height, pass.parallel, [&](int32_t y) {
+    forEachRow(0, p.height, pass.parallel, [&](int32_t y) noexcept {
         uint8_t *source = p.src + int64_t(y) * p.stride, *target = p.dst + int64_t(y) * p.stride;
         if (y < p.y0 || y > p.y1) {
             std::memcpy(source, target, rowBytes);
@@ -370,7 +368,13 @@ void boxBlur(FilterParams &p) {
     std::vector<Divider16> dividers16(size_t(span) + 1);
     for (size_t d = 1; d < dividers.size(); ++d) dividers[d] = Divider(uint32_t(d)), dividers16[d] = Divider16(uint32_t(d));
     const Pass pass{p, radius, wrap, parallel, span <= kWidest16BitWindow && dividers16[size_t(span)].exact};
+    // Every worker's scratch at its largest, before any loop: the row bodies allocate nothing.
+    const size_t samples = pass.samples(), lineSamples = (size_t(pass.width()) + size_t(span) - 1) * 4;
     std::vector<Scratch> scratch(size_t(std::max(1, rowWorkerCount())));
+    for (Scratch &s : scratch) {
+        s.sums16.resize(samples), s.sums32.resize(samples), s.line.resize(lineSamples);
+        s.prefix16.resize(lineSamples + 4), s.prefix32.resize(lineSamples + 4);
+    }
 
     // The passes read src: when the input is dst, it is copied over first.
     if (p.singleBuffer == 1) copyBack(p);
