@@ -14,14 +14,12 @@
 namespace {
 
 // The Lum4 family shares one kernel; its parameter set travels in BlendRowParams.
-constexpr int kernelModeOf(int mode) {
-    return (mode >= kFirstLum4Mode && mode <= kLastLum4Mode) ? kFirstLum4Mode : mode;
-}
+constexpr BlendMode kernelModeOf(BlendMode mode) { return isLum4Mode(mode) ? kFirstLum4Mode : mode; }
 
-template <int Mode>
+template <BlendMode Mode>
 void blendRow(const Pixel64 *source, const Pixel64 *mask, Pixel64 *destination, int32_t count,
               const BlendRowParams &params) {
-    constexpr int kMode = kernelModeOf(Mode);
+    constexpr BlendMode kMode = kernelModeOf(Mode);
     if (mask) {
         for (int32_t i = 0; i < count; ++i) blend::blendOne<kMode>(source[i], mask + i, destination[i], params);
     } else {
@@ -29,10 +27,10 @@ void blendRow(const Pixel64 *source, const Pixel64 *mask, Pixel64 *destination, 
     }
 }
 
-template <int Mode>
+template <BlendMode Mode>
 void blendRowSameMode(const Pixel64 *source, const Pixel64 *mask, Pixel64 *destination, int32_t count,
                       const BlendRowParams &params) {
-    constexpr int kMode = kernelModeOf(Mode);
+    constexpr BlendMode kMode = kernelModeOf(Mode);
     if (mask) {
         for (int32_t i = 0; i < count; ++i)
             blend::blendOneSameMode<kMode>(source[i], mask + i, destination[i], params);
@@ -44,47 +42,43 @@ void blendRowSameMode(const Pixel64 *source, const Pixel64 *mask, Pixel64 *desti
 
 template <size_t... Modes>
 constexpr auto makeKernelTable(std::index_sequence<Modes...>) {
-    return std::array<BlendRowKernel, sizeof...(Modes)>{&blendRow<int(Modes)>...};
+    return std::array<BlendRowKernel, sizeof...(Modes)>{&blendRow<BlendMode(Modes)>...};
+}
+
+// Colour modes and the two luminance modes merge onto their own kind by their ordinary rule.
+constexpr bool keepsOwnRuleOnSameMode(BlendMode mode) {
+    return !isAlphaMode(mode) || mode == BlendMode::LuminanceAlpha || mode == BlendMode::LuminanceAlphaInvert;
 }
 
 template <size_t... Modes>
 constexpr auto makeSameModeTable(std::index_sequence<Modes...>) {
-    // Colour modes and the luminance modes keep their ordinary rule.
     return std::array<BlendRowKernel, sizeof...(Modes)>{
-        (Modes < size_t(kFirstAlphaMode) || Modes == 74 || Modes == 75) ? &blendRow<int(Modes)>
-                                                                         : &blendRowSameMode<int(Modes)>...};
+        keepsOwnRuleOnSameMode(BlendMode(Modes)) ? &blendRow<BlendMode(Modes)> : &blendRowSameMode<BlendMode(Modes)>...};
 }
 
 constexpr auto kKernels = makeKernelTable(std::make_index_sequence<kBlendModeCount>{});
 constexpr auto kSameModeKernels = makeSameModeTable(std::make_index_sequence<kBlendModeCount>{});
 
-// Numbers outside the table: below 0 behave as the unnamed 31 (a colour mode with the Normal
-// formula), above 75 as "Alpha Normal".
-int32_t tableIndex(int32_t mode) {
-    if (mode < 0) return 31;
-    if (mode >= kBlendModeCount) return kFirstAlphaMode;
-    return mode;
-}
 
 }  // namespace
 
-BlendRowKernel blendRowKernel(int32_t mode) { return kKernels[size_t(tableIndex(mode))]; }
+BlendRowKernel blendRowKernel(BlendMode mode) { return kKernels[size_t(mode)]; }
 
-BlendRowKernel sameAlphaModeRowKernel(int32_t mode) { return kSameModeKernels[size_t(tableIndex(mode))]; }
+BlendRowKernel sameAlphaModeRowKernel(BlendMode mode) { return kSameModeKernels[size_t(mode)]; }
 
-BlendRowParams blendRowParams(int32_t mode, int32_t opacity, bool lock) {
+BlendRowParams blendRowParams(BlendMode mode, int32_t opacity, bool lock) {
     BlendRowParams params;
     params.opacity = opacity;
     params.lock = lock;
     params.alphaLayerOpacity = layerTable().alphaLayerOpacity;
     params.lumHighlightStrength = blendSettings().lumHighlightStrength;
     params.lumHighlightTransparency = blendSettings().lumHighlightTransparency;
-    if (mode >= kFirstLum4Mode && mode <= kLastLum4Mode) params.lum4 = blendSettings().lum4[mode - kFirstLum4Mode];
+    if (isLum4Mode(mode)) params.lum4 = blendSettings().lum4[lum4SetIndex(mode)];
     return params;
 }
 
 void mergePixel(int32_t &red, int32_t &green, int32_t &blue, int32_t &alpha, int32_t sourceRed,
-                int32_t sourceGreen, int32_t sourceBlue, int32_t sourceAlpha, int32_t mode, int32_t opacity,
+                int32_t sourceGreen, int32_t sourceBlue, int32_t sourceAlpha, BlendMode mode, int32_t opacity,
                 bool lock) {
     const Pixel64 source = {blend::clampTo16(sourceRed), blend::clampTo16(sourceGreen),
                             blend::clampTo16(sourceBlue), blend::clampTo16(sourceAlpha)};
@@ -110,7 +104,7 @@ extern "C" PLX_API void PLX_MergePixel(int32_t *destinationRed, int32_t *destina
     guarded("PLX_MergePixel Excpt", [&] {
         int32_t red = *destinationRed, green = *destinationGreen, blue = *destinationBlue,
                 alpha = *destinationAlpha;
-        mergePixel(red, green, blue, alpha, sourceRed, sourceGreen, sourceBlue, sourceAlpha, mode, opacity,
+        mergePixel(red, green, blue, alpha, sourceRed, sourceGreen, sourceBlue, sourceAlpha, blendModeFromNumber(mode), opacity,
                    (lock & 0xFF) != 0);
         *destinationRed = red;
         *destinationGreen = green;

@@ -8,10 +8,9 @@
 #include <cstdint>
 
 #include "composite/blend_settings.h"
+#include "core/blend_mode.h"
 #include "core/pixel.h"
 
-constexpr int32_t kBlendModeCount = 76;  // 0..75; 31 has no name
-constexpr int32_t kFirstAlphaMode = 32;
 
 // Everything a row kernel needs besides the pixels. Fill it with blendRowParams() and adjust
 // the merge-only fields; it is read-only while a row loop runs.
@@ -31,7 +30,7 @@ struct BlendRowParams {
 
 // Parameters for `mode` from the engine's current settings (alpha-layer opacity, Lum4 set,
 // highlight settings); alpha scale 255, no merge rules.
-BlendRowParams blendRowParams(int32_t mode, int32_t opacity, bool lock);
+BlendRowParams blendRowParams(BlendMode mode, int32_t opacity, bool lock);
 
 // Blends count source pixels onto count destination pixels in place. mask, when not null, is
 // addressed like the source: where its alpha is non-zero, the source alpha is multiplied by the
@@ -39,18 +38,17 @@ BlendRowParams blendRowParams(int32_t mode, int32_t opacity, bool lock);
 using BlendRowKernel = void (*)(const Pixel64 *source, const Pixel64 *mask, Pixel64 *destination, int32_t count,
                                 const BlendRowParams &params);
 
-// The kernel of a blend mode. Numbers outside 0..75 blend as the unnamed 31 (below 0) or as
-// "Alpha Normal" (above 75).
-BlendRowKernel blendRowKernel(int32_t mode);
+// The kernel of a blend mode.
+BlendRowKernel blendRowKernel(BlendMode mode);
 // The kernel for merging two layers of the same alpha mode: the source is not reshaped but copied,
 // multiplied or dropped by its alpha. For colour modes and the two luminance modes it is
 // blendRowKernel(mode).
-BlendRowKernel sameAlphaModeRowKernel(int32_t mode);
+BlendRowKernel sameAlphaModeRowKernel(BlendMode mode);
 
 // One pixel through the rule, with channels 0..65535 (larger values are taken as 65535).
 // lock keeps the destination alpha.
 void mergePixel(int32_t &red, int32_t &green, int32_t &blue, int32_t &alpha, int32_t sourceRed,
-                int32_t sourceGreen, int32_t sourceBlue, int32_t sourceAlpha, int32_t mode, int32_t opacity,
+                int32_t sourceGreen, int32_t sourceBlue, int32_t sourceAlpha, BlendMode mode, int32_t opacity,
                 bool lock);
 
 // Fills the 22 Lum4 parameter sets from the built-in table.

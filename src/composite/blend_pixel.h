@@ -9,6 +9,7 @@
 #include "core/colour_space.h"
 
 namespace blend {
+using enum BlendMode;
 
 constexpr float kAlphaUnit = 65535.0f;   // alpha 65535 is 1.0
 constexpr float kColourUnit = 65280.0f;  // colour 65280 is 1.0 on the floating-point path
@@ -94,33 +95,33 @@ inline void lum4Colour(Source &s, uint32_t a, const Lum4ParameterSet &set) {
 }
 
 // Reshapes the source of alpha mode Mode from its own alpha. Modes without a rule leave it.
-template <int Mode>
+template <BlendMode Mode>
 inline void reshape(Source &s, const BlendRowParams &p) {
     const uint32_t a = s.a;
     const uint32_t o = p.alphaLayerOpacity;
-    if constexpr (Mode == 33) {  // "Alpha Filter"
+    if constexpr (Mode == AlphaFilter) {  // "Alpha Filter"
         s = {65535, 65535, 65535, 65535 - a};
-    } else if constexpr (Mode == 34 || Mode == 71) {  // black outline, overlay outline
+    } else if constexpr (Mode == AlphaBlackOutline || Mode == AlphaOverlayOutline) {  // black outline, overlay outline
         if (a >= 1 && a <= 65279) s = {0, 0, 0, o};
-    } else if constexpr (Mode == 35 || Mode == 36) {  // outline tints
+    } else if constexpr (Mode == AlphaOutlineTint1 || Mode == AlphaOutlineTint2) {  // outline tints
         if (a != 0) s.a = a >= 12287 ? o : 65535 - a;
-    } else if constexpr (Mode == 37) {  // "Alpha Invert"
+    } else if constexpr (Mode == AlphaInvert) {  // "Alpha Invert"
         if (a != 0) s.a = 65535 - a;
-    } else if constexpr (Mode == 38) {  // "Alpha Shader"
+    } else if constexpr (Mode == AlphaShader) {  // "Alpha Shader"
         if (a != 0) s = {int32_t(a), int32_t(a), int32_t(a), o};
-    } else if constexpr (Mode == 39 || Mode == 41) {  // "Alpha Shader Color", "Alpha Shader Texture2"
+    } else if constexpr (Mode == AlphaShaderColor || Mode == AlphaShaderTexture2) {  // "Alpha Shader Color", "Alpha Shader Texture2"
         if (a != 0) {
             shaderColour(s, a);
             s.a = o;
         }
-    } else if constexpr (Mode == 40) {  // "Alpha Lum Highlight"
+    } else if constexpr (Mode == AlphaLumHighlight) {  // "Alpha Lum Highlight"
         if (a != 0) {
             if (a >= 32767 && (uint32_t(s.r) + uint32_t(s.g) + uint32_t(s.b)) / 3 > 8000)
                 lightenAll(s, static_cast<float>(int32_t(a) - 32767) / 32767.0f * p.lumHighlightStrength);
             const int32_t scaled = truncToInt(static_cast<float>(a) * p.lumHighlightTransparency);
             s.a = static_cast<uint32_t>(scaled < 0 ? 0 : (scaled > 65535 ? 65535 : scaled));
         }
-    } else if constexpr (Mode == 42) {  // "Alpha Highlight Texture2"
+    } else if constexpr (Mode == AlphaHighlightTexture2) {  // "Alpha Highlight Texture2"
         if (a != 0) {
             if (a >= 32767) {
                 shaderColour(s, a);  // the bright branch
@@ -130,7 +131,7 @@ inline void reshape(Source &s, const BlendRowParams &p) {
                 s.a = left < 0 ? 0 : uint32_t(left);
             }
         }
-    } else if constexpr (Mode == 43) {  // "Alpha Smooth"
+    } else if constexpr (Mode == AlphaSmooth) {  // "Alpha Smooth"
         if (a != 0) {
             if (a < 32767) {
                 const int32_t left = int32_t(a) - 4 * (32767 - int32_t(a));
@@ -139,12 +140,12 @@ inline void reshape(Source &s, const BlendRowParams &p) {
                 s.a = o;
             }
         }
-    } else if constexpr (Mode == 44) {  // "Alpha Smooth2"
+    } else if constexpr (Mode == AlphaSmooth2) {  // "Alpha Smooth2"
         if (a != 0) s.a = smoothEdgeAlpha(a, o);
-    } else if constexpr (Mode == 45 || Mode == 46 || Mode == 47) {
-        if constexpr (Mode == 45) {
+    } else if constexpr (Mode == AlphaSmoothLum || Mode == AlphaSmoothLum2 || Mode == AlphaSmoothLum3) {
+        if constexpr (Mode == AlphaSmoothLum) {
             smoothLumColour(s, a);
-        } else if constexpr (Mode == 46) {
+        } else if constexpr (Mode == AlphaSmoothLum2) {
             if (a <= 32767)
                 darkenAll(s, static_cast<float>(32767 - int32_t(a)) / 65535.0f);
             else
@@ -156,31 +157,33 @@ inline void reshape(Source &s, const BlendRowParams &p) {
                 lightenAll(s, static_cast<float>(int32_t(a) - 36862) / 28672.0f);
         }
         s.a = a < 8191 ? 0 : o;
-    } else if constexpr (Mode == 48) {  // the Lum4 family, with the mode's own parameter set
+    } else if constexpr (Mode == AlphaSmoothLum4) {  // the Lum4 family, with the mode's own parameter set
         lum4Colour(s, a, p.lum4);
         s.a = smoothEdgeAlpha(a, o);
-    } else if constexpr (Mode == 70) {  // "Alpha Smooth Lum5"
+    } else if constexpr (Mode == AlphaSmoothLum5) {  // "Alpha Smooth Lum5"
         smoothLumColour(s, a);
         s.a = smoothEdgeAlpha(a, o);
-    } else if constexpr (Mode == 72) {  // "Alpha Highlight"
+    } else if constexpr (Mode == AlphaHighlight) {  // "Alpha Highlight"
         if (a > 32512) s.a = 0;
-    } else if constexpr (Mode == 73) {  // "Layer Mask" never paints
+    } else if constexpr (Mode == LayerMask) {  // "Layer Mask" never paints
         s.a = 0;
-    } else if constexpr (Mode == 74) {  // "Luminance Alpha"
+    } else if constexpr (Mode == LuminanceAlpha) {  // "Luminance Alpha"
         const uint32_t grey = (uint32_t(s.r) + uint32_t(s.g) + uint32_t(s.b)) / 3;
         s = {65535, 65535, 65535, grey};
-    } else if constexpr (Mode == 75) {  // "Luminance Alpha Invert"
+    } else if constexpr (Mode == LuminanceAlphaInvert) {  // "Luminance Alpha Invert"
         const uint32_t grey = (uint32_t(s.r) + uint32_t(s.g) + uint32_t(s.b)) / 3;
         s = {0, 0, 0, 65535 - grey};
     }
 }
 
 // The mode whose composite formula a kernel uses after reshaping.
-constexpr int compositeModeOf(int mode) { return (mode == 41 || mode == 42) ? 28 : mode; }
+constexpr BlendMode compositeModeOf(BlendMode mode) {
+    return (mode == AlphaShaderTexture2 || mode == AlphaHighlightTexture2) ? Texturize2 : mode;
+}
 
 // Modes that leave a fully transparent destination pixel transparent black.
-constexpr bool clearsTransparentDestination(int mode) {
-    return mode == 20 || mode == 21 || mode == 27 || mode == 28 || mode == 29;
+constexpr bool clearsTransparentDestination(BlendMode mode) {
+    return mode == Color || mode == HardColor || mode == Texturize || mode == Texturize2 || mode == Texturize3;
 }
 
 inline uint32_t applyOpacity(uint32_t a, int32_t opacity) {
@@ -207,40 +210,40 @@ struct Rgb {
 };
 
 // Per-channel result co of the separable modes, and the modes' result alpha.
-template <int M>
+template <BlendMode M>
 inline float separable(float cs, float cb, float as, float ab) {
-    if constexpr (M == 1) {  // "Multiply"
+    if constexpr (M == Multiply) {  // "Multiply"
         return cs * cb + cs * (1.0f - ab) + cb * (1.0f - as);
-    } else if constexpr (M == 2) {  // "Screen"
+    } else if constexpr (M == Screen) {  // "Screen"
         return cs + cb - cs * cb;
-    } else if constexpr (M == 3) {  // "Darken"
+    } else if constexpr (M == Darken) {  // "Darken"
         if (cb * as <= cs * ab) return cb + cs * (1.0f - ab);
         return cs + cb * (1.0f - as);
-    } else if constexpr (M == 4) {  // "Lighten"
+    } else if constexpr (M == Lighten) {  // "Lighten"
         if (cs * ab <= cb * as) return cb + cs * (1.0f - ab);
         return cs + cb * (1.0f - as);
-    } else if constexpr (M == 5) {  // "Difference"
+    } else if constexpr (M == Difference) {  // "Difference"
         const float x = cs * ab, y = cb * as;
         return cs + cb - 2.0f * (x < y ? x : y);
-    } else if constexpr (M == 6 || M == 7) {  // "Negation", "Exclusion"
+    } else if constexpr (M == Negation || M == Exclusion) {  // "Negation", "Exclusion"
         return cb * as + cs * ab - 2.0f * cs * cb + cs * (1.0f - ab) + cb * (1.0f - as);
-    } else if constexpr (M == 8 || M == 9 || M == 10) {  // "AND", "OR", "XOR"
+    } else if constexpr (M == And || M == Or || M == Xor) {  // "AND", "OR", "XOR"
         const uint32_t x = static_cast<uint32_t>(truncToInt(65535.0f * cs * as));
         const uint32_t y = static_cast<uint32_t>(truncToInt(65535.0f * cb));
         uint32_t v;
-        if constexpr (M == 8)
+        if constexpr (M == And)
             v = x & y;
-        else if constexpr (M == 9)
+        else if constexpr (M == Or)
             v = x | y;
         else
             v = x ^ y;
         return static_cast<float>(v) / 65535.0f;
-    } else if constexpr (M == 11 || M == 12) {  // "Overlay", "Hard Light"
-        const bool lowBranch = M == 11 ? ab <= 2.0f * cb : as <= 2.0f * cs;
+    } else if constexpr (M == Overlay || M == HardLight) {  // "Overlay", "Hard Light"
+        const bool lowBranch = M == Overlay ? ab <= 2.0f * cb : as <= 2.0f * cs;
         if (lowBranch)
             return as * ab - 2.0f * (ab - cb) * (as - cs) + cs * (1.0f - ab) + cb * (1.0f - as);
         return 2.0f * cs * cb + cs * (1.0f - ab) + cb * (1.0f - as);
-    } else if constexpr (M == 13) {  // "Soft Light"
+    } else if constexpr (M == SoftLight) {  // "Soft Light"
         float v;
         if (2.0f * cs >= as) {
             if (8.0f * cb > ab)
@@ -251,15 +254,15 @@ inline float separable(float cs, float cb, float as, float ab) {
             v = cb * (as + (2.0f * cs - as) * (1.0f - cb / ab));
         }
         return v + cs * (1.0f - ab) + cb * (1.0f - as);
-    } else if constexpr (M == 14) {  // "Dodge"
+    } else if constexpr (M == Dodge) {  // "Dodge"
         const float v = as * ab > cs * ab + cb * as ? cb * as / (1.0f - cs / as) : as * ab;
         return v + cs * (1.0f - ab) + cb * (1.0f - as);
-    } else if constexpr (M == 15) {  // "Burn"
+    } else if constexpr (M == Burn) {  // "Burn"
         const float v = as * ab < cb * as + cs * ab ? (cb * as + cs * ab - as * ab) * as / cs : 0.0f;
         return v + cs * (1.0f - ab) + cb * (1.0f - as);
-    } else if constexpr (M == 18) {  // "Add"
+    } else if constexpr (M == Add) {  // "Add"
         return cs + cb;
-    } else if constexpr (M == 19) {  // "Subtract"
+    } else if constexpr (M == Subtract) {  // "Subtract"
         return cs + cb - as * ab;
     } else {  // "Normal", "Reflect", "Glow", "Silhoulette" and everything above 30
         return cs + cb * (1.0f - as);
@@ -280,49 +283,49 @@ struct NormalisedPixel {
 
 // Composite mode M in floating point for a destination given as its alpha ab and premultiplied
 // colour cb (both alphas non-zero).
-template <int M>
+template <BlendMode M>
 inline NormalisedPixel compositeNormalised(const Source &s, float ab, const Rgb &cb) {
     const float as = static_cast<float>(s.a) / kAlphaUnit;
     const Rgb cs = {static_cast<float>(s.r) * as / kColourUnit, static_cast<float>(s.g) * as / kColourUnit,
                     static_cast<float>(s.b) * as / kColourUnit};
     float ao = as + ab * (1.0f - as);
     Rgb co;
-    if constexpr (M == 18 || M == 19) {
+    if constexpr (M == Add || M == Subtract) {
         ao = as + ab;
         co = {separable<M>(cs.r, cb.r, as, ab), separable<M>(cs.g, cb.g, as, ab), separable<M>(cs.b, cb.b, as, ab)};
-    } else if constexpr (M == 20 || M == 21) {  // "Color", "Hard Color"
+    } else if constexpr (M == Color || M == HardColor) {  // "Color", "Hard Color"
         ao = ab;
         const float l = (cb.r + cb.g + cb.b) / 3.0f;
-        const float factor = M == 21 ? 1.75f : 1.0f;
+        const float factor = M == HardColor ? 1.75f : 1.0f;
         auto channel = [&](float s, float b) {
             const float base = s + b * (1.0f - as);
             if (l >= 0.5f) return base + (l - 0.5f) * factor * as;
             return base - (0.5f - l) * factor * as;
         };
         co = {channel(cs.r, cb.r), channel(cs.g, cb.g), channel(cs.b, cb.b)};
-    } else if constexpr (M >= 22 && M <= 26) {  // "Colorize" and the HSL modes
+    } else if constexpr (M >= Colorize && M <= HslColor) {  // "Colorize" and the HSL modes
         ao = ab;
         const colour::HslF src = colour::rgbToHslF(static_cast<float>(s.r) / kColourUnit,
                                                    static_cast<float>(s.g) / kColourUnit,
                                                    static_cast<float>(s.b) / kColourUnit);
-        if constexpr (M == 22) {
+        if constexpr (M == Colorize) {
             co = hslMix(cb, as, src.h, src.s, (3.0f * cb.r + 4.0f * cb.g + cb.b) / 8.0f);
         } else {
             const colour::HslF dst = colour::rgbToHslF(cb.r, cb.g, cb.b);
-            if constexpr (M == 23)
+            if constexpr (M == HslHue)
                 co = hslMix(cb, as, src.h, dst.s, dst.l);
-            else if constexpr (M == 24)
+            else if constexpr (M == HslSat)
                 co = hslMix(cb, as, dst.h, src.s, dst.l);
-            else if constexpr (M == 25)
+            else if constexpr (M == HslLum)
                 co = hslMix(cb, as, dst.h, dst.s, src.l);
             else
                 co = hslMix(cb, as, src.h, src.s, dst.l);
         }
-    } else if constexpr (M == 27 || M == 28) {  // "Texturize", "Texturize2"
+    } else if constexpr (M == Texturize || M == Texturize2) {  // "Texturize", "Texturize2"
         ao = ab;
         const float ls = static_cast<float>(s.r + s.g + s.b) / (3.0f * kColourUnit);
         const Rgb u = {cb.r / ab, cb.g / ab, cb.b / ab};
-        if constexpr (M == 27) {
+        if constexpr (M == Texturize) {
             const float shift = (ls - 0.5f) * as;
             const Rgb t = {u.r + shift, u.g + shift, u.b + shift};
             const float l2 = (t.r + t.g + t.b) / 3.0f;
@@ -332,7 +335,7 @@ inline NormalisedPixel compositeNormalised(const Source &s, float ab, const Rgb 
             const float shift = (ls - 0.5f) * 1.75f * as;
             co = {u.r + shift, u.g + shift, u.b + shift};
         }
-    } else if constexpr (M == 29) {  // "Texturize3": the destination passes through
+    } else if constexpr (M == Texturize3) {  // "Texturize3": the destination passes through
         ao = ab;
         co = cb;
     } else {
@@ -350,7 +353,7 @@ inline Rgb premultipliedColour(const Pixel64 &d, float ab) {
 
 // Composite mode M for a pixel that needs floating point (both alphas non-zero), truncated back
 // into the 16-bit destination.
-template <int M>
+template <BlendMode M>
 inline void compositeFloat(Pixel64 &d, const Source &s, bool lock) {
     const float ab = static_cast<float>(d.a) / kAlphaUnit;
     const NormalisedPixel result = compositeNormalised<M>(s, ab, premultipliedColour(d, ab));
@@ -362,7 +365,7 @@ inline void compositeFloat(Pixel64 &d, const Source &s, bool lock) {
 
 // Steps 3 to 5 for a reshaped source: opacity, then the integer short-cuts, then the float
 // composite. Own is the kernel's own mode, M the composite mode chosen by the reshaping.
-template <int Own, int M>
+template <BlendMode Own, BlendMode M>
 inline void composite(Pixel64 &d, Source s, const BlendRowParams &p) {
     s.a = applyOpacity(s.a, p.opacity);
     if (d.a == 0) {
@@ -378,7 +381,7 @@ inline void composite(Pixel64 &d, Source s, const BlendRowParams &p) {
         return;
     }
     if (s.a == 0) return;
-    if constexpr (M == 0) {
+    if constexpr (M == Normal) {
         if (s.a >= 65280) {
             writeCopy(d, s, p.lock);
             return;
@@ -388,10 +391,10 @@ inline void composite(Pixel64 &d, Source s, const BlendRowParams &p) {
 }
 
 // Steps 1 to 2 of the merge core and of the per-pixel rule, then the composite.
-template <int Mode>
+template <BlendMode Mode>
 inline void blendOne(const Pixel64 &src, const Pixel64 *mask, Pixel64 &d, const BlendRowParams &p) {
     uint32_t a = src.a;
-    if constexpr (Mode < kFirstAlphaMode) {
+    if constexpr (!isAlphaMode(Mode)) {
         if (a == 0) return;
     }
     if (mask && mask->a != 0) a = (((uint32_t(mask->r) + mask->g + mask->b) / 3) * a) >> 16;
@@ -404,18 +407,18 @@ inline void blendOne(const Pixel64 &src, const Pixel64 *mask, Pixel64 &d, const 
 // What merging a layer onto one of the same alpha mode does with a source alpha.
 enum class SameModeAction { Nothing, Copy, Multiply };
 
-template <int Mode>
+template <BlendMode Mode>
 inline SameModeAction sameModeAction(uint32_t a) {
-    if constexpr (Mode == 40) {
+    if constexpr (Mode == AlphaLumHighlight) {
         return SameModeAction::Multiply;
-    } else if constexpr (Mode == 44 || (Mode >= 48 && Mode <= 70)) {
+    } else if constexpr (Mode == AlphaSmooth2 || (Mode >= AlphaSmoothLum4 && Mode <= AlphaSmoothLum5)) {
         if (a < 8191) return SameModeAction::Nothing;
         return a <= 9214 ? SameModeAction::Multiply : SameModeAction::Copy;
-    } else if constexpr (Mode == 45 || Mode == 46 || Mode == 47) {
+    } else if constexpr (Mode == AlphaSmoothLum || Mode == AlphaSmoothLum2 || Mode == AlphaSmoothLum3) {
         return a >= 8191 ? SameModeAction::Copy : SameModeAction::Nothing;
-    } else if constexpr (Mode == 72) {
+    } else if constexpr (Mode == AlphaHighlight) {
         return a > 32512 ? SameModeAction::Copy : SameModeAction::Nothing;
-    } else if constexpr (Mode == 73) {
+    } else if constexpr (Mode == LayerMask) {
         return SameModeAction::Nothing;
     } else {
         return SameModeAction::Copy;
@@ -424,7 +427,7 @@ inline SameModeAction sameModeAction(uint32_t a) {
 
 // The same-alpha-mode rule: the source is taken unreshaped; "copy" counts the destination as
 // transparent, so the source replaces it (through opacity and lock).
-template <int Mode>
+template <BlendMode Mode>
 inline void blendOneSameMode(const Pixel64 &src, const Pixel64 *mask, Pixel64 &d, const BlendRowParams &p) {
     uint32_t a = src.a;
     if (mask && mask->a != 0) a = (((uint32_t(mask->r) + mask->g + mask->b) / 3) * a) >> 16;
@@ -443,7 +446,7 @@ inline void blendOneSameMode(const Pixel64 &src, const Pixel64 *mask, Pixel64 &d
                 writeCopy(d, s, p.lock);
             return;
         case SameModeAction::Multiply:
-            composite<Mode, 1>(d, s, p);
+            composite<Mode, Multiply>(d, s, p);
             return;
     }
 }

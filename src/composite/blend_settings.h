@@ -4,9 +4,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr int32_t kFirstLum4Mode = 48;  // "Alpha Smooth Lum4"
-constexpr int32_t kLastLum4Mode = 69;   // "Alpha Smooth Lum4 Bright Light"
-constexpr int32_t kLum4SetCount = kLastLum4Mode - kFirstLum4Mode + 1;
+#include "core/blend_mode.h"
+
 
 // One tone curve of the Lum4 family, mapping a layer's alpha to a darken / lighten amount.
 struct Lum4ParameterSet {

@@ -14,14 +14,14 @@ void setExact(DisplayPixel &d, const Pixel64 &value) {
 }
 
 // Steps 1 to 4 of the rule with the running result as destination.
-template <int Mode>
+template <BlendMode Mode>
 inline void displayBlendOne(const Pixel64 &layer, DisplayPixel &d, const BlendRowParams &p) {
-    if constexpr (Mode < kFirstAlphaMode) {
+    if constexpr (!isAlphaMode(Mode)) {
         if (layer.a == 0) return;
     }
     Source s = {layer.r, layer.g, layer.b, layer.a};
     reshape<Mode>(s, p);
-    constexpr int M = compositeModeOf(Mode);
+    constexpr BlendMode M = compositeModeOf(Mode);
     s.a = applyOpacity(s.a, p.opacity);
     const bool transparent = d.isFloat ? d.a == 0.0f : d.exact.a == 0;
     if (transparent) {
@@ -32,7 +32,7 @@ inline void displayBlendOne(const Pixel64 &layer, DisplayPixel &d, const BlendRo
         return;
     }
     if (s.a == 0) return;
-    if constexpr (M == 0) {
+    if constexpr (M == Normal) {
         if (s.a >= 65280) {
             setExact(d, {clampTo16(s.r), clampTo16(s.g), clampTo16(s.b), uint16_t(s.a)});
             return;
@@ -49,25 +49,19 @@ inline void displayBlendOne(const Pixel64 &layer, DisplayPixel &d, const BlendRo
     d.isFloat = true;
 }
 
-constexpr int kernelModeOf(int mode) {
-    return (mode >= kFirstLum4Mode && mode <= kLastLum4Mode) ? kFirstLum4Mode : mode;
-}
+constexpr BlendMode kernelModeOf(BlendMode mode) { return isLum4Mode(mode) ? kFirstLum4Mode : mode; }
 
-template <int Mode>
+template <BlendMode Mode>
 void displayRow(const Pixel64 *layer, DisplayPixel *running, int32_t count, const BlendRowParams &params) {
     for (int32_t i = 0; i < count; ++i) displayBlendOne<kernelModeOf(Mode)>(layer[i], running[i], params);
 }
 
 template <size_t... Modes>
 constexpr auto makeDisplayTable(std::index_sequence<Modes...>) {
-    return std::array<DisplayRowKernel, sizeof...(Modes)>{&displayRow<int(Modes)>...};
+    return std::array<DisplayRowKernel, sizeof...(Modes)>{&displayRow<BlendMode(Modes)>...};
 }
 
 constexpr auto kDisplayKernels = makeDisplayTable(std::make_index_sequence<kBlendModeCount>{});
 }  // namespace
 
-DisplayRowKernel displayRowKernel(int32_t mode) {
-    if (mode < 0) mode = 31;
-    if (mode >= kBlendModeCount) mode = kFirstAlphaMode;
-    return kDisplayKernels[size_t(mode)];
-}
+DisplayRowKernel displayRowKernel(BlendMode mode) { return kDisplayKernels[size_t(mode)]; }

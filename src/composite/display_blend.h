@@ -24,5 +24,5 @@ struct DisplayPixel {
 using DisplayRowKernel = void (*)(const Pixel64 *layer, DisplayPixel *running, int32_t count,
                                   const BlendRowParams &params);
 
-// The kernel of a blend mode, with the numbering of blendRowKernel.
-DisplayRowKernel displayRowKernel(int32_t mode);
+// The display kernel of a blend mode.
+DisplayRowKernel displayRowKernel(BlendMode mode);

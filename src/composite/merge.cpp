@@ -77,7 +77,7 @@ void mergeSlotIntoPacked(int32_t slotNumber, uint16_t *destination, int32_t x, i
     const bool masked = layerMaskOf(slotNumber, mask);
     MergeOptions options;
     options.mode = slot->blendMode;
-    options.maskMode = masked ? kBlendLayerMask : 0;
+    options.layerMasked = masked;
     options.opacity = slot->opacity;
     const PixelPlane target = {destination, width, height, width * 4};
     mergeCore(constPlaneOf(*slot), x, y, width, height, masked ? &mask : nullptr, target, 0, 0, options);
@@ -99,7 +99,7 @@ void mergeCore(const ConstPixelPlane &source, int32_t sourceX, int32_t sourceY, 
         const int64_t columns = c1 - c0, rows = r1 - r0;
         const int64_t sx = sourceX + c0, sy = sourceY + r0, dx = destinationX + c0, dy = destinationY + r0;
 
-        const bool useMask = mask && options.maskMode == kBlendLayerMask && validPlane(*mask);
+        const bool useMask = mask && options.layerMasked && validPlane(*mask);
         // The mask covers the columns before maskColumns and the rows before maskRows of the clipped rectangle.
         const int64_t maskColumns = useMask ? std::clamp<int64_t>(int64_t(mask->width) - sx, 0, columns) : 0;
         const int64_t maskRows = useMask ? std::clamp<int64_t>(int64_t(mask->height) - sy, 0, rows) : 0;
@@ -132,7 +132,7 @@ void mergeCore(const ConstPixelPlane &source, int32_t sourceX, int32_t sourceY, 
     });
 }
 
-bool mergeRGBA32IntoLayerBuffer(const uint8_t *image, uint16_t *destination, int32_t mode, int32_t opacity,
+bool mergeRGBA32IntoLayerBuffer(const uint8_t *image, uint16_t *destination, BlendMode mode, int32_t opacity,
                                 bool lock) {
     if (!image || !destination) return false;
     MergeOptions options;
@@ -171,9 +171,9 @@ extern "C" PLX_API void PLX_MergeLayer(int32_t sourceSlot, int32_t destinationSl
         const bool masked = layerMaskOf(sourceSlot, mask);
         MergeOptions options;
         options.mode = source->blendMode;
-        options.maskMode = masked ? kBlendLayerMask : 0;
+        options.layerMasked = masked;
         options.opacity = source->opacity;
-        options.sameAlphaMode = source->blendMode == destination->blendMode && source->blendMode >= kFirstAlphaMode;
+        options.sameAlphaMode = source->blendMode == destination->blendMode && isAlphaMode(source->blendMode);
         mergeCore(constPlaneOf(*source), 0, 0, canvas().width, canvas().height, masked ? &mask : nullptr,
                   planeOf(*destination), 0, 0, options);
     });
@@ -219,9 +219,9 @@ extern "C" PLX_API void PLX_MergeRGBA32Layer(const uint8_t *image, int32_t slot,
         LayerSlot *layer = slotWithPixels(slot);
         if (!image || !layer) return;
         MergeOptions options;
-        options.mode = mode;
+        options.mode = blendModeFromNumber(mode);
         options.opacity = opacity;
-        options.sameAlphaMode = mode == layer->blendMode && mode > 31;
+        options.sameAlphaMode = mode == int32_t(layer->blendMode) && isAlphaMode(layer->blendMode);
         mergeCanvasImage(image, planeOf(*layer), options);
     });
 }

@@ -19,8 +19,8 @@ struct PixelPlane {
 inline PixelPlane planeOf(LayerSlot &slot) { return {slot.pixels.get(), slot.width, slot.height, slot.stride}; }
 
 struct MergeOptions {
-    int32_t mode = 0;        // BlendMode of the source
-    int32_t maskMode = 0;    // 73 when the mask plane is to be applied
+    BlendMode mode = BlendMode::Normal;  // of the source
+    bool layerMasked = false;            // a "Layer Mask" slot masks the source
     int32_t opacity = 256;   // 1/256 steps
     int32_t alphaScale = 255;  // 0..255: source alpha x (alphaScale + 1) / 256
     bool lock = false;       // the destination alpha is never written
@@ -38,7 +38,7 @@ void mergeCore(const ConstPixelPlane &source, int32_t sourceX, int32_t sourceY, 
 // Merges a canvas-sized RGBA32 image (rows of canvasWidth x 4 bytes, each byte widened << 8) into a
 // canvas-sized layer buffer (rows of rowStride values) with a mode, opacity and lock; alpha scale
 // 255, no same-mode rule. Returns false when the image or the buffer is missing or memory ran out.
-bool mergeRGBA32IntoLayerBuffer(const uint8_t *image, uint16_t *destination, int32_t mode, int32_t opacity,
+bool mergeRGBA32IntoLayerBuffer(const uint8_t *image, uint16_t *destination, BlendMode mode, int32_t opacity,
                                 bool lock);
 
 // Flattens the visible layers of the rectangle (x, y, width, height) into a packed buffer of

@@ -121,7 +121,7 @@ void compositeRow(const RenderPlan &plan, int32_t y, RowScratch &scratch) {
         }
         if (k + 1 < plan.layers.size()) {
             const LayerSlot &maskSlot = layers.slots[plan.layers[k + 1]];
-            if (maskSlot.blendMode == kBlendLayerMask) {
+            if (maskSlot.blendMode == BlendMode::LayerMask) {
                 gatherRow(maskSlot, y, plan.columns, scratch.mask.data());
                 for (int32_t i = 0; i < count; ++i) {
                     const Pixel64 &m = scratch.mask[i];
@@ -202,7 +202,7 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
     const int32_t currentNumber = int32_t(current - layers.slots);
     for (int32_t n = 1; n < kSlotCount; ++n) {
         const LayerSlot &slot = layers.slots[n];
-        if (!slot.pixels || !slot.visible || slot.blendMode == kBlendTexturize3) continue;
+        if (!slot.pixels || !slot.visible || slot.blendMode == BlendMode::Texturize3) continue;
         if (layers.paintLayer.pixels && n <= currentNumber) plan.paintIndex = int32_t(plan.layers.size());
         plan.layers.push_back(n);
     }

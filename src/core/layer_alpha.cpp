@@ -69,7 +69,7 @@ extern "C" PLX_API void PLX_SetLayerAlpha(int32_t slot, int32_t value) {
 
 extern "C" PLX_API void PLX_NormalizeLayerAlpha(int32_t slot) {
     LayerSlot *layer = slotWithPixels(slot);
-    if (!layer || layer->blendMode > 31) return;
+    if (!layer || isAlphaMode(layer->blendMode)) return;
     const uint32_t opacity = layer->opacity;
     // An opacity above 100 % would overflow the channel; it saturates at opaque instead.
     forEachPixel(*layer, [opacity](Pixel64 &p) { p.a = uint16_t(std::min<uint32_t>((opacity * p.a) >> 8, 65535)); });

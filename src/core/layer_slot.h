@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "support/heap.h"
+#include "core/blend_mode.h"
 #include "core/pixel.h"
 
 constexpr int32_t kSlotCount = 272;
@@ -19,7 +20,7 @@ struct LayerSlot {
     uint16_t opacity = 0;     // 1/256 steps: 100 % is 256
     uint16_t alphaScale = 0;  // paint alpha x (alphaScale + 1) / 256
     char modeName[kModeNameCapacity] = {};
-    int32_t blendMode = 0;
+    BlendMode blendMode = BlendMode::Normal;
     // Dirty rectangle, right and bottom exclusive; kept for the paint layer only.
     int32_t extentLeft = 0, extentTop = 0, extentRight = 0, extentBottom = 0;
 
@@ -49,10 +50,6 @@ struct LayerTable {
 int32_t createTexture(int32_t slot);
 void deleteTexture();
 
-// Blend-mode number of a name, compared byte for byte; unknown or missing names give 0 ("Normal").
-int32_t lookupBlendMode(const char *name);
-// The name of a blend-mode number, or null (31 has none, nor has anything outside 0..75).
-const char *blendModeName(int32_t mode);
 // The visible "Layer Mask" slot that masks slot n, or 0.
 int32_t findLayerMask(int32_t n);
 
@@ -66,5 +63,3 @@ uint16_t opacityFromPercent(int32_t percent);
 // Copies a mode name when it fits (49 characters at most); false leaves the field as it was.
 bool copyModeName(char (&field)[kModeNameCapacity], const char *name);
 
-constexpr int32_t kBlendTexturize3 = 29;
-constexpr int32_t kBlendLayerMask = 73;

@@ -24,7 +24,7 @@ int32_t findLayerMask(int32_t n) {
     if (static_cast<uint32_t>(n) >= top) return 0;
     for (uint32_t i = static_cast<uint32_t>(n) + 1; i <= top && i < uint32_t(kSlotCount); ++i) {
         const LayerSlot &slot = layers.slots[i];
-        if (slot.pixels && slot.visible) return slot.blendMode == kBlendLayerMask ? int32_t(i) : 0;
+        if (slot.pixels && slot.visible) return slot.blendMode == BlendMode::LayerMask ? int32_t(i) : 0;
     }
     return 0;
 }
@@ -83,7 +83,7 @@ extern "C" PLX_API void PLX_SetLayerOptions(int32_t slot, int32_t visible, int32
     LayerTable &layers = layerTable();
     LayerSlot *layer = slotAt(slot);
     if (!layer) return;
-    if (layer->blendMode == kBlendTexturize3) deleteTexture();
+    if (layer->blendMode == BlendMode::Texturize3) deleteTexture();
     layer->visible = static_cast<uint8_t>(visible);
     layer->transparencyLocked = static_cast<uint8_t>(lock);
     layer->alphaScale = 255;
@@ -95,7 +95,7 @@ extern "C" PLX_API void PLX_SetLayerOptions(int32_t slot, int32_t visible, int32
     layers.topLayer = 1;
     for (int32_t n = 1; n < kSlotCount; ++n)
         if (layers.slots[n].pixels) layers.topLayer = n;
-    if (slot != layers.currentLayer && layer->visible && layer->blendMode == kBlendTexturize3)
+    if (slot != layers.currentLayer && layer->visible && layer->blendMode == BlendMode::Texturize3)
         createTexture(slot);
 }
 

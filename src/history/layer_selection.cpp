@@ -9,11 +9,11 @@ void selectLayer(int32_t slot) {
     LayerTable &layers = layerTable();
     LayerSlot *chosen = slotWithPixels(slot);
     if (!chosen) return;
-    if (chosen->blendMode == kBlendTexturize3) deleteTexture();
+    if (chosen->blendMode == BlendMode::Texturize3) deleteTexture();
     // The layer left behind becomes the texture source when it is a visible texture layer.
     if (slot != layers.currentLayer) {
         const LayerSlot *leaving = slotAt(layers.currentLayer);
-        if (leaving && leaving->visible && leaving->blendMode == kBlendTexturize3)
+        if (leaving && leaving->visible && leaving->blendMode == BlendMode::Texturize3)
             createTexture(layers.currentLayer);
     }
     layers.currentSlot = chosen;

@@ -33,7 +33,7 @@ void applyMaskToAlphaRGBA32(uint8_t *buffer) { PLX_ApplyMaskToAlpha_RGBA32(buffe
 
 void mergeRGBA32NormalIntoLayer(const uint8_t *image, LayerSlot &layer, int32_t opacity, bool lock) {
     if (!image || layer.empty() || layer.width != canvas().width || layer.height != canvas().height) return;
-    mergeRGBA32IntoLayerBuffer(image, layer.pixels.get(), 0, opacity, lock);
+    mergeRGBA32IntoLayerBuffer(image, layer.pixels.get(), BlendMode::Normal, opacity, lock);
 }
 
 int32_t highestSlotInUse() {

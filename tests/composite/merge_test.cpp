@@ -424,11 +424,11 @@ TEST_F(MergeTest, EightBitImageIntoALayerBuffer) {
     pixel(2, 0, 0) = {0, 0, 0, 1000};
     pixel(2, 1, 0) = {5, 5, 5, 65535};
     const uint8_t image[] = {255, 255, 255, 255, 0, 0, 0, 0};
-    EXPECT_TRUE(mergeRGBA32IntoLayerBuffer(image, slot(2).pixels.get(), 0, 256, true));
+    EXPECT_TRUE(mergeRGBA32IntoLayerBuffer(image, slot(2).pixels.get(), BlendMode::Normal, 256, true));
     EXPECT_EQ(pixel(2, 0, 0), (Pixel64{65280, 65280, 65280, 1000}));  // locked: alpha kept
     EXPECT_EQ(pixel(2, 1, 0), (Pixel64{5, 5, 5, 65535}));
-    EXPECT_FALSE(mergeRGBA32IntoLayerBuffer(nullptr, slot(2).pixels.get(), 0, 256, false));
-    EXPECT_FALSE(mergeRGBA32IntoLayerBuffer(image, nullptr, 0, 256, false));
+    EXPECT_FALSE(mergeRGBA32IntoLayerBuffer(nullptr, slot(2).pixels.get(), BlendMode::Normal, 256, false));
+    EXPECT_FALSE(mergeRGBA32IntoLayerBuffer(image, nullptr, BlendMode::Normal, 256, false));
 }
 
 TEST_F(MergeTest, MergeCoreClipsEveryBuffer) {
@@ -450,7 +450,7 @@ TEST_F(MergeTest, MergeCoreClipsEveryBuffer) {
     fill(2, kWhite80);
     std::vector<uint16_t> maskPixels = {0, 0, 0, 65535};  // one opaque black pixel
     const ConstPixelPlane mask = {maskPixels.data(), 1, 1, 4};
-    options.maskMode = 73;
+    options.layerMasked = true;
     mergeCore(source, 0, 0, 2, 2, &mask, planeOf(slot(2)), 0, 0, options);
     EXPECT_EQ(pixel(2, 0, 0), kWhite80);
     EXPECT_EQ(pixel(2, 1, 0), (Pixel64{1, 0, 0, 65535}));

@@ -78,7 +78,7 @@ TEST_F(Layers, OptionsStoreOpacityNameAndMode) {
     for (const Name &n : names) {
         PLX_SetLayerOptions(2, 3, 258, 100, n.name);
         EXPECT_STREQ(slot(2).modeName, n.stored);
-        EXPECT_EQ(slot(2).blendMode, n.mode) << (n.name ? n.name : "(null)");
+        EXPECT_EQ(int32_t(slot(2).blendMode), n.mode) << (n.name ? n.name : "(null)");
         EXPECT_EQ(slot(2).visible, 3);
         EXPECT_EQ(slot(2).transparencyLocked, 2);  // the low byte
     }
@@ -92,11 +92,11 @@ TEST_F(Layers, EveryNamedModeLooksUpToItsNumber) {
             continue;
         }
         ASSERT_NE(name, nullptr) << mode;
-        EXPECT_EQ(lookupBlendMode(name), mode) << name;
+        EXPECT_EQ(int32_t(lookupBlendMode(name)), mode) << name;
     }
     EXPECT_EQ(blendModeName(76), nullptr);
-    EXPECT_EQ(lookupBlendMode("Normal "), 0);
-    EXPECT_EQ(lookupBlendMode("Silhoulette"), 30);
+    EXPECT_EQ(lookupBlendMode("Normal "), BlendMode::Normal);
+    EXPECT_EQ(lookupBlendMode("Silhoulette"), BlendMode::Silhouette);
 }
 
 TEST_F(Layers, TopLayerFollowsTheHighestSlotWithPixels) {
@@ -129,7 +129,7 @@ TEST_F(Layers, CountSelectAndSwap) {
 
     PLX_SetLayerOptions(3, 0, 1, 50, "Screen");
     PLX_SwapLayers(2, 3);
-    EXPECT_EQ(slot(2).blendMode, 2);
+    EXPECT_EQ(slot(2).blendMode, BlendMode::Screen);
     EXPECT_EQ(slot(3).row(1)[1], (Pixel64{10, 20, 30, 40}));
     EXPECT_EQ(layerTable().currentSlot, &slot(2));  // the current slot is the table entry
     EXPECT_EQ(layerTable().traceSlot, &slot(0));

@@ -24,7 +24,7 @@ TEST_F(PaintLayer, CreatedCanvasSizedAndClearedThenReused) {
     EXPECT_EQ(paint.alphaScale, 255);
     EXPECT_EQ(paint.visible, 1);
     EXPECT_EQ(paint.transparencyLocked, 0);
-    EXPECT_EQ(paint.blendMode, 1);
+    EXPECT_EQ(paint.blendMode, BlendMode::Multiply);
     EXPECT_STREQ(paint.modeName, "Multiply");
     EXPECT_EQ(paint.row(4)[7], (Pixel64{0, 0, 0, 0}));
     expectEmptyExtent(paint, 8, 5);
@@ -34,7 +34,7 @@ TEST_F(PaintLayer, CreatedCanvasSizedAndClearedThenReused) {
     PLX_CreatePaintLayer(50, 50, tooLong.c_str());
     EXPECT_EQ(paint.row(2)[3], (Pixel64{9, 9, 9, 9}));  // reused without clearing
     EXPECT_STREQ(paint.modeName, "Multiply");          // a name too long keeps the old text
-    EXPECT_EQ(paint.blendMode, 0);
+    EXPECT_EQ(paint.blendMode, BlendMode::Normal);
     EXPECT_EQ(paint.opacity, 128);
     EXPECT_EQ(paint.alphaScale, 127);  // trunc(50 x 2.559)
     PLX_CreatePaintLayer(100, 100, nullptr);
@@ -77,9 +77,9 @@ TEST_F(PaintLayer, SwapDeleteAndCallsWithoutAPaintLayer) {
     PLX_CreatePaintLayer(100, 100, "Screen");
     layerTable().paintLayer.row(1)[1] = {7, 7, 7, 7};
     PLX_SwapPaintLayer(2);
-    EXPECT_EQ(slot(2).blendMode, 2);
+    EXPECT_EQ(slot(2).blendMode, BlendMode::Screen);
     EXPECT_EQ(pixel(2, 1, 1), (Pixel64{7, 7, 7, 7}));
-    EXPECT_EQ(layerTable().paintLayer.blendMode, 0);
+    EXPECT_EQ(layerTable().paintLayer.blendMode, BlendMode::Normal);
     PLX_SwapPaintLayer(2);
     PLX_DeletePaintLayer();
     EXPECT_FALSE(layerTable().paintLayer.pixels);

@@ -191,7 +191,7 @@ TEST_F(Render, OneLayerShowsWhatMergePixelGives) {
     for (int32_t mode = 0; mode <= 75; ++mode) {
         if (mode == 29) continue;  // texture layers are never composited
         PLX_SetLayerOptions(2, 1, 0, 70, blendModeName(mode) ? blendModeName(mode) : "");
-        layerTable().slots[2].blendMode = mode;
+        layerTable().slots[2].blendMode = BlendMode(mode);
         const auto out = render(0, 0, 3, 1);
         for (int i = 0; i < 3; ++i) {
             int32_t r = under.r, g = under.g, b = under.b, a = under.a;
