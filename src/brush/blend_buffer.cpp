@@ -333,20 +333,25 @@ extern "C" PLX_API void PLX_FilterBlendBuffer(int32_t kind, int32_t level) {
             Pixel64 &p = row[c];
             const uint16_t g = static_cast<uint16_t>((uint32_t(p.r) + p.g + p.b) / 3);
             uint16_t *channel[3] = {&p.r, &p.g, &p.b};
-            switch (kind) {
-                case 289: p.r = p.g = p.b = g; break;
-                case 290:
+            switch (BlendBufferFilter(kind)) {
+                // every channel becomes the grey (r + g + b) / 3
+                case BlendBufferFilter::Grey: p.r = p.g = p.b = g; break;
+                // 65535 - c
+                case BlendBufferFilter::Invert:
                     for (uint16_t *v : channel) *v = static_cast<uint16_t>(65535 - *v);
                     break;
-                case 291:
+                // c below the level becomes 0
+                case BlendBufferFilter::LowCut:
                     for (uint16_t *v : channel)
                         if (*v < t) *v = 0;
                     break;
-                case 292:
+                // c above the level becomes 65280
+                case BlendBufferFilter::HighCut:
                     for (uint16_t *v : channel)
                         if (*v > t) *v = 65280;
                     break;
-                case 519: p.a = g; break;
+                // alpha becomes the grey
+                case BlendBufferFilter::AlphaFromGrey: p.a = g; break;
                 default: return;
             }
         }

@@ -20,6 +20,15 @@ struct BlendBuffers {
 
 [[gnu::const]] BlendBuffers &blendBuffers();
 
+// The filters PLX_FilterBlendBuffer applies over the brush square, by the numbers hosts pass.
+enum class BlendBufferFilter : int32_t {
+    Grey = 289,
+    Invert = 290,
+    LowCut = 291,   // below level x 655.35
+    HighCut = 292,  // above level x 655.35
+    AlphaFromGrey = 519,
+};
+
 // Sets the number of buffers (lowered to 20); a changed count reallocates all of them, cleared.
 // Buffer 0 becomes the selected one either way.
 void setBlendBufferCount(int32_t n);

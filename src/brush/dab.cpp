@@ -718,7 +718,6 @@ void drawMaskDab(int32_t x, int32_t y) {
 void setSpecialisedDabRows(bool on) { specialisedRows = on; }
 
 extern "C" PLX_API void PLX_DrawDabGrit(int32_t x, int32_t y, int32_t red, int32_t green, int32_t blue) {
-    ToolState &t = toolState();
     currentColour() = {uint16_t(red & 0xFF00), uint16_t(green & 0xFF00), uint16_t(blue & 0xFF00), 65535};
     if (maskPlane().making) {
         drawMaskDab(x, y);

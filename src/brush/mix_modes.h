@@ -4,10 +4,120 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
-constexpr int32_t kMixPlain = 32;
-constexpr int32_t kMixMultiply = 33;
-constexpr int32_t kMixGreyHeight = 340;
+// The mix-mode numbers a host selects. Numbers are independent of the layer blend modes; any other
+// number is accepted and paints like Plain (below 32 like Multiply).
+enum class MixMode : int32_t {
+    Plain = 32,     // source over destination
+    Multiply = 33,  // also every number below 32
+    Screen = 34,
+    Darken = 35,
+    Lighten = 36,
+    Difference = 37,
+    Negation = 38,
+    Exclusion = 39,
+    Overlay = 40,
+    HardLight = 41,
+    SoftLight = 42,
+    Dodge = 43,
+    Burn = 44,
+    Reflect = 45,
+    Glow = 46,
+    Add = 47,
+    Subtract = 48,
+    TwoBanks = 249,
+    ThreeBanks = 250,
+    FourBanks = 251,
+    BankGradient = 252,
+    DarkToBank = 253,
+    LightToBank = 254,
+    BankEnds = 255,
+    KeepDarks = 256,
+    KeepLights = 257,
+    KeepBothEnds = 258,
+    BankDarksOnly = 259,
+    BankLightsOnly = 260,
+    Posterize4 = 261,
+    Posterize3 = 262,
+    BitReduce = 295,
+    GreyHeight = 340,
+    DarkerColour = 387,
+    LighterColour = 388,
+    Duotone = 425,
+};
+
+// Whether a table mode's result is then mixed with the paint by the mix amount: always, never, or
+// only where the result is the paint (or the first bank), not where it keeps the destination.
+enum class MixWithPaint : uint8_t { Always, Never, WhereNotDestination };
+
+struct MixModeInfo {
+    MixMode mode;
+    const char *name;
+    MixWithPaint withPaint;
+};
+
+// The modes above 33, which compute a result from the table of rules below; the one list that
+// isTableMixMode and the mixing rule come from.
+inline constexpr MixModeInfo kTableMixModes[] = {
+    {MixMode::Screen, "screen", MixWithPaint::Always},
+    {MixMode::Darken, "darken", MixWithPaint::Always},
+    {MixMode::Lighten, "lighten", MixWithPaint::Always},
+    {MixMode::Difference, "difference", MixWithPaint::Always},
+    {MixMode::Negation, "negation", MixWithPaint::Always},
+    {MixMode::Exclusion, "exclusion", MixWithPaint::Always},
+    {MixMode::Overlay, "overlay", MixWithPaint::Always},
+    {MixMode::HardLight, "hard light", MixWithPaint::Always},
+    {MixMode::SoftLight, "soft light", MixWithPaint::Always},
+    {MixMode::Dodge, "dodge", MixWithPaint::Always},
+    {MixMode::Burn, "burn", MixWithPaint::Always},
+    {MixMode::Reflect, "reflect", MixWithPaint::Always},
+    {MixMode::Glow, "glow", MixWithPaint::Always},
+    {MixMode::Add, "add", MixWithPaint::Always},
+    {MixMode::Subtract, "subtract", MixWithPaint::Always},
+    {MixMode::TwoBanks, "two banks", MixWithPaint::Always},
+    {MixMode::ThreeBanks, "three banks", MixWithPaint::Always},
+    {MixMode::FourBanks, "four banks", MixWithPaint::Always},
+    {MixMode::BankGradient, "bank gradient", MixWithPaint::Always},
+    {MixMode::DarkToBank, "dark to bank", MixWithPaint::Always},
+    {MixMode::LightToBank, "light to bank", MixWithPaint::Always},
+    {MixMode::BankEnds, "bank ends", MixWithPaint::Always},
+    {MixMode::KeepDarks, "keep darks", MixWithPaint::WhereNotDestination},
+    {MixMode::KeepLights, "keep lights", MixWithPaint::WhereNotDestination},
+    {MixMode::KeepBothEnds, "keep both ends", MixWithPaint::WhereNotDestination},
+    {MixMode::BankDarksOnly, "bank darks only", MixWithPaint::WhereNotDestination},
+    {MixMode::BankLightsOnly, "bank lights only", MixWithPaint::WhereNotDestination},
+    {MixMode::Posterize4, "posterize 4", MixWithPaint::Always},
+    {MixMode::Posterize3, "posterize 3", MixWithPaint::Always},
+    {MixMode::BitReduce, "bit reduce", MixWithPaint::Never},
+    {MixMode::GreyHeight, "grey height", MixWithPaint::Never},
+    {MixMode::DarkerColour, "darker colour", MixWithPaint::Always},
+    {MixMode::LighterColour, "lighter colour", MixWithPaint::Always},
+    {MixMode::Duotone, "duotone", MixWithPaint::Always},
+};
+
+constexpr int32_t kMixPlain = int32_t(MixMode::Plain);
+constexpr int32_t kMixMultiply = int32_t(MixMode::Multiply);
+
+namespace mixdetail {
+constexpr int32_t kNumberEnd = int32_t(MixMode::Duotone) + 1;
+struct TableIndex {
+    int8_t of[kNumberEnd] = {};  // 1 + index in kTableMixModes, 0 for numbers without a rule
+};
+constexpr TableIndex kIndex = [] {
+    TableIndex index;
+    for (size_t i = 0; i < std::size(kTableMixModes); ++i) index.of[int32_t(kTableMixModes[i].mode)] = int8_t(i + 1);
+    return index;
+}();
+}  // namespace mixdetail
+
+// The table entry of a mode number above 33, or null when the number has no rule of its own.
+constexpr const MixModeInfo *tableMixMode(int32_t mode) {
+    if (mode < 0 || mode >= mixdetail::kNumberEnd || mixdetail::kIndex.of[mode] == 0) return nullptr;
+    return &kTableMixModes[mixdetail::kIndex.of[mode] - 1];
+}
+// True for the numbers the table above 33 defines.
+constexpr bool isTableMixMode(int32_t mode) { return tableMixMode(mode) != nullptr; }
 
 struct MixSettings {
     int32_t mode = kMixPlain;
@@ -42,45 +152,57 @@ struct MixTableResult {
 inline int64_t clampTo(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
 inline uint32_t clamp16(int64_t v) { return static_cast<uint32_t>(clampTo(v, 0, 65535)); }
 
-// True for the numbers the table above 33 defines.
-inline bool isTableMixMode(int32_t mode) {
-    return (mode >= 34 && mode <= 48) || (mode >= 249 && mode <= 262) || mode == 295 || mode == kMixGreyHeight ||
-           mode == 387 || mode == 388 || mode == 425;
-}
-
 #define POLLUX_MIX_INLINE inline __attribute__((always_inline))
 
-// ---- Per-channel rules ----------------------------------------------------------------------
+// ---- Per-channel rules (d destination, p paint, one channel) --------------------------------
 
 inline int64_t mixChannel(int32_t mode, int64_t d, int64_t p, int32_t shift) {
-    switch (mode) {
-        case 34: return 65535 - (((65535 - d) * (65535 - p)) >> 16);
-        case 35: return d < p ? d : p;
-        case 36: return d > p ? d : p;
-        case 37: return d > p ? d - p : p - d;
-        case 38: {
+    switch (MixMode(mode)) {
+        // 65535 - (((65535 - d) x (65535 - p)) >> 16)
+        case MixMode::Screen: return 65535 - (((65535 - d) * (65535 - p)) >> 16);
+        // min(d, p)
+        case MixMode::Darken: return d < p ? d : p;
+        // max(d, p)
+        case MixMode::Lighten: return d > p ? d : p;
+        // |d - p|
+        case MixMode::Difference: return d > p ? d - p : p - d;
+        // 65535 - |65535 - d - p|
+        case MixMode::Negation: {
             const int64_t x = 65535 - d - p;
             return 65535 - (x < 0 ? -x : x);
         }
-        case 39: return d + p - ((d * p) >> 15);
-        case 40: return d < 32767 ? (d * p) >> 15 : 65535 - (((65535 - d) * (65535 - p)) >> 15);
-        case 41: return p < 32767 ? (d * p) >> 15 : 65535 - (((65535 - d) * (65535 - p)) >> 15);
-        case 42: {
+        // d + p - ((d x p) >> 15)
+        case MixMode::Exclusion: return d + p - ((d * p) >> 15);
+        // d < 32767: (d x p) >> 15, else 65535 - (((65535 - d) x (65535 - p)) >> 15)
+        case MixMode::Overlay: return d < 32767 ? (d * p) >> 15 : 65535 - (((65535 - d) * (65535 - p)) >> 15);
+        // as overlay, choosing by p < 32767
+        case MixMode::HardLight: return p < 32767 ? (d * p) >> 15 : 65535 - (((65535 - d) * (65535 - p)) >> 15);
+        // s, b = p, d / 65535 in float: s < 0.5: b(2s + b(1 - 2s)), else 2b(1 - s) + sqrt(b)(2s - 1)
+        case MixMode::SoftLight: {
             const float s = float(p) * (1.0f / 65535.0f);
             const float b = float(d) * (1.0f / 65535.0f);
             const float value = s < 0.5f ? b * (2.0f * s + b * (1.0f - 2.0f * s))
                                          : 2.0f * b * (1.0f - s) + std::sqrt(b) * (2.0f * s - 1.0f);
             return static_cast<int64_t>(value * 65535.0f);
         }
-        case 43: return p >= 65535 ? 65535 : clampTo((d * 65536) / (65535 - p), 0, 65535);
-        case 44: return p == 0 ? 0 : clampTo(65535 - ((65535 - d) * 65536) / p, 0, 65535);
-        case 45: return p >= 65535 ? 65535 : clampTo((d * d) / (65535 - p), 0, 65535);
-        case 46: return d >= 65535 ? 65535 : clampTo((p * p) / (65535 - d), 0, 65535);
-        case 47: return d + p > 65535 ? 65535 : d + p;
-        case 48: return d + p - 65535 < 0 ? 0 : d + p - 65535;
-        case 261: return p < 10922 ? 0 : p < 32767 ? 21845 : p < 54613 ? 43690 : 65535;
-        case 262: return p < 21845 ? 0 : p < 43690 ? 32767 : 65535;
-        case 295: {
+        // p >= 65535: 65535, else min(65535, (d x 65536) / (65535 - p))
+        case MixMode::Dodge: return p >= 65535 ? 65535 : clampTo((d * 65536) / (65535 - p), 0, 65535);
+        // p = 0: 0, else max(0, 65535 - ((65535 - d) x 65536) / p)
+        case MixMode::Burn: return p == 0 ? 0 : clampTo(65535 - ((65535 - d) * 65536) / p, 0, 65535);
+        // p >= 65535: 65535, else min(65535, d^2 / (65535 - p))
+        case MixMode::Reflect: return p >= 65535 ? 65535 : clampTo((d * d) / (65535 - p), 0, 65535);
+        // d >= 65535: 65535, else min(65535, p^2 / (65535 - d))
+        case MixMode::Glow: return d >= 65535 ? 65535 : clampTo((p * p) / (65535 - d), 0, 65535);
+        // min(65535, d + p)
+        case MixMode::Add: return d + p > 65535 ? 65535 : d + p;
+        // max(0, d + p - 65535)
+        case MixMode::Subtract: return d + p - 65535 < 0 ? 0 : d + p - 65535;
+        // four levels of p: 0, 21845, 43690, 65535
+        case MixMode::Posterize4: return p < 10922 ? 0 : p < 32767 ? 21845 : p < 54613 ? 43690 : 65535;
+        // three levels of p: 0, 32767, 65535
+        case MixMode::Posterize3: return p < 21845 ? 0 : p < 43690 ? 32767 : 65535;
+        // (p >> shift) << shift, arithmetic shifts, the count modulo 32
+        case MixMode::BitReduce: {
             const int32_t count = shift & 31;
             return int64_t((int32_t(p) >> count) << count);
         }
@@ -106,11 +228,23 @@ inline MixTableResult mixTable(int32_t mode, const int64_t p[3], const int64_t d
         out.mixed = false;
         out.alpha = MixAlpha::Destination;
     };
-    switch (mode) {
-        case 249: bank(m < 32767 ? 0 : 1); break;
-        case 250: bank(m < 21845 ? 0 : m < 43690 ? 1 : 2); break;
-        case 251: bank(m < 16383 ? 0 : m < 32767 ? 1 : m < 49151 ? 2 : 3); break;
-        case 252:
+    const MixModeInfo *info = tableMixMode(mode);
+    if (!info) {  // no rule of its own: the paint, unmixed
+        take(p);
+        out.mixed = false;
+        return out;
+    }
+    out.mixed = info->withPaint != MixWithPaint::Never;
+    // m is the paint's mean (r + g + b) / 3; bank k is the host's colour bank k.
+    switch (info->mode) {
+        // m < 32767: bank 0, else bank 1
+        case MixMode::TwoBanks: bank(m < 32767 ? 0 : 1); break;
+        // m by thirds: bank 0, 1, 2
+        case MixMode::ThreeBanks: bank(m < 21845 ? 0 : m < 43690 ? 1 : 2); break;
+        // m by quarters: bank 0, 1, 2, 3
+        case MixMode::FourBanks: bank(m < 16383 ? 0 : m < 32767 ? 1 : m < 49151 ? 2 : 3); break;
+        // m < 32767: bank 0 to bank 1 by k = 2m >> 8, else bank 1 to bank 2 by k = (2m - 65534) >> 8
+        case MixMode::BankGradient:
             if (m < 32767) {
                 const int64_t k = (2 * m) >> 8;
                 for (int c = 0; c < 3; ++c) out.c[c] = (int64_t(s.banks[0][c]) * (256 - k) + int64_t(s.banks[1][c]) * k) >> 8;
@@ -119,47 +253,54 @@ inline MixTableResult mixTable(int32_t mode, const int64_t p[3], const int64_t d
                 for (int c = 0; c < 3; ++c) out.c[c] = (int64_t(s.banks[1][c]) * (256 - k) + int64_t(s.banks[2][c]) * k) >> 8;
             }
             break;
-        case 253:
+        // m < 32767: bank 0, else d
+        case MixMode::DarkToBank:
             if (m < 32767) bank(0); else take(d);
             break;
-        case 254:
+        // m <= 32767: d, else bank 0
+        case MixMode::LightToBank:
             if (m <= 32767) take(d); else bank(0);
             break;
-        case 255:
+        // m < 20479: bank 0; m <= 49151: p; else bank 1
+        case MixMode::BankEnds:
             if (m < 20479) bank(0); else if (m <= 49151) take(p); else bank(1);
             break;
-        case 256:
+        // m >= 20479: p, else d with the destination's alpha
+        case MixMode::KeepDarks:
             if (m >= 20479) take(p); else keepDestination();
             break;
-        case 257:
+        // m <= 49151: p, else d with the destination's alpha
+        case MixMode::KeepLights:
             if (m <= 49151) take(p); else keepDestination();
             break;
-        case 258:
+        // m < 20479 or m > 49151: d with the destination's alpha, else p
+        case MixMode::KeepBothEnds:
             if (m < 20479 || m > 49151) keepDestination(); else take(p);
             break;
-        case 259:
+        // m > 12287: d with the destination's alpha, else bank 0
+        case MixMode::BankDarksOnly:
             if (m > 12287) keepDestination(); else bank(0);
             break;
-        case 260:
+        // m >= 57343: bank 0, else d with the destination's alpha
+        case MixMode::BankLightsOnly:
             if (m >= 57343) bank(0); else keepDestination();
             break;
-        case 295:
-            for (int k = 0; k < 3; ++k) out.c[k] = mixChannel(mode, d[k], p[k], s.shift);
-            out.mixed = false;
-            break;
-        case kMixGreyHeight:
+        // result and d all 32767, alpha m
+        case MixMode::GreyHeight:
             for (int k = 0; k < 3; ++k) out.c[k] = 32767;
-            out.mixed = false;
             out.alpha = MixAlpha::Mean;
             out.greyHeight = true;
             break;
-        case 387:
+        // luma(d) < luma(p): d, else p (whole colour; luma = (3r + 4g + b) >> 3)
+        case MixMode::DarkerColour:
             if (lumaOf(d) < lumaOf(p)) take(d); else take(p);
             break;
-        case 388:
+        // luma(d) > luma(p): d, else p (whole colour)
+        case MixMode::LighterColour:
             if (lumaOf(d) > lumaOf(p)) take(d); else take(p);
             break;
-        case 425:
+        // m < 32767: colour x k >> 8 with k = 2m >> 8, else colour to white by k = (2m - 65536) >> 8
+        case MixMode::Duotone:
             if (m < 32767) {
                 const int64_t k = (2 * m) >> 8;
                 for (int c = 0; c < 3; ++c) out.c[c] = (int64_t(s.current[c]) * k) >> 8;
@@ -168,13 +309,9 @@ inline MixTableResult mixTable(int32_t mode, const int64_t p[3], const int64_t d
                 for (int c = 0; c < 3; ++c) out.c[c] = (int64_t(s.current[c]) * (256 - k) + 65535 * k) >> 8;
             }
             break;
+        // the per-channel rules above
         default:
-            if (isTableMixMode(mode)) {
-                for (int k = 0; k < 3; ++k) out.c[k] = mixChannel(mode, d[k], p[k], s.shift);
-            } else {
-                take(p);
-                out.mixed = false;
-            }
+            for (int k = 0; k < 3; ++k) out.c[k] = mixChannel(mode, d[k], p[k], s.shift);
             break;
     }
     return out;
