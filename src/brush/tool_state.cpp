@@ -16,7 +16,6 @@
 #include "pollux.h"
 
 namespace {
-constexpr int32_t kGritMargin = 25;
 
 ToolState &tool() { return toolState(); }
 

@@ -36,7 +36,7 @@ void allocateCanvasBuffers(EngineState &state) {
     const size_t brush = static_cast<size_t>(state.canvas.maxBrushSize > 0 ? state.canvas.maxBrushSize : 0);
 
     for (HeapArray<uint8_t> &tile : state.brush.scratchTiles)
-        tile = x_NewCharUndoReduce((brush + 25) * (brush + 25));
+        tile = x_NewCharUndoReduce((brush + kGritMargin) * (brush + kGritMargin));
     state.brush.brushShapeBuffer = allocateOrThrow<uint16_t>(brush * brush);
     setBlendBufferCount(1);
 
