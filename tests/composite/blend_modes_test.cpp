@@ -10,24 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "canvas_fixture.h"
+#include "composite_fixture.h"
 #include "composite/blend_modes.h"
 #include "engine/engine_state.h"
 #include "pollux.h"
 
 namespace {
 
-class BlendTest : public CanvasTest {
-protected:
-    void SetUp() override {
-        CanvasTest::SetUp();
-        blendSettings() = BlendSettings{};
-    }
-    void TearDown() override {
-        blendSettings() = BlendSettings{};
-        CanvasTest::TearDown();
-    }
-};
+using BlendTest = CompositeTest;
 
 struct Rgba {
     int32_t r, g, b, a;

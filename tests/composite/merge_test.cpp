@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "canvas_fixture.h"
+#include "composite_fixture.h"
 #include "composite/blend_modes.h"
 #include "composite/merge.h"
 #include "engine/engine_state.h"
@@ -15,16 +15,8 @@
 
 namespace {
 
-class MergeTest : public CanvasTest {
+class MergeTest : public CompositeTest {
 protected:
-    void SetUp() override {
-        CanvasTest::SetUp();
-        blendSettings() = BlendSettings{};
-    }
-    void TearDown() override {
-        blendSettings() = BlendSettings{};
-        CanvasTest::TearDown();
-    }
 
     static std::vector<Pixel64> snapshot(int32_t n) {
         const LayerSlot &layer = slot(n);
