@@ -14,6 +14,7 @@
 #include "support/parallel_rows.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
+#include "support/fixed_point.h"
 
 namespace {
 
@@ -78,8 +79,6 @@ const uint16_t *enabledMask() {
     return maskPlane().enabled && maskPlane().levels ? maskPlane().levels.get() : nullptr;
 }
 
-inline uint16_t limit65280(int64_t v) { return static_cast<uint16_t>(clampTo(v, 0, 65280)); }
-inline uint16_t limit65535(int64_t v) { return static_cast<uint16_t>(clampTo(v, 0, 65535)); }
 
 Pixel64 *blendRow(uint16_t *pixels, int32_t row) {
     return reinterpret_cast<Pixel64 *>(pixels) + int64_t(row) * canvas().maxBrushSize;
@@ -103,13 +102,13 @@ void copyIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_
             if (mask) A = maskedAlpha(A, mask[int64_t(Y) * canvas().width + X]);
             Pixel64 &b = row[X - f.originX];
             if (A == 0) {
-                b = {c.r, c.g, c.b, limit65535((transparent ? k : int64_t(s)) * 256)};
+                b = {c.r, c.g, c.b, saturate16((transparent ? k : int64_t(s)) * 256)};
                 continue;
             }
             const int64_t xc[3] = {p.r, p.g, p.b};
             uint16_t out[3];
-            for (int i = 0; i < 3; ++i) out[i] = limit65280(((xc[i] * k + int64_t(s) * cc[i]) >> 8) + 1);
-            b = {out[0], out[1], out[2], limit65535((int64_t(A) * k + int64_t(s) * 65535) >> 8)};
+            for (int i = 0; i < 3; ++i) out[i] = saturate65280(((xc[i] * k + int64_t(s) * cc[i]) >> 8) + 1);
+            b = {out[0], out[1], out[2], saturate16((int64_t(A) * k + int64_t(s) * 65535) >> 8)};
         }
     }
 }
@@ -137,11 +136,11 @@ void mixIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t
                 continue;
             }
             if (k == 0) {
-                b.r = limit65280(b.r), b.g = limit65280(b.g), b.b = limit65280(b.b);
+                b.r = saturate65280(b.r), b.g = saturate65280(b.g), b.b = saturate65280(b.b);
                 continue;
             }
             if (b.a == 0) {
-                b = {limit65280(sp.r), limit65280(sp.g), limit65280(sp.b), static_cast<uint16_t>(sA)};
+                b = {saturate65280(sp.r), saturate65280(sp.g), saturate65280(sp.b), static_cast<uint16_t>(sA)};
                 continue;
             }
             const MixPixel paint{b.r, b.g, b.b, b.a};
@@ -149,9 +148,9 @@ void mixIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t
             const MixPixel r = blendBufferModeResult(paint, canvas, settings);
             const int64_t rc[3] = {r.r, r.g, r.b}, sc[3] = {sp.r, sp.g, sp.b};
             uint16_t out[3];
-            for (int i = 0; i < 3; ++i) out[i] = limit65280(((((rc[i] * keep) >> 8) + ((sc[i] * k) >> 8)) >> 8) + 1);
+            for (int i = 0; i < 3; ++i) out[i] = saturate65280(((((rc[i] * keep) >> 8) + ((sc[i] * k) >> 8)) >> 8) + 1);
             const int64_t alpha = (((int64_t(r.a) * keep) >> 8) + ((int64_t(sA) * k) >> 8)) >> 8;
-            b = {out[0], out[1], out[2], limit65535(alpha)};
+            b = {out[0], out[1], out[2], saturate16(alpha)};
         }
     });
 }
@@ -256,7 +255,7 @@ extern "C" PLX_API void PLX_DoCopyBlendBufferMask(int32_t x, int32_t y, int32_t 
         for (int32_t X = f.left; X < f.right; ++X) {
             const int64_t L = maskPlane().levels[int64_t(Y) * canvas().width + X];
             values[int64_t(Y - f.originY) * rowValues + (X - f.originX)] =
-                limit65280(((L * k + V * strength) >> 8) + 1);
+                saturate65280(((L * k + V * strength) >> 8) + 1);
         }
 }
 
@@ -303,8 +302,8 @@ extern "C" PLX_API void PLX_DoColorBlendBuffer(int32_t x, int32_t y, int32_t red
             Pixel64 &b = row[X - fp.originX];
             uint16_t *channel[3] = {&b.r, &b.g, &b.b};
             for (int i = 0; i < 3; ++i)
-                *channel[i] = b.a == 0 ? limit65280(C[i] * 256)
-                                       : limit65280(((((*channel[i] * (65536 - f)) >> 8) + C[i] * f) >> 8) + 1);
+                *channel[i] = b.a == 0 ? saturate65280(C[i] * 256)
+                                       : saturate65280(((((*channel[i] * (65536 - f)) >> 8) + C[i] * f) >> 8) + 1);
         }
     }
 }

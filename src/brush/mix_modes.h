@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include "support/fixed_point.h"
 
 // The mix-mode numbers a host selects. Numbers are independent of the layer blend modes; any other
 // number is accepted and paints like Plain (below 32 like Multiply).
@@ -149,8 +150,6 @@ struct MixTableResult {
     bool greyHeight = false;
 };
 
-inline int64_t clampTo(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
-inline uint32_t clamp16(int64_t v) { return static_cast<uint32_t>(clampTo(v, 0, 65535)); }
 
 #define POLLUX_MIX_INLINE inline __attribute__((always_inline))
 

@@ -10,6 +10,7 @@
 #include "core/layer_slot.h"
 #include "support/last_error.h"
 #include "pollux.h"
+#include "support/fixed_point.h"
 
 namespace {
 
@@ -80,10 +81,10 @@ BlendRowParams blendRowParams(BlendMode mode, int32_t opacity, bool lock) {
 void mergePixel(int32_t &red, int32_t &green, int32_t &blue, int32_t &alpha, int32_t sourceRed,
                 int32_t sourceGreen, int32_t sourceBlue, int32_t sourceAlpha, BlendMode mode, int32_t opacity,
                 bool lock) {
-    const Pixel64 source = {blend::clampTo16(sourceRed), blend::clampTo16(sourceGreen),
-                            blend::clampTo16(sourceBlue), blend::clampTo16(sourceAlpha)};
-    const Pixel64 before = {blend::clampTo16(red), blend::clampTo16(green), blend::clampTo16(blue),
-                            blend::clampTo16(alpha)};
+    const Pixel64 source = {saturate16(sourceRed), saturate16(sourceGreen),
+                            saturate16(sourceBlue), saturate16(sourceAlpha)};
+    const Pixel64 before = {saturate16(red), saturate16(green), saturate16(blue),
+                            saturate16(alpha)};
     Pixel64 after = before;
     const BlendRowParams params = blendRowParams(mode, opacity, lock);
     blendRowKernel(mode)(&source, nullptr, &after, 1, params);

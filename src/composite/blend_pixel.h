@@ -7,6 +7,7 @@
 
 #include "composite/blend_modes.h"
 #include "core/colour_space.h"
+#include "support/fixed_point.h"
 
 namespace blend {
 using enum BlendMode;
@@ -27,8 +28,6 @@ inline int32_t truncToInt(float v) {
     if (v >= 2147483520.0f) return INT32_MAX;
     return static_cast<int32_t>(v);
 }
-
-inline uint16_t clampTo16(int32_t v) { return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v)); }
 
 // 0..1, NaN as 0.
 inline float unitClamp(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
@@ -199,7 +198,7 @@ inline void writeClear(Pixel64 &d, bool lock) {
     if (!lock) d.a = 0;
 }
 inline void writeCopy(Pixel64 &d, const Source &s, bool lock) {
-    d.r = clampTo16(s.r), d.g = clampTo16(s.g), d.b = clampTo16(s.b);
+    d.r = saturate16(s.r), d.g = saturate16(s.g), d.b = saturate16(s.b);
     if (!lock) d.a = static_cast<uint16_t>(s.a);
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "composite/blend_pixel.h"
+#include "support/fixed_point.h"
 
 namespace {
 using namespace blend;
@@ -28,13 +29,13 @@ inline void displayBlendOne(const Pixel64 &layer, DisplayPixel &d, const BlendRo
         if (clearsTransparentDestination(M) || s.a == 0)
             setExact(d, {0, 0, 0, 0});
         else
-            setExact(d, {clampTo16(s.r), clampTo16(s.g), clampTo16(s.b), uint16_t(s.a)});
+            setExact(d, {saturate16(s.r), saturate16(s.g), saturate16(s.b), uint16_t(s.a)});
         return;
     }
     if (s.a == 0) return;
     if constexpr (M == Normal) {
         if (s.a >= 65280) {
-            setExact(d, {clampTo16(s.r), clampTo16(s.g), clampTo16(s.b), uint16_t(s.a)});
+            setExact(d, {saturate16(s.r), saturate16(s.g), saturate16(s.b), uint16_t(s.a)});
             return;
         }
     }

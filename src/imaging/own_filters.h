@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "imaging/filter_params.h"
+#include "support/fixed_point.h"
 
 namespace ownfilters {
 
@@ -34,7 +35,6 @@ inline const uint8_t *readPixel(const FilterParams &p, int32_t x, int32_t y) {
 inline uint8_t *writePixel(const FilterParams &p, int32_t x, int32_t y) {
     return p.dst + int64_t(y) * p.stride + int64_t(x) * 4;
 }
-inline int32_t clampByte(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : int32_t(v); }
 // (r + g + b) / 3, truncated.
 inline int32_t lum(const uint8_t *pixel) { return (pixel[0] + pixel[1] + pixel[2]) / 3; }
 
@@ -55,7 +55,7 @@ LabValue getLab(const FilterParams &p, int32_t x, int32_t y);
 inline void setRGBA(const FilterParams &p, int32_t x, int32_t y, int64_t r, int64_t g, int64_t b, int64_t a) {
     if (!inside(p, x, y)) return;
     uint8_t *q = writePixel(p, x, y);
-    q[0] = uint8_t(clampByte(r)), q[1] = uint8_t(clampByte(g)), q[2] = uint8_t(clampByte(b)), q[3] = uint8_t(clampByte(a));
+    q[0] = uint8_t(saturate8(r)), q[1] = uint8_t(saturate8(g)), q[2] = uint8_t(saturate8(b)), q[3] = uint8_t(saturate8(a));
 }
 void setValue(const FilterParams &p, int32_t x, int32_t y, double r, double g, double b, double a);
 void setHSL(const FilterParams &p, int32_t x, int32_t y, double h, double s, double l);
@@ -133,3 +133,4 @@ void runDirectionalPasses(FilterParams &p, Pair &&pair);
 }  // namespace ownfilters
 
 #include "imaging/filters/directional_passes.h"
+#include "support/fixed_point.h"

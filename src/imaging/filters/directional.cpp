@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "imaging/own_filters.h"
+#include "support/fixed_point.h"
 
 namespace ownfilters {
 namespace {
@@ -80,7 +81,7 @@ void antiAlias(FilterParams &p) {
             keep = s2;
         else
             return;
-        for (int c = 0; c < 4; ++c) n[c] = uint8_t(clampByte(int64_t((1.0 - keep) * pp[c] + keep * n[c])));
+        for (int c = 0; c < 4; ++c) n[c] = uint8_t(saturate8(int64_t((1.0 - keep) * pp[c] + keep * n[c])));
     });
 }
 

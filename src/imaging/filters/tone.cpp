@@ -5,6 +5,7 @@
 #include "core/layer_slot.h"
 #include "imaging/own_filters.h"
 #include "pollux.h"
+#include "support/fixed_point.h"
 
 namespace ownfilters {
 
@@ -20,8 +21,8 @@ void basicThreshold(FilterParams &p) {
 
 void alphaEdgeColor(FilterParams &p) {
     const int32_t low = int32_t(p.slider4 * 255.0), high = int32_t(p.slider5 * 255.0);
-    const int32_t r = clampByte(int64_t(p.slider1 * 255.0)), g = clampByte(int64_t(p.slider2 * 255.0)),
-                  b = clampByte(int64_t(p.slider3 * 255.0));
+    const int32_t r = saturate8(int64_t(p.slider1 * 255.0)), g = saturate8(int64_t(p.slider2 * 255.0)),
+                  b = saturate8(int64_t(p.slider3 * 255.0));
     const bool opaque = p.flag1 == 1;
     for (int32_t y = 0; y < p.height; ++y)
         for (int32_t x = 0; x < p.width; ++x) {
@@ -57,7 +58,7 @@ void hyperContrast(FilterParams &p) {
             const double t = (hi + lo) * 0.00196078431372549;
             auto curve = [&](int32_t v) {
                 const int32_t dark = (255 - v) * (255 - v) / a, light = v * v / a;
-                return clampByte(int64_t((1.0 - t) * (255 - dark) + t * light));
+                return saturate8(int64_t((1.0 - t) * (255 - dark) + t * light));
             };
             setRGBA(p, x, y, curve(c.r), curve(c.g), curve(c.b), c.a);
         }
@@ -156,7 +157,7 @@ void fader(FilterParams &p) {
             }
             if (p.flag4) {
                 const Rgba c = getRGBA(p, x, y);
-                writePixel(p, x, y)[3] = uint8_t(clampByte(int64_t(k * c.a)));
+                writePixel(p, x, y)[3] = uint8_t(saturate8(int64_t(k * c.a)));
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "support/heap.h"
 #include "imaging/own_filters.h"
 #include "platform/gaussian_blur.h"
+#include "support/fixed_point.h"
 
 namespace ownfilters {
 namespace {
@@ -51,7 +52,7 @@ void vignette(FilterParams &p) {
     int32_t background = 0, level = 255;
     if (p.flag3 == 0) background = int32_t(255.0 - p.slider6 * 255.0), level = 255;
     else if (p.flag3 == 1) background = 0, level = int32_t(p.slider6 * 255.0);
-    std::memset(shape.get(), clampByte(background), pixels);
+    std::memset(shape.get(), saturate8(background), pixels);
 
     int32_t mx = (w - 2 * int32_t(w * p.slider5)) / 2, my = (h - 2 * int32_t(h * p.slider5)) / 2;
     if (p.flag5) mx = my = w < h ? my : mx;
@@ -60,10 +61,10 @@ void vignette(FilterParams &p) {
 
     if (p.flag4) {
         if (w - mx - 1 >= mx && h - my >= my)
-            fillRectangle(shape.get(), w, h, mx, my, w - mx - 1, h - my, uint8_t(clampByte(level)));
+            fillRectangle(shape.get(), w, h, mx, my, w - mx - 1, h - my, uint8_t(saturate8(level)));
     } else {
         fillEllipse(shape.get(), w, h, w / 2, h / 2, std::max(2, (w - 2 * mx) / 2), std::max(2, (h - 2 * my) / 2),
-                    uint8_t(clampByte(level)));
+                    uint8_t(saturate8(level)));
     }
     if (!platform::gaussianBlur8(shape.get(), size_t(w), blurred.get(), size_t(w), w, h, 1, softness)) return;
 
