@@ -116,6 +116,10 @@ void paintPixel(uint8_t *pixel, const Paint &paint, double coverage) {
     pixel[3] = toByte(alpha * 255);
 }
 
+namespace {
+constexpr int64_t kParallelShapeArea = 256 * 256;
+}  // namespace
+
 CoverageMask::CoverageMask(const Picture &picture)
     : picture_(picture), coverage_(size_t(picture.width) * size_t(picture.height), 0),
       dirtyX0_(picture.width), dirtyY0_(picture.height), dirtyX1_(-1), dirtyY1_(-1) {}
@@ -237,7 +241,9 @@ void CoverageMask::box(double cx, double cy, double hw, double hh, double radian
 void CoverageMask::flush(const Paint &paint) {
     if (dirtyX1_ < dirtyX0_) return;
     const int32_t x0 = dirtyX0_, x1 = dirtyX1_;
-    forEachRow(dirtyY0_, dirtyY1_ + 1, aboveParallelPixelThreshold(x1 - x0 + 1, dirtyY1_ - dirtyY0_ + 1),
+    // Most shapes cover a small box, where waking threads costs more than painting it.
+    const bool large = int64_t(x1 - x0 + 1) * (dirtyY1_ - dirtyY0_ + 1) > kParallelShapeArea;
+    forEachRow(dirtyY0_, dirtyY1_ + 1, large,
                [&](int32_t y) {
                    uint8_t *row = coverage_.data() + size_t(y) * size_t(picture_.width);
                    for (int32_t x = x0; x <= x1; ++x) {

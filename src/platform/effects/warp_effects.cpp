@@ -255,27 +255,34 @@ bool zoomEffect(const Picture &p, const Values &v) {
 }
 
 // 3 = border in percent of each side: near the edges the picture fades into its copy shifted by
-// half a picture, so opposite edges meet and the result tiles without seams.
+// half a picture, first across, then up and down, so opposite edges meet and the result tiles
+// without seams (the shifted copy's own seam lies in the middle, where the fade keeps the picture).
 bool seamlessEffect(const Picture &p, const Values &v) {
     const double borderX = v[3] / 100.0 * p.width, borderY = v[3] / 100.0 * p.height;
     if (borderX < 0.5 && borderY < 0.5) return true;
-    const std::vector<uint8_t> source(p.bgra, p.bgra + p.bytes());
-    const int32_t halfX = p.width / 2, halfY = p.height / 2;
     auto weight = [](double distance, double border) {
         if (border < 0.5) return 0.0;
         const double t = clamp01(1 - distance / border);
         return t * t * (3 - 2 * t);
     };
+    std::vector<uint8_t> source(p.bgra, p.bgra + p.bytes());
+    const int32_t halfX = p.width / 2, halfY = p.height / 2;
     forEachRow(p.height, p.inParallel(), [&](int32_t y) {
-        const double wy = weight(std::min(y + 0.5, p.height - y - 0.5), borderY);
-        const int32_t qy = (y + halfY) % p.height;
         uint8_t *out = p.at(0, y);
+        const uint8_t *row = source.data() + size_t(y) * p.width * 4;
         for (int32_t x = 0; x < p.width; ++x) {
-            const double m = std::max(wy, weight(std::min(x + 0.5, p.width - x - 0.5), borderX));
-            const uint8_t *a = source.data() + (size_t(y) * p.width + x) * 4;
-            const uint8_t *b = source.data() + (size_t(qy) * p.width + (x + halfX) % p.width) * 4;
+            const double m = weight(std::min(x + 0.5, p.width - x - 0.5), borderX);
+            const uint8_t *a = row + x * 4, *b = row + ((x + halfX) % p.width) * 4;
             for (int32_t c = 0; c < 4; ++c) out[x * 4 + c] = toByte(a[c] + (b[c] - a[c]) * m);
         }
+    });
+    source.assign(p.bgra, p.bgra + p.bytes());
+    forEachRow(p.height, p.inParallel(), [&](int32_t y) {
+        const double m = weight(std::min(y + 0.5, p.height - y - 0.5), borderY);
+        uint8_t *out = p.at(0, y);
+        const uint8_t *a = source.data() + size_t(y) * p.width * 4;
+        const uint8_t *b = source.data() + size_t((y + halfY) % p.height) * p.width * 4;
+        for (int32_t i = 0; i < p.width * 4; ++i) out[i] = toByte(a[i] + (b[i] - a[i]) * m);
     });
     return true;
 }
