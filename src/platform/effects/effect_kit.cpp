@@ -41,8 +41,8 @@ double blendChannel(int32_t mode, double under, double over) {
 }
 }  // namespace
 
-void sampleBilinear(const uint8_t *source, int32_t width, int32_t height, double sx, double sy, Edge edge,
-                    double out[4]) {
+void sampleBilinearAtEdge(const uint8_t *source, int32_t width, int32_t height, double sx, double sy, Edge edge,
+                          double out[4]) {
     out[0] = out[1] = out[2] = out[3] = 0;
     if (!std::isfinite(sx) || !std::isfinite(sy)) return;
     // Far outside: nothing to sample (also keeps the integer conversions in range).
@@ -289,12 +289,31 @@ double valueNoise(uint32_t seed, double x, double y) {
     return lerp(lerp(corner(0, 0), corner(1, 0), fx), lerp(corner(0, 1), corner(1, 1), fx), fy);
 }
 
+namespace {
+// 256 unit gradients round the circle, looked up by hash instead of computing a sine and cosine
+// at every lattice corner.
+struct GradientTable {
+    double x[256], y[256];
+    GradientTable() {
+        for (int32_t i = 0; i < 256; ++i) {
+            x[i] = std::cos(i * 2 * M_PI / 256);
+            y[i] = std::sin(i * 2 * M_PI / 256);
+        }
+    }
+};
+const GradientTable &gradients() {
+    static const GradientTable table;
+    return table;
+}
+}  // namespace
+
 double gradientNoise(uint32_t seed, double x, double y) {
+    const GradientTable &g = gradients();
     const int32_t ix = cellOf(x), iy = cellOf(y);
     const double rx = x - ix, ry = y - iy;
     auto corner = [&](int32_t i, int32_t j) {
-        const double angle = hashUnit(seed, ix + i, iy + j, 7) * 2 * M_PI;
-        return std::cos(angle) * (rx - i) + std::sin(angle) * (ry - j);
+        const uint32_t k = hashPoint(seed, ix + i, iy + j, 7) >> 24;
+        return g.x[k] * (rx - i) + g.y[k] * (ry - j);
     };
     const double fx = fade(rx), fy = fade(ry);
     // Gradient noise of unit gradients stays within about +-0.71; scale it to about +-1.

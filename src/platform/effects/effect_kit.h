@@ -24,7 +24,8 @@ struct Picture {
 };
 
 inline double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-inline uint8_t toByte(double v) { return uint8_t(std::lround(v < 0 ? 0 : (v > 255 ? 255 : v))); }
+// Nearest byte, halves away from zero (as lround, for the non-negative values it sees).
+inline uint8_t toByte(double v) { return uint8_t((v < 0 ? 0 : (v > 255 ? 255 : v)) + 0.5); }
 // Rec. 601 luminance of a BGRA pixel, 0..255.
 inline double luminance(const uint8_t *p) { return 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2]; }
 
@@ -63,8 +64,21 @@ inline uint32_t seedOf(double value) { return uint32_t(int64_t(value)); }
 enum class Edge { Transparent, Clamp, Wrap };
 
 // Bilinear sample of all four channels at picture coordinates (sx, sy) (pixel centres at integers).
-void sampleBilinear(const uint8_t *source, int32_t width, int32_t height, double sx, double sy, Edge edge,
-                    double out[4]);
+// Points whose four neighbours are not all inside go through the edge rule.
+void sampleBilinearAtEdge(const uint8_t *source, int32_t width, int32_t height, double sx, double sy, Edge edge,
+                          double out[4]);
+inline void sampleBilinear(const uint8_t *source, int32_t width, int32_t height, double sx, double sy, Edge edge,
+                           double out[4]) {
+    if (sx >= 0 && sy >= 0 && sx < width - 1 && sy < height - 1) {
+        const int32_t x0 = int32_t(sx), y0 = int32_t(sy);
+        const double fx = sx - x0, fy = sy - y0;
+        const uint8_t *p = source + (size_t(y0) * size_t(width) + size_t(x0)) * 4, *q = p + size_t(width) * 4;
+        const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+        for (int32_t k = 0; k < 4; ++k) out[k] = w00 * p[k] + w10 * p[4 + k] + w01 * q[k] + w11 * q[4 + k];
+        return;
+    }
+    sampleBilinearAtEdge(source, width, height, sx, sy, edge, out);
+}
 
 // Runs the inverse map `map(x, y, sx, sy)` for every pixel and resamples the picture through it.
 // The source copy is made before the row loop; rows run in parallel.

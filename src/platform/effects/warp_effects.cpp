@@ -67,7 +67,7 @@ bool rotateEffect(const Picture &picture, const Values &v) {
             sampleBilinear(source.data(), width, height, sx, sy, Edge::Transparent, sample);
             for (int32_t k = 0; k < 4; ++k) {
                 const double original = source[(size_t(y) * width + x) * 4 + k];
-                out[x * 4 + k] = uint8_t(std::lround(original + (sample[k] - original) * mix));
+                out[x * 4 + k] = toByte(original + (sample[k] - original) * mix);
             }
         }
     });
@@ -81,10 +81,16 @@ bool twirlEffect(const Picture &p, const Values &v) {
     if (v[3] == 0 || radius < 0.5) return true;
     const double angle = radians(v[3]), power = 1 + v[5] / 25.0;
     const double cx = centreX(p), cy = centreY(p);
+    // The turn by distance from the centre, tabulated and interpolated.
+    constexpr int32_t kSteps = 2048;
+    std::vector<double> turns(kSteps + 2);
+    for (int32_t i = 0; i <= kSteps + 1; ++i) turns[i] = angle * std::pow(std::max(0.0, 1 - double(i) / kSteps), power);
     remap(p, v[7] >= 0.5 ? Edge::Wrap : Edge::Clamp, [&](int32_t x, int32_t y, double &sx, double &sy) {
-        const double dx = x - cx, dy = y - cy, d = std::hypot(dx, dy);
-        if (d >= radius) return;
-        const double turn = angle * std::pow(1 - d / radius, power);
+        const double dx = x - cx, dy = y - cy, d2 = dx * dx + dy * dy;
+        if (d2 >= radius * radius) return;
+        const double at = std::sqrt(d2) / radius * kSteps;
+        const int32_t i = int32_t(at);
+        const double turn = turns[i] + (turns[i + 1] - turns[i]) * (at - i);
         const double c = std::cos(turn), s = std::sin(turn);
         sx = c * dx - s * dy + cx;
         sy = s * dx + c * dy + cy;
