@@ -254,8 +254,9 @@ TEST(ScriptEffectTable, SeededEffectsRepeatForTheSameSeedAndDifferForAnother) {
     }
 }
 
+// Large enough that long strokes are painted by parallel rows too.
 TEST(ScriptEffectTable, OneAndFourThreadsGiveTheSamePicture) {
-    const int32_t w = 120, h = 90;
+    const int32_t w = 300, h = 260;
     const int32_t before = omp_get_max_threads();
     for (const platform::ScriptEffectSample &s : platform::scriptEffectGallery()) {
         SCOPED_TRACE(s.name);

@@ -116,6 +116,12 @@ std::vector<EffectSpec> buildTable() {
     effect(56, "scratch", "Scratch", scratchEffect,
            {{3, "seed", 0, kSeedMax, 17}, {4, "count", 0, 2000, 30}, {5, "length", 0, 100, 60},
             {6, "intensity", 0, 100, 70}, {7, "dark", 0, 1, 0}, {8, "vertical", 0, 1, 0}});
+    // Gallery samples that show a switch's look where it is the more telling one.
+    for (EffectSpec &spec : t)
+        for (ValueSpec &value : spec.values)
+            if ((spec.number == 55 && value.index == 12) || (spec.number == 11 && value.index == 12) ||
+                (spec.number == 3 && value.index == 12) || (spec.number == 58 && value.index == 12))
+                value.sample = 1;
     std::sort(t.begin(), t.end(), [](const EffectSpec &a, const EffectSpec &b) { return a.number < b.number; });
     return t;
 }

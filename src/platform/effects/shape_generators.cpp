@@ -175,13 +175,17 @@ bool blobsGenerator(const Picture &p, const Values &v) {
     const double soft = v[10] / 100.0 * mean / 4, ring = widthOf(v[6], 2) / 2;
     forEachRow(p.height, p.inParallel(), [&](int32_t y) {
         for (int32_t x = 0; x < p.width; ++x) {
-            double field = 0;
+            double field = 0, gx = 0, gy = 0;
             for (int32_t i = 0; i < count; ++i) {
                 const double dx = x + 0.5 - xs[i], dy = y + 0.5 - ys[i];
-                field += r2[i] / std::max(dx * dx + dy * dy, 1e-6);
+                const double d2 = std::max(dx * dx + dy * dy, 1e-6), f = r2[i] / d2;
+                field += f;
+                gx -= 2 * f * dx / d2;
+                gy -= 2 * f * dy / d2;
             }
-            // About the distance inside the surface in pixels (exact for a lone blob's rim).
-            const double inside = (std::sqrt(field) - 1) * mean;
+            // The distance inside the surface field = 1 in pixels, to first order.
+            // Well inside (near a centre the first-order distance means nothing) counts as deep.
+            const double inside = field > 2 ? 1e9 : (field - 1) / std::max(std::hypot(gx, gy), 1e-9);
             const double coverage = rings ? clamp01(ring + 0.5 - std::fabs(inside)) : clamp01(0.5 + inside / (1 + soft));
             if (coverage <= 0) continue;
             Paint paint = base;
