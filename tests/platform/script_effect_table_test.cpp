@@ -4,6 +4,8 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -312,5 +314,85 @@ TEST(ScriptEffectTable, ValuesAreLimitedToTheirRanges) {
     EXPECT_EQ(limited[5], 5000);
     EXPECT_EQ(limited[13], 255);
     EXPECT_EQ(limited[0], 0);
+}
+}  // namespace
+
+namespace {
+const uint8_t *px(const std::vector<uint8_t> &p, int32_t w, int32_t x, int32_t y) { return &p[(size_t(y) * w + x) * 4]; }
+
+// One value per effect that follows from its own arithmetic.
+TEST(ScriptEffectTable, ReferenceValues) {
+    const int32_t w = 41, h = 31;
+    const std::vector<uint8_t> flat = [&] {
+        std::vector<uint8_t> p(size_t(w) * h * 4);
+        for (size_t i = 0; i < p.size(); i += 4) p[i] = 90, p[i + 1] = 140, p[i + 2] = 200, p[i + 3] = 255;
+        return p;
+    }();
+    const std::vector<uint8_t> detailed = testPicture(w, h);
+    struct Case {
+        const char *what;
+        int32_t number;
+        Values values;
+        bool onFlat;
+        std::function<void(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after)> check;
+    };
+    const std::vector<Case> cases = {
+        {"a grey relief of a flat picture is mid grey", 23, {{3, 100}, {4, 135}, {5, 45}}, true,
+         [&](auto &, auto &a) {
+             for (size_t i = 0; i < a.size(); i += 4) ASSERT_EQ((int)a[i], 128);
+         }},
+        {"a flat picture has no edges", 19, {{3, 100}, {5, 100}}, true,
+         [&](auto &, auto &a) {
+             for (size_t i = 0; i < a.size(); i += 4) ASSERT_EQ((int)a[i] + a[i + 1] + a[i + 2], 0);
+         }},
+        {"a flat picture has no bumps", 27, {{3, 100}, {4, 20}, {5, 30}}, true, [&](auto &b, auto &a) { EXPECT_EQ(a, b); }},
+        {"the twirl keeps the centre and everything beyond its radius", 6, {{3, 200}, {4, 30}}, false,
+         [&](auto &b, auto &a) {
+             EXPECT_EQ(0, std::memcmp(px(a, w, 20, 15), px(b, w, 20, 15), 4));
+             EXPECT_EQ(0, std::memcmp(px(a, w, 0, 0), px(b, w, 0, 0), 4));
+             EXPECT_EQ(0, std::memcmp(px(a, w, 40, 30), px(b, w, 40, 30), 4));
+         }},
+        {"the zoom keeps its centre and doubles distances from it", 50, {{3, 25}, {4, 50}, {5, 50}}, false,
+         [&](auto &b, auto &a) {
+             EXPECT_EQ(0, std::memcmp(px(a, w, 20, 15), px(b, w, 20, 15), 4));
+             EXPECT_EQ(0, std::memcmp(px(a, w, 30, 15), px(b, w, 25, 15), 4));
+             EXPECT_EQ(0, std::memcmp(px(a, w, 20, 5), px(b, w, 20, 10), 4));
+         }},
+        {"a 45-degree tilt shifts each row by its distance from the middle row", 54, {{3, 0}, {4, 0}}, false,
+         [&](auto &b, auto &a) {
+             // shear -1: the row 5 below the middle shows the pixels 5 further right.
+             for (int32_t x = 0; x < w; ++x)
+                 ASSERT_EQ(0, std::memcmp(px(a, w, x, 20), px(b, w, (x + 5) % w, 20), 4)) << x;
+         }},
+        {"voxel blocks are one colour inside their bevel", 22, {{3, 10}}, false,
+         [&](auto &, auto &a) {
+             for (int32_t y = 2; y < 8; ++y)
+                 for (int32_t x = 2; x < 8; ++x) ASSERT_EQ(0, std::memcmp(px(a, w, x, y), px(a, w, 2, 2), 4));
+         }},
+        {"seamless edges meet: the first and last columns match closely", 52, {{3, 30}}, false,
+         [&](auto &b, auto &a) {
+             int32_t before = 0, after = 0;
+             for (int32_t y = 0; y < h; ++y)
+                 for (int32_t c = 0; c < 3; ++c) {
+                     before += std::abs(px(b, w, 0, y)[c] - px(b, w, w - 1, y)[c]);
+                     after += std::abs(px(a, w, 0, y)[c] - px(a, w, w - 1, y)[c]);
+                 }
+             EXPECT_LT(after * 4, before);
+         }},
+        {"a full-strength colorize keeps each pixel's brightness", 28, {{3, 30}, {4, 200}, {5, 255}}, false,
+         [&](auto &b, auto &a) {
+             for (size_t i = 0; i < a.size(); i += 4)
+                 ASSERT_NEAR(platform::effects::luminance(&a[i]), platform::effects::luminance(&b[i]), 3.0) << i;
+         }},
+        {"waves leave the centre in place", 16, {{3, 80}, {4, 50}}, false,
+         [&](auto &b, auto &a) { EXPECT_EQ(0, std::memcmp(px(a, w, 20, 15), px(b, w, 20, 15), 4)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = c.onFlat ? flat : detailed;
+        const auto before = p;
+        ASSERT_TRUE(run(p, w, h, c.number, c.values));
+        c.check(before, p);
+    }
 }
 }  // namespace

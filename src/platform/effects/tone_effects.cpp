@@ -159,18 +159,29 @@ bool bumpEffect(const Picture &p, const Values &v) {
 }
 
 // 3 = hue (0..255 for a full turn), 4 = saturation (0..255), 5 = strength (0..255; 0 changes
-// nothing): each pixel takes the hue and saturation and keeps its own brightness.
+// nothing): each pixel takes the hue and saturation and keeps its own brightness (Rec. 601): the
+// hue's colour difference is added to the pixel's grey, shortened where it would leave 0..255.
 bool colorizeEffect(const Picture &p, const Values &v) {
     const double strength = v[5] / 255.0;
     if (strength == 0) return true;
-    const double hue = v[3] / 255.0 * 360, saturation = v[4] / 255.0;
+    double r, g, b;
+    hslToRgb(v[3] / 255.0 * 360, 1.0, 0.5, r, g, b);
+    const double hueLuma = 0.114 * b + 0.587 * g + 0.299 * r;
+    const double difference[3] = {b - hueLuma, g - hueLuma, r - hueLuma};  // blue, green, red; no brightness
+    const double saturation = v[4] / 255.0;
     forEachRow(p.height, p.inParallel(), [&](int32_t y) {
         for (int32_t x = 0; x < p.width; ++x) {
             uint8_t *px = p.at(x, y);
-            double r, g, b;
-            hslToRgb(hue, saturation, luminance(px) / 255.0, r, g, b);
-            const double target[3] = {b * 255, g * 255, r * 255};
-            for (int32_t c = 0; c < 3; ++c) px[c] = toByte(px[c] + (target[c] - px[c]) * strength);
+            const double grey = luminance(px) / 255.0;
+            double k = saturation;
+            for (int32_t c = 0; c < 3; ++c) {
+                if (difference[c] > 0) k = std::min(k, (1 - grey) / difference[c]);
+                if (difference[c] < 0) k = std::min(k, grey / -difference[c]);
+            }
+            for (int32_t c = 0; c < 3; ++c) {
+                const double target = (grey + k * difference[c]) * 255;
+                px[c] = toByte(px[c] + (target - px[c]) * strength);
+            }
         }
     });
     return true;
