@@ -18,7 +18,10 @@ struct AddedEffect {
 struct Session {
     std::vector<AddedEffect> effects;
     effects::EffectScript script;
+    std::string scriptPath;
     bool scriptLoaded = false;
+    // The size last reported to the caller: the picture it allocated for the render.
+    int32_t reportedWidth = 0, reportedHeight = 0;
 };
 
 Session &session() {
@@ -31,8 +34,11 @@ constexpr size_t kMaxAddedEffects = 256;
 }  // namespace
 
 void beginScriptEffects() {
-    session().effects.clear();
-    session().scriptLoaded = false;
+    Session &s = session();
+    s.effects.clear();
+    s.scriptLoaded = false;
+    s.scriptPath.clear();
+    s.reportedWidth = s.reportedHeight = 0;
 }
 void endScriptEffects() { beginScriptEffects(); }
 
@@ -40,6 +46,7 @@ bool loadEffectScript(const char *path) {
     try {
         Session &s = session();
         s.scriptLoaded = effects::readEffectScriptFile(path, s.script);
+        s.scriptPath = s.scriptLoaded ? path : "";
         return s.scriptLoaded;
     } catch (const std::bad_alloc &) {
         return false;
@@ -48,10 +55,14 @@ bool loadEffectScript(const char *path) {
 
 bool readEffectScriptSize(const char *path, int32_t &width, int32_t &height) {
     try {
+        Session &s = session();
         effects::EffectScript script;
-        if (!effects::readEffectScriptFile(path, script)) return false;
-        width = script.width;
-        height = script.height;
+        // The loaded script answers for its own path, so a file changed on disk in between cannot
+        // make the caller allocate for another size than the render writes.
+        if (s.scriptLoaded && path && s.scriptPath == path) script = s.script;
+        else if (!effects::readEffectScriptFile(path, script)) return false;
+        width = s.reportedWidth = script.width;
+        height = s.reportedHeight = script.height;
         return true;
     } catch (const std::bad_alloc &) {
         return false;
@@ -60,7 +71,9 @@ bool readEffectScriptSize(const char *path, int32_t &width, int32_t &height) {
 
 bool renderEffectScript(uint8_t *bgra) {
     const Session &s = session();
-    if (!s.scriptLoaded || !bgra) return false;
+    // Only into a picture of the size the caller was told.
+    if (!s.scriptLoaded || !bgra || s.reportedWidth != s.script.width || s.reportedHeight != s.script.height)
+        return false;
     try {
         return effects::renderEffectScriptInto(s.script, bgra);
     } catch (const std::bad_alloc &) {

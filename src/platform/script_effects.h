@@ -29,7 +29,9 @@ void endScriptEffects();
 bool loadEffectScript(const char *path);
 // Output size of an effect script; false (sizes untouched) when the file is not one.
 bool readEffectScriptSize(const char *path, int32_t &width, int32_t &height);
-// Renders the loaded script into a BGRA picture of its size; false when nothing is loaded.
+// Renders the loaded script into a BGRA picture of its size; false when nothing is loaded or the
+// size last read by readEffectScriptSize is not the loaded script's (the caller's picture would
+// not fit).
 bool renderEffectScript(uint8_t *bgra);
 
 // Adds `count` instances of effect `number`; false for an unknown effect.

@@ -179,9 +179,38 @@ TEST_F(ScriptFiles, AFailedLoadForgetsTheScriptBeforeIt) {
     EXPECT_FALSE(platform::renderEffectScript(picture.data()));
     // A new session starts with nothing loaded.
     ASSERT_TRUE(platform::loadEffectScript(good.c_str()));
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(platform::readEffectScriptSize(good.c_str(), w, h));
+    EXPECT_TRUE(platform::renderEffectScript(picture.data()));
     platform::endScriptEffects();
     platform::beginScriptEffects();
     EXPECT_FALSE(platform::renderEffectScript(picture.data()));
+    platform::endScriptEffects();
+}
+
+// The render writes only the size the caller was told: reading another file's size in between,
+// or none at all, refuses the render.
+TEST_F(ScriptFiles, TheRenderWritesOnlyTheSizeTheCallerWasTold) {
+    const std::string small = write("pollux effect script 1\nsize 2 2\n");
+    const std::string large = write("pollux effect script 1\nsize 64 64\n");
+    std::vector<uint8_t> picture(2 * 2 * 4);
+    int32_t w = 0, h = 0;
+    platform::beginScriptEffects();
+    ASSERT_TRUE(platform::loadEffectScript(large.c_str()));
+    EXPECT_FALSE(platform::renderEffectScript(picture.data()));  // no size read yet
+    ASSERT_TRUE(platform::readEffectScriptSize(small.c_str(), w, h));
+    EXPECT_EQ(w, 2);
+    EXPECT_FALSE(platform::renderEffectScript(picture.data()));  // a 64 x 64 render into 2 x 2: refused
+    platform::endScriptEffects();
+
+    // The file changes between loading and reading its size: the size is the loaded script's.
+    platform::beginScriptEffects();
+    ASSERT_TRUE(platform::loadEffectScript(large.c_str()));
+    std::ofstream(large, std::ios::binary) << "pollux effect script 1\nsize 2 2\n";
+    ASSERT_TRUE(platform::readEffectScriptSize(large.c_str(), w, h));
+    EXPECT_EQ(w, 64);
+    picture.assign(64 * 64 * 4, 0);
+    EXPECT_TRUE(platform::renderEffectScript(picture.data()));
     platform::endScriptEffects();
 }
 
