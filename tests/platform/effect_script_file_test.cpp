@@ -72,7 +72,7 @@ TEST_F(ScriptFiles, AScriptRendersItsSizeBackgroundAndStepsTheSameEveryTime) {
         "\n"
         "size 40 30   # trailing comment\n"
         "background 10 20 30 200\n"
-        "effect 21 3=5 density=100 5=100 colour=255,0,0 mode=normal\n"
+        "effect 21 3=5 density=100 5=+100.0 colour=255,0,0 mode=normal\n"
         "rotate angle=0 strength=100\n");
     std::vector<uint8_t> a, b;
     int32_t w = 0, h = 0;
@@ -128,6 +128,8 @@ TEST_F(ScriptFiles, MalformedAndForeignFilesAreNotScripts) {
         header + "size 8 8\nlines count=nan\n",
         header + "size 8 8\nlines count=inf\n",
         header + "size 8 8\nlines count=3x\n",
+        header + "size 8 8\nlines count=0,5\n",         // decimal commas are not numbers
+        header + "size 8 8\nlines count= 3\n",
         header + "size 8 8\nlines colour=1,2\n",
         header + "size 8 8\nlines colour=1,2,300\n",
         header + "size 8 8\nlines mode=sideways\n",

@@ -169,7 +169,9 @@ void CoverageMask::segment(double ax, double ay, double bx, double by, double wi
             left = std::min(xa, xb);
             right = std::max(xa, xb);
         }
-        const int32_t from = std::max(x0, int32_t(std::floor(left - reach))), to = std::min(x1, int32_t(std::ceil(right + reach)));
+        left = std::clamp(left - reach, double(x0), double(x1) + 1);
+        right = std::clamp(right + reach, double(x0) - 1, double(x1));
+        const int32_t from = std::max(x0, int32_t(std::floor(left))), to = std::min(x1, int32_t(std::ceil(right)));
         for (int32_t x = from; x <= to; ++x) {
             const double px = x + 0.5 - ax, py = yc - ay;
             const double t = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,13 +28,13 @@ std::vector<std::string_view> tokensOf(std::string_view line) {
     return tokens;
 }
 
+// A decimal number in the C locale whatever the host's locale, finite and not too large.
 bool number(std::string_view text, double &value) {
     if (text.empty() || text.size() > 40) return false;
-    const std::string copy(text);
-    char *end = nullptr;
-    errno = 0;
-    value = std::strtod(copy.c_str(), &end);
-    return errno == 0 && end == copy.c_str() + copy.size() && std::isfinite(value) && std::fabs(value) <= kLargestNumber;
+    const char *first = text.data(), *last = text.data() + text.size();
+    if (*first == '+') ++first;
+    const std::from_chars_result result = std::from_chars(first, last, value, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == last && std::isfinite(value) && std::fabs(value) <= kLargestNumber;
 }
 
 bool wholeNumber(std::string_view text, int32_t low, int32_t high, int32_t &value) {
