@@ -229,3 +229,40 @@ TEST_F(ScriptFiles, NamedAndNumberedValuesAgree) {
     EXPECT_EQ(named.steps[0].values, numbered.steps[0].values);
 }
 }  // namespace
+
+namespace {
+// Bytes of a good script changed, dropped and repeated at random: each result either parses and
+// renders or is refused; none crashes (the sanitizer build watches the reads and writes).
+TEST(ScriptFileMutations, DamagedScriptsAreRefusedOrRenderSafely) {
+    const std::string good =
+        "pollux effect script 1\nsize 24 16\nbackground 1 2 3 4\n"
+        "lines count=5 width=20 angle=30 colour=200,100,50 mode=multiply\n"
+        "twirl angle=90 radius=50\nemboss depth=20 azimuth=45 elevation=30 colour=50\n"
+        "effect 43 3=9 5=40 6=15\n";
+    const std::string alphabet = "0123456789 =,.-+#\n\r\tabcdefghijklmnopqrstuvwxyz\xff";
+    uint32_t state = 12345;
+    auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    int32_t parsed = 0;
+    for (int32_t round = 0; round < 3000; ++round) {
+        std::string text = good;
+        for (uint32_t edits = 1 + next() % 4; edits > 0; --edits) {
+            const size_t at = next() % text.size();
+            switch (next() % 3) {
+                case 0: text[at] = alphabet[next() % alphabet.size()]; break;
+                case 1: text.erase(at, 1 + next() % 3); break;
+                default: text.insert(at, text.substr(at, 1 + next() % 8)); break;
+            }
+            if (text.empty()) text = "x";
+        }
+        platform::effects::EffectScript script;
+        if (!platform::effects::parseEffectScript(text, script)) continue;
+        ++parsed;
+        ASSERT_GE(script.width, 1);
+        ASSERT_LE(script.width, platform::effects::kMaxScriptSide);
+        if (int64_t(script.width) * script.height > 256 * 256) continue;
+        std::vector<uint8_t> picture(size_t(script.width) * script.height * 4);
+        EXPECT_TRUE(platform::effects::renderEffectScriptInto(script, picture.data()));
+    }
+    EXPECT_GT(parsed, 0);  // some damage (a changed value, a comment) still leaves a script
+}
+}  // namespace
