@@ -396,3 +396,28 @@ TEST(ScriptEffectTable, ReferenceValues) {
     }
 }
 }  // namespace
+
+namespace {
+// Several effects added in one session run in the order added, each with its own values, as
+// the pattern chains use them.
+TEST(ScriptEffectTable, EffectsAddedTogetherRunInOrderWithTheirOwnValues) {
+    const int32_t w = 48, h = 36;
+    auto chained = testPicture(w, h), separate = chained;
+    platform::beginScriptEffects();
+    ASSERT_TRUE(platform::addEffect(51, 1));
+    ASSERT_TRUE(platform::addEffect(16, 1));
+    ASSERT_TRUE(platform::addEffect(49, 1));
+    platform::setEffectValue(0, 3, 40);
+    platform::setEffectValue(0, 4, 100);
+    platform::setEffectValue(1, 3, 120);
+    platform::setEffectValue(1, 4, 40);
+    platform::setEffectValue(2, 7, 5);
+    ASSERT_TRUE(platform::runEffectsOnPicture(chained.data(), w, h));
+    platform::endScriptEffects();
+
+    ASSERT_TRUE(run(separate, w, h, 51, {{3, 40}, {4, 100}}));
+    ASSERT_TRUE(run(separate, w, h, 16, {{3, 120}, {4, 40}}));
+    ASSERT_TRUE(run(separate, w, h, 49, {{7, 5}}));
+    EXPECT_EQ(chained, separate);
+}
+}  // namespace
