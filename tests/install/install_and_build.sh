@@ -6,6 +6,12 @@ rm -rf "$scratch"
 prefix="$scratch/prefix"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
+# The starter effect scripts come with the library.
+for folder in backgrounds patterns grit; do
+  count=$(find "$prefix/share/pollux/effects/$folder" -name '*.effect' | wc -l)
+  [ "$count" -ge 4 ] || { echo "only $count effect scripts installed in $folder" >&2; exit 1; }
+done
+
 pc_dir=$(dirname "$(find "$prefix" -name pollux.pc | head -n 1)")
 flags=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs pollux)
 libdir=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --variable=libdir pollux)
