@@ -19,3 +19,7 @@ pkg_check_modules(CODEC_RAW REQUIRED IMPORTED_TARGET libraw_r)
 find_package(GIF 5 REQUIRED)
 target_link_libraries(pollux_dependencies INTERFACE PkgConfig::CODEC_PNG PkgConfig::CODEC_JPEG
   PkgConfig::CODEC_TIFF PkgConfig::CODEC_RAW GIF::GIF)
+
+# Lua 5.1, the C++ build (lua_error unwinds with an exception, so C++ frames are cleaned up).
+pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1-c++)
+target_link_libraries(pollux_dependencies INTERFACE PkgConfig::LUA51)
