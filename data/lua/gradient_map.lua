@@ -1,9 +1,8 @@
--- Gradient map: each pixel's lightness picks a colour on a ramp from deep blue through the
--- paint colour to pale yellow; the hue and saturation come from the ramp, the lightness stays.
-local cr, cg, cb = get_color()
+-- Gradient map: each pixel's lightness picks a colour on a ramp from deep violet through warm
+-- orange to pale yellow; the hue and saturation come from the ramp, the lightness stays.
 local stops = {
-  {0.00, 0.62, 0.10, 0.55},
-  {0.50, cr, cg, cb},
+  {0.00, 0.30, 0.10, 0.45},
+  {0.50, 0.85, 0.45, 0.15},
   {1.00, 0.95, 0.93, 0.70},
 }
 local function ramp(t)

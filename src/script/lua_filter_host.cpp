@@ -176,7 +176,10 @@ const char *readFunctionPiece(lua_State *L, void *data, size_t *size) {
     const char *piece = lua_tolstring(L, 3, size);
     if (!reader.started && *size > 0) {
         reader.started = true;
-        if (piece[0] == LUA_SIGNATURE[0]) luaL_error(L, "%s", kBinaryRefused);
+        if (piece[0] == LUA_SIGNATURE[0]) {
+            lua_pushstring(L, kBinaryRefused);
+            lua_error(L);
+        }
     }
     return piece;
 }
