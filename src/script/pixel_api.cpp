@@ -27,16 +27,29 @@ struct PixelBuffers {
     uint8_t *destination = nullptr;
     int32_t width = 0, height = 0;
     size_t bytes = 0;
+    double widthReal = 0, heightReal = 0;
 };
 PixelBuffers gBuffers;
 
 inline double number(lua_State *L, int i) { return double(lua_tonumber(L, i)); }
 
+// A coordinate's column or row when it lies on a side of `size` pixels: trunc(v) in 0..size - 1,
+// that is -1 < v < size; NaN reads as 0. The same as saturatingInt followed by a range check,
+// with two comparisons on the double.
+inline bool onSide(double v, double size, size_t &index) {
+    if (v > -1.0 && v < size) {
+        index = size_t(int32_t(v));
+        return true;
+    }
+    index = 0;
+    return v != v && size > 0.0;
+}
+
 // Byte offset of the pixel at arguments (1, 2), or false outside the canvas.
 inline bool pixelOffset(lua_State *L, size_t &offset) {
-    const int32_t x = saturatingInt(number(L, 1)), y = saturatingInt(number(L, 2));
-    if (uint32_t(x) >= uint32_t(gBuffers.width) || uint32_t(y) >= uint32_t(gBuffers.height)) return false;
-    offset = (size_t(y) * size_t(gBuffers.width) + size_t(x)) * 4;
+    size_t x, y;
+    if (!onSide(number(L, 1), gBuffers.widthReal, x) || !onSide(number(L, 2), gBuffers.heightReal, y)) return false;
+    offset = (y * size_t(gBuffers.width) + x) * 4;
     return true;
 }
 
@@ -51,7 +64,17 @@ inline uint8_t *writePixel(lua_State *L) {
     return pixelOffset(L, offset) ? gBuffers.destination + offset : nullptr;
 }
 
-inline void pushChannel(lua_State *L, uint8_t v) { lua_pushnumber(L, lua_Number(v) / 255.0); }
+// Every byte divided by 255, computed once: the same doubles as the division, without its latency
+// in the innermost calls.
+struct ByteUnits {
+    double value[256];
+    constexpr ByteUnits() : value() {
+        for (int v = 0; v < 256; ++v) value[v] = v / 255.0;
+    }
+};
+constexpr ByteUnits kByteUnits;
+
+inline void pushChannel(lua_State *L, uint8_t v) { lua_pushnumber(L, kByteUnits.value[v]); }
 inline void pushNumbers(lua_State *L, double a, double b, double c) {
     lua_pushnumber(L, a);
     lua_pushnumber(L, b);
@@ -70,7 +93,8 @@ constexpr uint8_t kBlack[4] = {0, 0, 0, 0};
 int getValue(lua_State *L) {
     const uint8_t *p = readPixel(L);
     if (!p) p = kBlack;
-    lua_pushnumber(L, (p[0] / 255.0 + p[1] / 255.0 + p[2] / 255.0) * 0.3333333333333333);
+    const double *unit = kByteUnits.value;
+    lua_pushnumber(L, (unit[p[0]] + unit[p[1]] + unit[p[2]]) * 0.3333333333333333);
     return 1;
 }
 
@@ -355,7 +379,8 @@ bool refreshPixelBuffers() {
         gBuffers = PixelBuffers{};
         return false;
     }
-    gBuffers = {work.source32.get(), work.destination32.get(), state.canvasWidth, state.canvasHeight, bytes};
+    gBuffers = {work.source32.get(), work.destination32.get(), state.canvasWidth, state.canvasHeight, bytes,
+                double(state.canvasWidth), double(state.canvasHeight)};
     return true;
 }
 
