@@ -181,6 +181,33 @@ TEST_F(RunErrorsTest, BuffersFreedByTheHostDuringARunAreNotTouched) {
     EXPECT_TRUE(same(layerCopy(), original));
 }
 
+// A host that starts another run from inside a message: both runs end cleanly.
+struct Nested {
+    std::string innerPath;
+    int depth = 0;
+};
+void runAgainOnMessage(int32_t, const char *, const char *caption, void *data) {
+    Nested &nested = *static_cast<Nested *>(data);
+    if (std::strcmp(caption, "again") != 0 || nested.depth > 0) return;
+    ++nested.depth;
+    PLX_LuaFilterRun(nested.innerPath.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    --nested.depth;
+}
+
+TEST_F(RunErrorsTest, ARunStartedFromAMessageLeavesTheOuterRunWorking) {
+    Nested nested;
+    nested.innerPath = writeScript("set_rgba(1, 0, 0, 0, 0, 0) paint_open(2)\n", "inner.lua");
+    std::filesystem::create_directory(folder + "/scripts");
+    PLX_SetStartDir((folder + "/").c_str());
+    PLX_SetScriptMessageCallback(runAgainOnMessage, &nested);
+    runPath(writeScript("paint_open(1) message_box('', 'again') set_rgba(0, 0, 1, 1, 1, 1) paint_dab(5) paint_close()\n"));
+    EXPECT_EQ(layerBytes(0, 0), (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_EQ(layerBytes(1, 0), (std::vector<int>{0, 0, 0, 0}));
+    // The inner run closed the outer one's file; the outer commands after it wrote nothing.
+    EXPECT_EQ(readFile(folder + "/scripts/luapaint.srp"), "1554\r\nDescription\r\n1\r\n \r\nRandomSeed\r\n2\r\n");
+    EXPECT_EQ(scriptState().paintFile, nullptr);
+}
+
 TEST_F(RunErrorsTest, StandardLibrariesWorkButRefuseBinaryChunks) {
     captureMessages();
     run("local f, e = loadstring(string.dump(function() return 1 end)) out(f, e)\n"
