@@ -19,6 +19,7 @@
 #include "imaging/work_buffers.h"
 #include "platform/host_messages.h"
 #include "pollux.h"
+#include "script/lua_filter.h"
 #include "script/paint_recorder.h"
 #include "script/pixel_api.h"
 #include "script/script_state.h"
@@ -334,7 +335,7 @@ int runInState(lua_State *L) {
 
 void showScriptError(const char *text) { host_messages::showMessageBox(text, kErrorCaption); }
 
-void runLuaFilter(RunArguments &run) {
+void runWith(RunArguments &run) {
     EngineState &state = engine();
     if (!refreshPixelBuffers()) return;
     const size_t bytes = canvasBytes32();
@@ -372,6 +373,15 @@ void runLuaFilter(RunArguments &run) {
 }
 
 }  // namespace
+
+void runLuaFilter(const char *path, const LuaFilterControls &controls) {
+    RunArguments run{path, controls.variant, {}, {}, {}, 0, 0};
+    std::memcpy(run.sliders, controls.sliders, sizeof run.sliders);
+    std::memcpy(run.styles, controls.styles, sizeof run.styles);
+    std::memcpy(run.flags, controls.flags, sizeof run.flags);
+    runWith(run);
+}
+
 }  // namespace script
 
 extern "C" PLX_API void PLX_LuaFilterRun(const char *scriptPath, int32_t variant, int32_t slider1, int32_t slider2,
@@ -379,9 +389,11 @@ extern "C" PLX_API void PLX_LuaFilterRun(const char *scriptPath, int32_t variant
                                          int32_t style1, int32_t style2, int32_t flag1, int32_t flag2, int32_t flag3,
                                          int32_t flag4, int32_t flag5, int32_t flag6) {
     guarded("LuaFilterRun Excpt", [&] {
-        script::RunArguments run{scriptPath, variant, {slider1, slider2, slider3, slider4, slider5, slider6},
-                                 {style1, style2}, {flag1, flag2, flag3, flag4, flag5, flag6}, 0, 0};
-        script::runLuaFilter(run);
+        const script::LuaFilterControls controls{variant,
+                                                 {slider1, slider2, slider3, slider4, slider5, slider6},
+                                                 {style1, style2},
+                                                 {flag1, flag2, flag3, flag4, flag5, flag6}};
+        script::runLuaFilter(scriptPath, controls);
     });
 }
 
