@@ -5,6 +5,7 @@
 // conversion of black); writes outside are ignored.
 #include "script/pixel_api.h"
 
+#include <algorithm>
 #include <cstring>
 #include <lua.hpp>
 

@@ -188,6 +188,13 @@ TEST_F(PaintRecorder, AnErrorClosesTheFileWithoutEndLine) {
     EXPECT_EQ(scriptState().paintFile, nullptr);
 }
 
+TEST_F(PaintRecorder, AFinaliserThatOpensTheFileAtCloseLeavesNothingOpen) {
+    run("local p = newproxy(true) getmetatable(p).__gc = function() paint_open(9) paint_dab(1) end\n");
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(scriptState().paintFile, nullptr);
+    EXPECT_EQ(readFile(paintFile()), header() + lines({"9", "Dab", "1"}));
+}
+
 TEST_F(PaintRecorder, TheShippedRecorderExampleWritesAStroke) {
     runPath(POLLUX_SOURCE_DIR "/data/lua/record_spiral.lua");
     ASSERT_TRUE(errors().empty()) << errors()[0];
