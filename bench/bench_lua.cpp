@@ -4,10 +4,11 @@
 // run in a state set up alike (standard libraries and the engine's functions). The goal is a ratio
 // of at most 1.5. A third case times the whole PLX_LuaFilterRun of the same script (fresh state,
 // buffer copies and the final write into the layer included), single-threaded: the goal is under
-// 3 s. Counter: calls/s (two calls a pixel).
+// 3 s. Counters: calls/s (two calls a pixel); the ratio case runs both loops alternately.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -85,6 +86,37 @@ void runInState(benchmark::State &state, const char *loop) {
     state.counters["calls/s"] = benchmark::Counter(calls, benchmark::Counter::kIsRate);
 }
 
+// Both loops alternately in one state, so that a busy machine slows them alike; counter "ratio" is
+// the pixel loop's time over the empty loop's.
+void BM_PixelOverEmptyRatio(benchmark::State &state) {
+    Canvas canvas;
+    script::refreshPixelBuffers();
+    lua_State *L = luaL_newstate();
+    luaL_openlibs(L);
+    script::registerPixelApi(L);
+    lua_register(L, "empty2", empty);
+    lua_register(L, "empty5", empty);
+    lua_pushnumber(L, kSide);
+    lua_setglobal(L, "width");
+    lua_pushnumber(L, kSide);
+    lua_setglobal(L, "height");
+    luaL_loadstring(L, kEmptyLoop);
+    luaL_loadstring(L, kPixelLoop);
+    double emptySeconds = 0, pixelSeconds = 0;
+    for (auto _ : state) {
+        for (int which = 1; which <= 2; ++which) {
+            lua_pushvalue(L, which);
+            const auto start = std::chrono::steady_clock::now();
+            lua_pcall(L, 0, 0, 0);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            (which == 1 ? emptySeconds : pixelSeconds) += seconds;
+        }
+    }
+    lua_close(L);
+    script::clearPixelBuffers();
+    state.counters["ratio"] = pixelSeconds / emptySeconds;
+}
+
 void BM_EmptyCallLoop(benchmark::State &state) { runInState(state, kEmptyLoop); }
 void BM_PixelApiLoop(benchmark::State &state) { runInState(state, kPixelLoop); }
 
@@ -104,6 +136,7 @@ void BM_LuaFilterRunWhole(benchmark::State &state) {
 
 BENCHMARK(BM_EmptyCallLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PixelApiLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PixelOverEmptyRatio)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 BENCHMARK(BM_LuaFilterRunWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 

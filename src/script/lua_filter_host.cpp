@@ -398,7 +398,9 @@ extern "C" PLX_API void PLX_LuaFilterRun(const char *scriptPath, int32_t variant
 }
 
 extern "C" PLX_API void PLX_SetScriptMessageCallback(PLX_ScriptMessageCallback callback, void *userData) {
-    host_messages::setCallback(callback, userData);
+    guarded("SetScriptMessageCallback Excpt", [&] { host_messages::setCallback(callback, userData); });
 }
 
-extern "C" PLX_API void PLX_RaiseEscape(void) { host_messages::raiseEscape(); }
+extern "C" PLX_API void PLX_RaiseEscape(void) {
+    guarded("RaiseEscape Excpt", [] { host_messages::raiseEscape(); });
+}
