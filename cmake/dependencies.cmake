@@ -19,3 +19,13 @@ pkg_check_modules(CODEC_RAW REQUIRED IMPORTED_TARGET libraw_r)
 find_package(GIF 5 REQUIRED)
 target_link_libraries(pollux_dependencies INTERFACE PkgConfig::CODEC_PNG PkgConfig::CODEC_JPEG
   PkgConfig::CODEC_TIFF PkgConfig::CODEC_RAW GIF::GIF)
+
+# Lua 5.1, the C++ build (lua_error unwinds with an exception, so C++ frames are cleaned up).
+# Debian's shared library carries versioned symbols (LUA_5.1). Its static archive is not built
+# for shared objects, so it cannot be hidden inside the engine.
+pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1-c++)
+target_link_libraries(pollux_dependencies INTERFACE PkgConfig::LUA51)
+# The script host calls the Lua library several times a pixel: direct calls through the GOT
+# instead of the PLT.
+file(GLOB POLLUX_SCRIPT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../src/script/*.cpp)
+set_source_files_properties(${POLLUX_SCRIPT_SOURCES} PROPERTIES COMPILE_OPTIONS "-fno-plt")

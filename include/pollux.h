@@ -642,6 +642,9 @@ PLX_API void PLX_DrawDabGritMask(int32_t x, int32_t y);
 /* ---- Image brushes ---------------------------------------------------------------------------------- */
 
 /* ---- Lua filter host and paint-script recorder ------------------------------------------------------ */
+/* Runs a Lua filter script over the work buffers (source to destination, then into the current layer
+   through the selection); controls as globals; errors show one "Lua Script Error" message. */
+PLX_API void PLX_LuaFilterRun(const char *scriptPath, int32_t variant, int32_t slider1, int32_t slider2, int32_t slider3, int32_t slider4, int32_t slider5, int32_t slider6, int32_t style1, int32_t style2, int32_t flag1, int32_t flag2, int32_t flag3, int32_t flag4, int32_t flag5, int32_t flag6);
 
 /* ---- Clipboard and screen capture ------------------------------------------------------------------- */
 
@@ -656,6 +659,16 @@ PLX_API void PLX_DrawDabGritMask(int32_t x, int32_t y);
 /* ---- Host extensions: drawing tools and text -------------------------------------------------------- */
 
 /* ---- Host extensions: Lua messages and Escape ------------------------------------------------------- */
+/* Messages of Lua filter scripts: kind PLX_SCRIPT_MESSAGE_BOX (0) is a modal message box with an OK
+   button (text and caption; "Lua Script Error" for a failed run), kind PLX_SCRIPT_DEBUG_OUTPUT (1) is
+   debugger output (caption null). Texts are cut to 4095 bytes and valid only during the call. */
+#define PLX_SCRIPT_MESSAGE_BOX 0
+#define PLX_SCRIPT_DEBUG_OUTPUT 1
+typedef void (*PLX_ScriptMessageCallback)(int32_t kind, const char *text, const char *caption, void *userData);
+/* Installs the message callback (null removes it). Without one, message boxes go to standard error and their text to the last error; debugger output goes to standard error after "pollux debug: ". */
+PLX_API void PLX_SetScriptMessageCallback(PLX_ScriptMessageCallback callback, void *userData);
+/* Raises the Escape flag (callable from any thread); the script's is_escape reads it as 1 once and clears it. */
+PLX_API void PLX_RaiseEscape(void);
 
 /* ---- Host extensions: desktop services -------------------------------------------------------------- */
 

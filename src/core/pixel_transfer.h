@@ -16,6 +16,10 @@ void reducePixel64To32(const uint16_t *source, uint8_t *destination, int32_t wid
 // Every alpha byte of a packed Pixel32 image becomes value.
 void setAlphaBytes(uint8_t *buffer, int32_t width, int32_t height, uint8_t value);
 
+// Weights the alpha bytes of a width x height RGBA32 buffer at the canvas origin by the enabled
+// mask and the texture (what PLX_AdjustRGBA32ByMaskAndTexture does).
+void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height);
+
 // Loads a Pixel32 rectangle into a layer at (x, y), clipped to the layer; with useMask the
 // texture and the enabled mask weight it (coverage rule A). A transparency-locked layer keeps its
 // alpha. Rows run in parallel above 1000 pixels.

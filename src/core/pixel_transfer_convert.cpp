@@ -111,6 +111,10 @@ void weightByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width
 
 }  // namespace
 
+void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height) {
+    weightByMaskAndTexture(buffer, 0, 0, width, height);
+}
+
 // ---- Internal conversions ------------------------------------------------------------------------
 
 void expandPixel32To64(const uint8_t *source, uint16_t *destination, int32_t width, int32_t height) {

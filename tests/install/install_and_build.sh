@@ -21,3 +21,18 @@ LD_LIBRARY_PATH="$libdir" "$scratch/host_pkgconfig"
 "$cmake" -S "$source/find_package" -B "$scratch/find_package" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 "$cmake" --build "$scratch/find_package" >/dev/null
 "$scratch/find_package/host"
+
+# The installed example scripts run through the installed command: a 2 x 2 BMP inverted, a paint
+# script recorded under the start directory, and a failing script gives exit code 1.
+lua_dir="$prefix/share/pollux/lua"
+for example in invert sepia gradient_map checker_pattern record_spiral; do test -f "$lua_dir/$example.lua"; done
+printf 'BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0\x10\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\x10\x20\x30\x40\x50\x60\0\0\x70\x80\x90\xa0\xb0\xc0\0\0' > "$scratch/in.bmp"
+LD_LIBRARY_PATH="$libdir" "$prefix/bin/pollux" lua "$lua_dir/invert.lua" "$scratch/in.bmp" "$scratch/inverted.png" >/dev/null
+test -s "$scratch/inverted.png"
+mkdir -p "$scratch/scripts"
+LD_LIBRARY_PATH="$libdir" "$prefix/bin/pollux" lua "$lua_dir/record_spiral.lua" "$scratch/in.bmp" "$scratch/spiral.png" --start-dir "$scratch" >/dev/null
+tail -c 11 "$scratch/scripts/luapaint.srp" | od -c | grep -q 'S   c   r   i   p   t   E   n   d  \\r  \\n'
+printf 'error("on purpose")\n' > "$scratch/fails.lua"
+status=0
+LD_LIBRARY_PATH="$libdir" "$prefix/bin/pollux" lua "$scratch/fails.lua" "$scratch/in.bmp" "$scratch/never.png" 2>/dev/null || status=$?
+test "$status" -eq 1 && test ! -e "$scratch/never.png"

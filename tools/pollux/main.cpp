@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo.h"
+#include "lua_command.h"
 #include "pollux.h"
 
 namespace {
@@ -154,6 +155,10 @@ void usage(FILE *to) {
                  "                             keep alpha; .bmp .jpg .gif .pcx .psd .emf .wmf do not); --dpi sets\n"
                  "                             the resolution record (default: IN's); --size is the canvas that\n"
                  "                             metafiles are drawn at (default 1024x768)\n"
+                 "  lua SCRIPT IN OUT [--variant N] [--sliderK V] [--styleK N] [--flagK V] [--start-dir DIR]\n"
+                 "                             run a Lua filter script on a picture (K: slider 1..6 with V 0..1000,\n"
+                 "                             style 1..2, flag 1..6); paint scripts go to DIR/scripts/luapaint.srp\n"
+                 "                             (DIR: the current directory); examples in data/lua/\n"
                  "exit codes: 0 success, 1 the file could not be read or written, 2 usage\n");
 }
 }  // namespace
@@ -172,6 +177,7 @@ int main(int argc, char **argv) {
     if (std::strcmp(command, "demo") == 0) result = argc == 2 ? runDemo("demo.png") : -1;
     else if (std::strcmp(command, "info") == 0) result = runInfo(argc - 2, argv + 2);
     else if (std::strcmp(command, "convert") == 0) result = runConvert(argc - 2, argv + 2);
+    else if (std::strcmp(command, "lua") == 0) result = runLuaCommand(argc - 2, argv + 2);
     else {
         std::fprintf(stderr, "pollux: unknown command \"%s\"\n", command);
         usage(stderr);

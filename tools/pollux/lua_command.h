@@ -1,0 +1,3 @@
+#pragma once
+// pollux lua SCRIPT IN OUT [options]: runs a Lua filter script on a picture.
+int runLuaCommand(int argc, char **argv);
