@@ -103,7 +103,8 @@ bool tipSourceCached() {
     return brushBuffers().brushShapeSource && toolState().tipSourceWidth > 0 && toolState().tipSourceHeight > 0;
 }
 
-// Steps 3 to 6 of the tip build: true when the picture tip was written into the shape.
+// The picture route of the tip build (read, turn, soften, scale): true when the picture tip was
+// written into the shape.
 bool buildPictureTip(const char *path, int32_t angle, bool original) {
     ToolState &t = toolState();
     const bool reuse = tipSourceCached() && std::strcmp(t.tipSourceName, path) == 0 && t.tipSourceAngle == angle;

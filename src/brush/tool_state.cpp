@@ -95,7 +95,7 @@ bool gritPictureFromScript(const char *path, GreyPicture &grey) {
     return true;
 }
 
-// Step 5 of the tool set-up: the tiles become crops of a grey picture. Every failure leaves the
+// The grit-picture route of the tool set-up: the tiles become crops of a grey picture. Every failure leaves the
 // tiles as they were.
 void buildGritFromPicture(const char *path) {
     try {

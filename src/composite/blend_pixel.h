@@ -362,7 +362,7 @@ inline void compositeFloat(Pixel64 &d, const Source &s, bool lock) {
     if (!lock) d.a = static_cast<uint16_t>(result.a * kAlphaUnit);
 }
 
-// Steps 3 to 5 for a reshaped source: opacity, then the integer short-cuts, then the float
+// A reshaped source onto the destination: opacity, then the integer short-cuts, then the float
 // composite. Own is the kernel's own mode, M the composite mode chosen by the reshaping.
 template <BlendMode Own, BlendMode M>
 inline void composite(Pixel64 &d, Source s, const BlendRowParams &p) {
@@ -389,7 +389,7 @@ inline void composite(Pixel64 &d, Source s, const BlendRowParams &p) {
     compositeFloat<M>(d, s, p.lock);
 }
 
-// Steps 1 to 2 of the merge core and of the per-pixel rule, then the composite.
+// The source weighed by the layer mask and the alpha scale, reshaped, then composited.
 template <BlendMode Mode>
 inline void blendOne(const Pixel64 &src, const Pixel64 *mask, Pixel64 &d, const BlendRowParams &p) {
     uint32_t a = src.a;

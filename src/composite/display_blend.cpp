@@ -14,7 +14,7 @@ void setExact(DisplayPixel &d, const Pixel64 &value) {
     d.isFloat = false;
 }
 
-// Steps 1 to 4 of the rule with the running result as destination.
+// The blend rule (reshape, opacity, short-cuts, composite) with the running result as destination.
 template <BlendMode Mode>
 inline void displayBlendOne(const Pixel64 &layer, DisplayPixel &d, const BlendRowParams &p) {
     if constexpr (!isAlphaMode(Mode)) {

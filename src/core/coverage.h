@@ -10,32 +10,36 @@
 
 constexpr uint32_t kFullCoverage = 65535;
 
-// Rule A, texture step: u = 2t; 0 gives nothing, below 255 scales by (u + 1) / 256, 255 and
-// above (t >= 128) leaves the coverage.
-inline uint32_t textureCoverageA(uint32_t cov, uint8_t t) {
+// Two ways of weighing a write by texture and mask. The stepped way takes both in 1/256 steps,
+// (u + 1) / 256 so that the top step is whole (the layer loads); the proportional way scales by the
+// mask level exactly and floors the coverage at the texture (the masked alpha loads, host buffers).
+
+// Stepped, texture: u = 2t; 0 gives nothing, below 255 scales by (u + 1) / 256, 255 and above
+// (t >= 128) leaves the coverage.
+inline uint32_t textureCoverageStepped(uint32_t cov, uint8_t t) {
     const uint32_t u = 2u * t;
     if (u == 0) return 0;
     if (u < 255) return ((u + 1) * cov) >> 8;
     return cov;
 }
 
-// Rule A, mask step: h = m >> 8; 0 gives nothing, below 255 scales by (h + 1) / 256.
-inline uint32_t maskCoverageA(uint32_t cov, uint16_t m) {
+// Stepped, mask: h = m >> 8; 0 gives nothing, below 255 scales by (h + 1) / 256.
+inline uint32_t maskCoverageStepped(uint32_t cov, uint16_t m) {
     const uint32_t h = uint32_t(m) >> 8;
     if (h == 0) return 0;
     if (h < 255) return ((h + 1) * cov) >> 8;
     return cov;
 }
 
-// Rule B (and C), texture step: u = 2t; below 255 the coverage becomes (u x 65535) >> 8.
-inline uint32_t textureCoverageB(uint32_t cov, uint8_t t) {
+// Proportional, texture: u = 2t; below 255 the coverage becomes (u x 65535) >> 8.
+inline uint32_t textureCoverageProportional(uint32_t cov, uint8_t t) {
     const uint32_t u = 2u * t;
     if (u < 255) return (u * kFullCoverage) >> 8;
     return cov;
 }
 
-// Rule B (and C), mask step: a level below 65535 scales by m / 65536.
-inline uint32_t maskCoverageB(uint32_t cov, uint16_t m) {
+// Proportional, mask: a level below 65535 scales by m / 65536.
+inline uint32_t maskCoverageProportional(uint32_t cov, uint16_t m) {
     if (m < 65535) return (uint32_t(m) * cov) >> 16;
     return cov;
 }
@@ -57,24 +61,22 @@ struct CoverageRow {
     bool inside(int32_t x) const { return x >= 0 && x < width; }
 };
 
-inline uint32_t coverageRuleA(const CoverageRow &row, int32_t x) {
+inline uint32_t steppedCoverage(const CoverageRow &row, int32_t x) {
     uint32_t cov = kFullCoverage;
     if (!row.inside(x)) return cov;
-    if (row.texture) cov = textureCoverageA(cov, row.texture[x]);
-    if (row.mask) cov = maskCoverageA(cov, row.mask[x]);
+    if (row.texture) cov = textureCoverageStepped(cov, row.texture[x]);
+    if (row.mask) cov = maskCoverageStepped(cov, row.mask[x]);
     return cov;
 }
 
-inline uint32_t coverageRuleB(const CoverageRow &row, int32_t x) {
+inline uint32_t proportionalCoverage(const CoverageRow &row, int32_t x) {
     uint32_t cov = kFullCoverage;
     if (!row.inside(x)) return cov;
-    if (row.texture) cov = textureCoverageB(cov, row.texture[x]);
-    if (row.mask) cov = maskCoverageB(cov, row.mask[x]);
+    if (row.texture) cov = textureCoverageProportional(cov, row.texture[x]);
+    if (row.mask) cov = maskCoverageProportional(cov, row.mask[x]);
     return cov;
 }
 
-// Rule C is rule B's arithmetic; it weights alpha bytes of host buffers.
-inline uint32_t coverageRuleC(const CoverageRow &row, int32_t x) { return coverageRuleB(row, x); }
 
 // The canvas-sized planes that weight masked writes: the texture while one exists, the mask
 // levels while the mask is enabled.

@@ -21,7 +21,7 @@ void setAlphaBytes(uint8_t *buffer, int32_t width, int32_t height, uint8_t value
 void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height);
 
 // Loads a Pixel32 rectangle into a layer at (x, y), clipped to the layer; with useMask the
-// texture and the enabled mask weight it (coverage rule A). A transparency-locked layer keeps its
+// texture and the enabled mask weight it (the stepped coverage). A transparency-locked layer keeps its
 // alpha. Rows run in parallel above 1000 pixels.
 void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, int32_t x, int32_t y,
                          int32_t width, int32_t height, bool useMask);

@@ -91,7 +91,7 @@ void reduceRows(uint8_t *destination, int64_t destinationRowBytes, const uint16_
     }
 }
 
-// Weights the alpha bytes of a width x height buffer placed at canvas (x, y) by rule C; pixels
+// Weights the alpha bytes of a width x height buffer placed at canvas (x, y) by the proportional coverage; pixels
 // outside the canvas stay as they are.
 void weightByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!buffer || !validSize(width, height)) return;
@@ -105,7 +105,7 @@ void weightByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width
     for (int32_t j = firstRow; j < endRow; ++j) {
         const CoverageRow coverage = planes.row(y + j);
         Pixel32 *row = pixels + int64_t(j) * width;
-        for (int32_t i = firstColumn; i < endColumn; ++i) weightAlpha(row[i], coverageRuleC(coverage, x + i));
+        for (int32_t i = firstColumn; i < endColumn; ++i) weightAlpha(row[i], proportionalCoverage(coverage, x + i));
     }
 }
 

@@ -33,7 +33,7 @@ inline void loadPixelLocked(Pixel64 &d, const Pixel32 &s) {
     d.b = widen8(s.b);
 }
 
-// Through a coverage (rule A); locked layers keep their alpha.
+// Through a coverage (stepped); locked layers keep their alpha.
 inline void loadPixelCovered(Pixel64 &d, const Pixel32 &s, uint32_t cov, bool locked) {
     if (cov == 0) return;
     if (cov == kFullCoverage) {
@@ -69,7 +69,7 @@ inline void loadColourCovered(Pixel64 &d, const uint8_t *s, uint32_t cov) {
     d.b = blendPartialCoverage(s[2], d.b, cov);
 }
 
-// The alpha of an RGB24 source through a coverage (rule B): full coverage takes the first byte.
+// The alpha of an RGB24 source through a coverage (proportional): full coverage takes the first byte.
 inline void loadAlphaCovered(Pixel64 &d, const uint8_t *s, uint32_t cov) {
     if (cov == 0) return;
     if (cov == kFullCoverage)
@@ -154,7 +154,7 @@ void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowByt
         Pixel64 *d = layer.row(r) + left;
         if (masked) {
             const CoverageRow coverage = planes.row(r);
-            for (int32_t i = 0; i < columns; ++i) loadPixelCovered(d[i], s[i], coverageRuleA(coverage, left + i), locked);
+            for (int32_t i = 0; i < columns; ++i) loadPixelCovered(d[i], s[i], steppedCoverage(coverage, left + i), locked);
         } else if (locked) {
             for (int32_t i = 0; i < columns; ++i) loadPixelLocked(d[i], s[i]);
         } else {
@@ -187,7 +187,7 @@ extern "C" PLX_API void PLX_LoadRGB24(const uint8_t *source, int32_t rowBytes, i
         Pixel64 *d = layer->row(y);
         if (masked) {
             const CoverageRow coverage = planes.row(y);
-            for (int32_t x = 0; x < columns; ++x, s += 3) loadColourCovered(d[x], s, coverageRuleA(coverage, x));
+            for (int32_t x = 0; x < columns; ++x, s += 3) loadColourCovered(d[x], s, steppedCoverage(coverage, x));
         } else {
             for (int32_t x = 0; x < columns; ++x, s += 3) {
                 d[x].r = widen8(s[0]);
@@ -208,7 +208,7 @@ extern "C" PLX_API void PLX_LoadRGB24ToAlpha(const uint8_t *source, int32_t rowB
         Pixel64 *d = layer->row(y);
         if (masked) {
             const CoverageRow coverage = planes.row(y);
-            for (int32_t x = 0; x < columns; ++x, s += 3) loadAlphaCovered(d[x], s, coverageRuleB(coverage, x));
+            for (int32_t x = 0; x < columns; ++x, s += 3) loadAlphaCovered(d[x], s, proportionalCoverage(coverage, x));
         } else {
             for (int32_t x = 0; x < columns; ++x, s += 3) d[x].a = widen8((uint32_t(s[0]) + s[1] + s[2]) / 3);
         }

@@ -89,7 +89,7 @@ bool selectEntryLayer(int32_t index) {
     return undo.redoCount == redoBefore && !undo.entries[index].empty();
 }
 
-// Undo steps 3 and 4 on one entry: its pixels with the current layer (when that is the entry's
+// Undoing one entry: its pixels with the current layer (when that is the entry's
 // layer; a layer that no longer exists is left alone) and, unless only the pixels are asked for,
 // its mask with the mask plane. True when the pixels were swapped.
 bool swapEntry(UndoEntry &entry, bool pixelsOnly) {

@@ -49,18 +49,18 @@ TEST(CoverageRules, MatchTheArithmeticForEveryCase) {
         const uint16_t m = c.mask.value_or(0);
         const CoverageRow row = rowOf(c.texture ? &t : nullptr, c.mask ? &m : nullptr);
         SCOPED_TRACE(testing::Message() << "texture " << (c.texture ? int(t) : -1) << " mask " << (c.mask ? int(m) : -1));
-        EXPECT_EQ(coverageRuleA(row, 0), c.ruleA);
-        EXPECT_EQ(coverageRuleB(row, 0), c.ruleB);
-        EXPECT_EQ(coverageRuleC(row, 0), c.ruleB);
+        EXPECT_EQ(steppedCoverage(row, 0), c.ruleA);
+        EXPECT_EQ(proportionalCoverage(row, 0), c.ruleB);
+        EXPECT_EQ(proportionalCoverage(row, 0), c.ruleB);
     }
 }
 
 TEST(CoverageRules, ColumnsOutsideThePlanesKeepFullCoverage) {
     const uint16_t m = 0;
     const CoverageRow row = rowOf(nullptr, &m);
-    EXPECT_EQ(coverageRuleA(row, 0), 0u);
-    EXPECT_EQ(coverageRuleA(row, 1), 65535u);
-    EXPECT_EQ(coverageRuleB(row, -1), 65535u);
+    EXPECT_EQ(steppedCoverage(row, 0), 0u);
+    EXPECT_EQ(steppedCoverage(row, 1), 65535u);
+    EXPECT_EQ(proportionalCoverage(row, -1), 65535u);
 }
 
 TEST(CoverageRules, PartialBlendIsTheWeightedSumOfSourceAndDestination) {
@@ -211,7 +211,7 @@ TEST_F(TransferTest, LoadRGB24ToAlphaTakesTheAverageOrThroughTheMaskTheFirstByte
     fill(2, {1, 2, 3, 0x9000});
     maskAt(0, 0) = 65535;
     maskAt(1, 0) = 0;
-    maskAt(2, 0) = 32768;  // rule B: 32767
+    maskAt(2, 0) = 32768;  // proportional: 32767
     PLX_LoadRGB24ToAlpha(source, 9, 1);
     EXPECT_EQ(pixel(2, 0, 0).a, 200 << 8);
     EXPECT_EQ(pixel(2, 1, 0).a, 0x9000);

@@ -202,7 +202,7 @@ TEST_F(CanvasFilters, TwoPixelWidePicturesHaveNoInteriorToClean) {
     start(in);
     run("Mask Detail", sliders({0, 500}));
     for (int i = 0; i < 8; ++i) EXPECT_EQ(maskPlane().levels[size_t(i)], 65535);
-    run("Line Art Cleaner", sliders({500, 0}));  // step 3 finds nothing: the black pixel stays
+    run("Line Art Cleaner", sliders({500, 0}));  // the clean-up finds nothing: the black pixel stays
     EXPECT_EQ(destination().at(0, 1), (Px{0, 0, 0, 255}));
 }
 
