@@ -19,3 +19,10 @@ pkg_check_modules(CODEC_RAW REQUIRED IMPORTED_TARGET libraw_r)
 find_package(GIF 5 REQUIRED)
 target_link_libraries(pollux_dependencies INTERFACE PkgConfig::CODEC_PNG PkgConfig::CODEC_JPEG
   PkgConfig::CODEC_TIFF PkgConfig::CODEC_RAW GIF::GIF)
+
+# Desktop services: the X11 clipboard, screen capture (MIT-SHM), display-change events (RandR) and
+# the evdev tablet.
+pkg_check_modules(DESKTOP_X11 REQUIRED IMPORTED_TARGET x11 xext xrandr)
+pkg_check_modules(DESKTOP_EVDEV REQUIRED IMPORTED_TARGET libevdev)
+find_package(Threads REQUIRED)
+target_link_libraries(pollux_dependencies INTERFACE PkgConfig::DESKTOP_X11 PkgConfig::DESKTOP_EVDEV Threads::Threads)

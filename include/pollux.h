@@ -645,6 +645,39 @@ PLX_API void PLX_DrawDabGritMask(int32_t x, int32_t y);
 
 /* ---- Clipboard and screen capture ------------------------------------------------------------------- */
 
+/* Copies the current layer (alpha cut by the enabled mask when the low byte is set) to the clipboard. */
+PLX_API void PLX_ToClipboard(int32_t applyMaskFlag);
+/* Copies the rectangle (x1, y1)-(x2, y2) of the current layer, cut by the enabled mask, to the clipboard. */
+PLX_API void PLX_ToClipboardRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+/* Copies a host RGBA32 picture standing at canvas (x, y); the mask cut and the alpha convention change it in place. */
+PLX_API void PLX_RGBA32ToClipboardRect(uint8_t *data, int32_t x, int32_t y, int32_t width, int32_t height, int32_t applyMaskFlag);
+/* Copies a picture file to the clipboard. */
+PLX_API void PLX_ToClipboardFromFile(const char *path);
+/* Mirrors the clipboard picture: left-right for direction 1, top-bottom otherwise. */
+PLX_API void PLX_ClipboardFlip(int32_t direction);
+/* 1 when the clipboard picture is now in the new-RGBA buffer, else 0. */
+PLX_API int32_t PLX_FromClipboard(void);
+/* Composites the clipboard picture into the current layer at (x, y) (its centre when centerFlag is 1); 1 on success. */
+PLX_API int32_t PLX_FromClipboardInto(int32_t x, int32_t y, int32_t centerFlag);
+/* Scales the longer side to targetSize, turns by angle (1/100 degree) and merges the picture at (x, y); returns 0. */
+PLX_API int32_t PLX_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t targetSize, int32_t angle, int32_t centerFlag, int32_t smoothFlag, int32_t opacity, int32_t toPaintLayerFlag, int32_t applyMaskFlag);
+/* Resizes the clipboard picture to width x height and merges it at (x, y); returns 0. */
+PLX_API int32_t PLX_FromClipboardWarpSize(int32_t x, int32_t y, int32_t width, int32_t height, int32_t smoothFlag, int32_t opacity, int32_t toPaintLayerFlag, int32_t applyMaskFlag);
+/* Empties the cache of the scaled-and-turned paste. */
+PLX_API void PLX_ClearClipEX2Cache(void);
+/* Writes the clipboard picture to a file. */
+PLX_API void PLX_FromClipboardToFile(const char *path, const char *extension, int32_t dpi);
+/* Fits the clipboard picture into a size x size square for the image brush. */
+PLX_API void PLX_FromClipboardToImageBrush(int32_t size);
+/* Writes the clipboard picture fitted into a size x size square as a 300 dpi PNG. */
+PLX_API void PLX_FromClipboardToImageBrushFile(const char *path, int32_t size);
+/* Writes a brush-shape picture (coverage as grey) of the clipboard picture as a 300 dpi PNG. */
+PLX_API void PLX_FromClipboardToShapeFile(const char *path, int32_t size, int32_t angle);
+/* 1 when the new-RGBA buffer now holds the primary screen, else 0. */
+PLX_API int32_t PLX_ScreenCapture(void);
+/* Captures the screen into the current layer at (0, 0) through the selection; 1 on success. */
+PLX_API int32_t PLX_ScreenCaptureInto(void);
+
 /* ---- Animation and document export ------------------------------------------------------------------ */
 
 /* ---- Scanner acquisition ---------------------------------------------------------------------------- */

@@ -4,6 +4,7 @@
 
 #include "core/engine_state.h"
 #include "history/undo_store.h"
+#include "platform/display_events.h"
 #include "platform/notification_window.h"
 #include "pollux.h"
 
@@ -44,12 +45,20 @@ __attribute__((constructor)) void onModuleLoad() {
                                    platform::kClassHorizontalRedraw | platform::kClassVerticalRedraw,
                                    hiddenWindowProcedure, state.moduleInstance});
     state.hiddenWindow = platform::createWindow(kWindowClassName, kWindowTitle, state.moduleInstance);
+    // Display and settings changes of the desktop reach the hidden window from here on.
+    platform::startDisplayEvents();
     PLX_EndFade();
 }
+
+__attribute__((destructor)) void onModuleUnload() { platform::stopDisplayEvents(); }
 }  // namespace
 
 extern "C" PLX_API int32_t PLX_IsDisplayChanged(void) {
     EngineState &state = engine();
+    // The window's notifications are delivered on this thread; a display named since loading (or a
+    // server that came back) is listened to from now on.
+    platform::startDisplayEvents();
+    platform::deliverDisplayEvents(state.hiddenWindow);
     if (!state.displayChanged) return 0;
     state.displayChanged = false;
     return 1;
