@@ -83,7 +83,11 @@ public:
             }
             worker = std::move(thread_);
         }
-        if (worker.joinable()) worker.join();
+        // Called on the worker itself (an exit that started there), it is left to end on its own.
+        if (worker.joinable()) {
+            if (worker.get_id() == std::this_thread::get_id()) worker.detach();
+            else worker.join();
+        }
         std::lock_guard lock(mutex_);
         if (wake_ >= 0) close(wake_);
         wake_ = -1;

@@ -20,6 +20,7 @@ struct Registry {
     std::mutex lock;
     std::vector<Connection> connections;
     XErrorHandler previousError = nullptr;
+    XIOErrorHandler previousBroken = nullptr;
     bool handlersInstalled = false;
 };
 
@@ -50,6 +51,22 @@ int onProtocolError(Display *display, XErrorEvent *error) {
     return previous ? previous(display, error) : 0;
 }
 
+// A server that goes away: the engine's connections are only marked; the host's own go to the
+// handler it had (the library's default one ends the process).
+int onBrokenServer(Display *display) {
+    Registry &r = registry();
+    XIOErrorHandler previous = nullptr;
+    {
+        std::lock_guard guard(r.lock);
+        if (Connection *c = find(r, display)) {
+            c->broken = true;
+            return 0;
+        }
+        previous = r.previousBroken;
+    }
+    return previous ? previous(display) : 0;
+}
+
 void onBrokenConnection(Display *display, void *) {
     Registry &r = registry();
     std::lock_guard guard(r.lock);
@@ -72,6 +89,7 @@ Display *openDesktopDisplay(const char *name) {
         std::lock_guard guard(r.lock);
         if (!r.handlersInstalled) {
             r.previousError = XSetErrorHandler(onProtocolError);
+            r.previousBroken = XSetIOErrorHandler(onBrokenServer);
             r.handlersInstalled = true;
         }
         r.connections.push_back({display, false, 0});
