@@ -57,8 +57,10 @@ bool readClipboard() {
     platform::ClipboardPicture clip = platform::readClipboardPicture();
     if (clip.format == platform::ClipboardFormat::Nothing) return false;
     codec::Picture picture;
-    const bool decoded = clip.format == platform::ClipboardFormat::PNG
-                             ? codec::decodePNG(clip.bytes.data(), clip.bytes.size(), picture)
+    // Our own banded PNGs inflate on several threads; any other picture goes to the file readers.
+    const bool png = clip.format == platform::ClipboardFormat::PNG;
+    const bool decoded = png ? platform::decodeFastPNG(clip.bytes.data(), clip.bytes.size(), picture) ||
+                                   codec::decodePNG(clip.bytes.data(), clip.bytes.size(), picture)
                              : codec::decodeBMP(clip.bytes.data(), clip.bytes.size(), picture);
     if (!decoded || picture.channels != 4) return false;
     clip.bytes = {};

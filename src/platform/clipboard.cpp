@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,7 +25,8 @@ constexpr auto kAnswerTime = std::chrono::seconds(3);  // longest wait for one a
 constexpr auto kTransferIdle = std::chrono::seconds(10);  // an INCR reader silent this long is dropped
 constexpr size_t kLargestPicture = size_t(1) << 30;
 
-std::atomic<size_t> chunkBytes{256 * 1024};
+std::atomic<size_t> chunkBytes{256 * 1024};     // pictures above this go in INCR chunks
+std::atomic<size_t> incrChunkBytes{256 * 1024};  // the size of each chunk
 
 struct Atoms {
     Atom clipboard, targets, incr, png, bmp, property;
@@ -43,6 +45,15 @@ size_t chunkFor(Display *d) {
     const long units = XMaxRequestSize(d);
     const size_t bytes = units > 0 ? size_t(units) * 4 : 262144;
     return bytes > 4096 ? bytes - 1024 : 3072;
+}
+
+// Chunks of an INCR transfer: as large as a big request allows, up to 4 MiB, so that a large
+// picture takes a few round trips rather than hundreds.
+size_t incrChunkFor(Display *d) {
+    const long units = XExtendedMaxRequestSize(d);
+    if (units <= 0) return chunkFor(d);
+    const size_t bytes = size_t(units) * 4;
+    return std::clamp<size_t>(bytes > 4096 ? bytes - 1024 : 3072, chunkFor(d), size_t(4) << 20);
 }
 
 // ---- The owner ----------------------------------------------------------------------------------
@@ -143,6 +154,7 @@ private:
             return;
         }
         chunkBytes = chunkFor(d);
+        incrChunkBytes = incrChunkFor(d);
         Atoms atoms;
         atoms.intern(d);
         const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
@@ -264,7 +276,7 @@ private:
 
     static void sendChunk(Display *d, Transfer &t) {
         const size_t left = t.bytes->size() - t.offset;
-        const size_t n = left < chunkBytes ? left : size_t(chunkBytes);
+        const size_t n = left < incrChunkBytes ? left : size_t(incrChunkBytes);
         XChangeProperty(d, t.requestor, t.property, t.type, 8, PropModeReplace, t.bytes->data() + t.offset, int(n));
         t.offset += n;
         t.lastActivity = Clock::now();

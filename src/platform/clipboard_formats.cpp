@@ -88,6 +88,7 @@ struct Band {
 };
 
 constexpr int kFastLevel = 1;
+constexpr char kBandChunk[5] = "poLB";
 
 void compressBand(Band &band, const uint8_t *rgba, int32_t width, bool last) {
     const size_t rowBytes = size_t(width) * 4;
@@ -125,7 +126,7 @@ void appendChunk(std::vector<uint8_t> &png, const char *type, const uint8_t *dat
     if (size) png.insert(png.end(), data, data + size);
     uLong crc = crc32(0L, Z_NULL, 0);
     crc = crc32(crc, reinterpret_cast<const Bytef *>(type), 4);
-    crc = crc32_z(crc, data, size);
+    if (size) crc = crc32_z(crc, data, size);  // a null buffer would restart the sum at 0
     uint8_t tail[4];
     putBE32(tail, uint32_t(crc));
     png.insert(png.end(), tail, tail + 4);
@@ -188,9 +189,19 @@ std::vector<uint8_t> encodeFastPNG(const uint8_t *rgba, int32_t width, int32_t h
 
         static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         std::vector<uint8_t> png;
-        png.reserve(idat.size() + 64 + idat.size() / (1 << 23) * 12);
+        png.reserve(idat.size() + 64 + bands.size() * 8 + idat.size() / (1 << 23) * 12);
         png.insert(png.end(), kSignature, kSignature + 8);
         appendChunk(png, "IHDR", ihdr, sizeof ihdr);
+        // Where each band's stream starts, so that our own reader can inflate them side by side.
+        // Other readers skip this private chunk; it is marked unsafe to copy, so an editor that
+        // changes the pixels drops it.
+        std::vector<uint8_t> table(4 + bands.size() * 8);
+        putBE32(table.data(), uint32_t(bands.size()));
+        for (size_t b = 0; b < bands.size(); ++b) {
+            putBE32(table.data() + 4 + 8 * b, uint32_t(bands[b].endRow - bands[b].firstRow));
+            putBE32(table.data() + 8 + 8 * b, uint32_t(bands[b].used));
+        }
+        appendChunk(png, kBandChunk, table.data(), table.size());
         constexpr size_t kChunk = size_t(1) << 23;
         for (size_t at = 0; at < idat.size(); at += kChunk)
             appendChunk(png, "IDAT", idat.data() + at, std::min(kChunk, idat.size() - at));
@@ -198,6 +209,127 @@ std::vector<uint8_t> encodeFastPNG(const uint8_t *rgba, int32_t width, int32_t h
         return png;
     } catch (const std::bad_alloc &) {
         return {};
+    }
+}
+
+namespace {
+uint32_t getBE32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+struct InflateBand {
+    const uint8_t *data = nullptr;
+    size_t size = 0;
+    int32_t firstRow = 0, endRow = 0;
+    z_stream stream{};
+    bool ready = false, ok = false;
+    std::vector<uint8_t> filtered;
+    uLong adler = 1;
+};
+
+void inflateBand(InflateBand &band, uint8_t *rgba, int32_t width) {
+    const size_t rowBytes = size_t(width) * 4;
+    z_stream &z = band.stream;
+    z.next_in = const_cast<Bytef *>(band.data);
+    z.avail_in = uInt(band.size);
+    uLong adler = adler32(0L, Z_NULL, 0);
+    for (int32_t y = band.firstRow; y < band.endRow; ++y) {
+        z.next_out = band.filtered.data();
+        z.avail_out = uInt(rowBytes + 1);
+        const int result = inflate(&z, Z_SYNC_FLUSH);
+        if (z.avail_out != 0 || (result != Z_OK && result != Z_STREAM_END)) return;
+        const uint8_t *f = band.filtered.data();
+        adler = adler32(adler, f, uInt(rowBytes + 1));
+        uint8_t *row = rgba + size_t(y) * rowBytes;
+        if (f[0] == 0) {
+            std::memcpy(row, f + 1, rowBytes);
+        } else if (f[0] == 1) {
+            for (size_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(f[1 + i] + (i >= 4 ? row[i - 4] : 0));
+        } else {
+            return;  // filters that need the row above are left to the general reader
+        }
+    }
+    band.adler = adler;
+    band.ok = true;
+}
+}  // namespace
+
+bool decodeFastPNG(const uint8_t *png, size_t size, codec::Picture &out) {
+    out = codec::Picture{};
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!png || size < 8 + 25 || std::memcmp(png, kSignature, 8) != 0) return false;
+    try {
+        int32_t width = 0, height = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> table;  // rows, bytes
+        std::vector<uint8_t> idat;
+        bool sawHeader = false, sawEnd = false;
+        for (size_t at = 8; at + 12 <= size && !sawEnd;) {
+            const uint32_t length = getBE32(png + at);
+            if (length > size - at - 12) return false;
+            const uint8_t *type = png + at + 4, *data = png + at + 8;
+            if (crc32(crc32(0L, Z_NULL, 0), type, 4 + length) != getBE32(data + length)) return false;
+            if (std::memcmp(type, "IHDR", 4) == 0) {
+                if (length != 13) return false;
+                width = int32_t(getBE32(data));
+                height = int32_t(getBE32(data + 4));
+                // Only the plain 8-bit RGBA form this module writes.
+                if (data[8] != 8 || data[9] != 6 || data[10] || data[11] || data[12]) return false;
+                sawHeader = true;
+            } else if (std::memcmp(type, kBandChunk, 4) == 0) {
+                if (length < 4) return false;
+                const uint32_t count = getBE32(data);
+                if (count == 0 || length != 4 + uint64_t(count) * 8) return false;
+                for (uint32_t b = 0; b < count; ++b) table.push_back({getBE32(data + 4 + 8 * b), getBE32(data + 8 + 8 * b)});
+            } else if (std::memcmp(type, "IDAT", 4) == 0) {
+                idat.insert(idat.end(), data, data + length);
+            } else if (std::memcmp(type, "IEND", 4) == 0) {
+                sawEnd = true;
+            } else if (!(type[0] & 0x20)) {
+                return false;  // a critical chunk this reader does not know
+            }
+            at += 12 + size_t(length);
+        }
+        if (!sawHeader || !sawEnd || table.empty() || width <= 0 || height <= 0 || idat.size() < 6) return false;
+        if (int64_t(width) * height > (int64_t(1) << 28)) return false;
+        // The bands must account for every row and every byte between the zlib header and check.
+        uint64_t rows = 0, bytes = 2;
+        for (const auto &[r, b] : table) rows += r, bytes += b;
+        if (rows != uint64_t(height) || bytes + 4 != idat.size() || (idat[0] & 0x0F) != 8) return false;
+        if (!codec::allocatePicture(out, width, height, 4)) return false;
+        std::vector<InflateBand> bands(table.size());
+        int32_t row = 0;
+        size_t offset = 2;
+        bool ready = true;
+        for (size_t b = 0; b < bands.size(); ++b) {
+            InflateBand &band = bands[b];
+            band.data = idat.data() + offset;
+            band.size = table[b].second;
+            band.firstRow = row;
+            band.endRow = row + int32_t(table[b].first);
+            row = band.endRow;
+            offset += band.size;
+            band.filtered.resize(size_t(width) * 4 + 1);
+            if (inflateInit2(&band.stream, -15) != Z_OK) {
+                ready = false;
+                break;
+            }
+            band.ready = true;
+        }
+        if (ready)
+            forEachRow(int32_t(bands.size()), true, [&](int32_t b) { inflateBand(bands[size_t(b)], out.pixels.get(), width); });
+        bool ok = ready;
+        uLong adler = adler32(0L, Z_NULL, 0);
+        for (InflateBand &band : bands) {
+            if (band.ready) inflateEnd(&band.stream);
+            ok = ok && band.ok;
+            if (ok) adler = adler32_combine(adler, band.adler, z_off_t(band.endRow - band.firstRow) * z_off_t(size_t(width) * 4 + 1));
+        }
+        if (!ok || adler != getBE32(idat.data() + idat.size() - 4)) {
+            out = codec::Picture{};
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc &) {
+        out = codec::Picture{};
+        return false;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/codecs/codec.h"
+
 namespace platform {
 
 // Before a rectangle or host buffer goes out: an all-opaque picture is written with every alpha byte
@@ -25,5 +27,9 @@ std::vector<uint8_t> encodeDIB32(const uint8_t *rgba, int32_t width, int32_t hei
 // pictures are compressed in row bands on several threads and joined into one stream. Empty for bad
 // sizes or when memory runs out.
 std::vector<uint8_t> encodeFastPNG(const uint8_t *rgba, int32_t width, int32_t height);
+
+// Reads a PNG in the banded form encodeFastPNG writes, inflating the bands side by side (checked
+// against the stream's own checksum). False for any other PNG, which the general reader takes.
+bool decodeFastPNG(const uint8_t *png, size_t size, codec::Picture &out);
 
 }  // namespace platform
