@@ -55,9 +55,10 @@ struct Session {
     }
 };
 
+// Ended at exit, which also ends its X server.
 Session &session() {
-    static Session *s = new Session;
-    return *s;
+    static Session s;
+    return s;
 }
 
 void BM_EngineCopyPasteLayer(benchmark::State &state) {
