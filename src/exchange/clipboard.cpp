@@ -132,15 +132,13 @@ bool getPasteCache(int32_t size, int32_t angle, int32_t smooth) {
     });
 }
 
-// The brush pastes' square: the clipboard picture fitted to size (premultiplied) and centred in a
+// The brush pastes' square: the clipboard picture fitted to size and centred in a
 // transparent size x size picture, left in the new-RGBA buffer.
 bool clipboardSquare(int32_t size, int32_t angle, bool turn) {
     if (size <= 0 || size > codec::kMaxPictureSide || !readClipboard()) return false;
     NewRGBABuffer &picture = newRGBA();
-    premultiplyRGBA32(picture.pixels.get(), picture.width, picture.height);
-    const bool fitted = paste::fitPictureForBrush(picture, size);
-    unpremultiplyRGBA32(picture.pixels.get(), picture.width, picture.height);
-    if (!fitted) return false;
+    // The resampler weighs colour by alpha, which is what premultiplying around it would give.
+    if (!paste::fitPictureForBrush(picture, size)) return false;
     if (turn && paste::turnsPicture(angle) && !paste::rotatePicture(picture, angle, true)) return false;
     if (turn) {
         // An opaque drawing: its shape comes from brightness, dark areas solid.
