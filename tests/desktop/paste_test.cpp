@@ -219,7 +219,7 @@ TEST_F(PasteX11, WarpSizePasteAtOnePixelAndBeyondTheCanvas) {
     EXPECT_EQ(r, -1) << "entirely outside: nothing";
 }
 
-TEST_F(PasteX11, PasteIntoTheLayerCentredAndThroughTheMask) {
+TEST_F(PasteX11, PasteIntoTheLayerCentred) {
     makeCanvas(50, 40);
     copySolid(10, 6, 10, 20, 30);
     ASSERT_EQ(PLX_FromClipboardInto(25, 20, 1), 1);
@@ -305,4 +305,52 @@ TEST_F(PasteX11, ShapeFileOfABlackOnWhiteDrawing) {
     EXPECT_EQ(brush[(10 * 20 + 10) * 4 + 3], 255);
     EXPECT_EQ(brush[(10 * 20 + 10) * 4], 9);
     std::remove(path.c_str());
+}
+
+TEST_F(PasteX11, MaskCutsCopiesAndMaskedPastes) {
+    makeCanvas(20, 10);
+    fill(2, Pixel64{0xFF00, 0, 0, 0xFF00});
+    // Columns 0..9 protected.
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x) state().mask.levels[size_t(y) * 20 + x] = 0;
+
+    // The host picture stands at (5, 0): its columns 0..4 lie on protected canvas.
+    std::vector<uint8_t> host(8 * 2 * 4, 200);
+    PLX_RGBA32ToClipboardRect(host.data(), 5, 0, 8, 2, 1);
+    EXPECT_EQ(host[3], 0) << "cut by the mask in place";
+    EXPECT_EQ(host[4 * 5 + 3], 200) << "column 5 stands on canvas column 10";
+    ASSERT_EQ(PLX_FromClipboard(), 1);
+    std::vector<uint8_t> got(8 * 2 * 4);
+    PLX_GetNewRGBA32(got.data());
+    EXPECT_EQ(got[3], 0);
+    EXPECT_EQ(got[4 * 5 + 3], 200);
+
+    // The whole-layer copy cuts only when asked (and the mask is enabled).
+    PLX_ToClipboard(0);
+    ASSERT_EQ(PLX_FromClipboard(), 1);
+    std::vector<uint8_t> layer(20 * 10 * 4);
+    PLX_GetNewRGBA32(layer.data());
+    EXPECT_EQ(layer[3], 255);
+    PLX_ToClipboard(0x100);  // only the low byte counts
+    ASSERT_EQ(PLX_FromClipboard(), 1);
+    PLX_GetNewRGBA32(layer.data());
+    EXPECT_EQ(layer[3], 255);
+    PLX_ToClipboard(1);
+    ASSERT_EQ(PLX_FromClipboard(), 1);
+    PLX_GetNewRGBA32(layer.data());
+    EXPECT_EQ(layer[3], 0);
+    EXPECT_EQ(layer[(5 * 20 + 15) * 4 + 3], 255);
+    PLX_EnableMask(0);
+    PLX_ToClipboard(1);
+    ASSERT_EQ(PLX_FromClipboard(), 1);
+    PLX_GetNewRGBA32(layer.data());
+    EXPECT_EQ(layer[3], 255) << "a disabled mask cuts nothing";
+    PLX_EnableMask(1);
+
+    // A masked paste leaves the protected part of the layer as it was.
+    fill(2, Pixel64{0, 0, 0, 0});
+    copySolid(20, 10, 0, 0, 255);
+    PLX_FromClipboardWarpSize(0, 0, 20, 10, 0, 256, 0, 1);
+    EXPECT_EQ(pixel(2, 5, 5).a, 0);
+    EXPECT_GT(pixel(2, 15, 5).b, 0xF000);
 }
