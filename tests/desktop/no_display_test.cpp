@@ -87,8 +87,22 @@ TEST_P(NoDisplay, HostQueriesAndTabletGiveTheirNoDisplayResults) {
         results[7] = PLX_GetTotalPhyMemory() > 0 ? 0 : 1;
         results[8] = PLX_GetSplinePointCount() >= 0 ? 0 : 1;
         results[9] = PLX_GetDirInfo()[0] == '/' ? 0 : 1;
+        // The rest need no display at all and answer as anywhere else.
+        PLX_ResetTabletPressure();
+        (void)PLX_ReadTabletPressure(0);
+        (void)(PLX_ReadRawTabletPressure(0) + PLX_IsPacketInvert(0) + PLX_PacketStatus(0) + PLX_ReadTabletX(0) +
+               PLX_ReadTabletY(0));
+        PLX_CalcSpline3(0, 0, 5, 5, 10, 0, 0);
+        (void)(PLX_GetSplinePointX(3) + PLX_GetSplinePointY(3) + PLX_GetWindowBackgroundColor() +
+               PLX_GetWindowTextColor() + PLX_GetWindowCaptionSize() + PLX_GetWindowSmallCaptionSize() +
+               PLX_GetWindowFixedFrameSize() + PLX_GetWindowSizedFrameSize() + PLX_GetAvailPhyMemory() +
+               PLX_GetTotalPgMemory() + PLX_GetAvailPgMemory() + PLX_GetTotalVirMemory() + PLX_GetAvailVirMemory());
+        std::vector<uint8_t> rgb(8 * 8 * 3, 9);
+        PLX_BlurMoreBufferRGB24(rgb.data(), 8, 8, 10, 50);
+        PLX_WarpPointToPoint(1, 1, 5, 5, 1);  // no work buffers: nothing happens
         PLX_CloseTablet();
     }));
+    EXPECT_EQ(PLX_ReadTabletPressure(0), 10) << "no tablet: the pressure stays where the reset put it";
     if (access("/dev/input", F_OK) == 0) results[4] = 0;  // a machine with input devices may have a pen
     for (int i = 0; i < 10; ++i) EXPECT_EQ(results[i], 0) << i;
 }
