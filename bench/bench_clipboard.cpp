@@ -110,6 +110,21 @@ void BM_ClipboardPngEncode(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
 }
 
+void BM_ClipboardBitmapEncode(benchmark::State &state) {
+    Session &s = session();
+    for (auto _ : state) benchmark::DoNotOptimize(platform::encodeDIB32(s.picture.data(), kSide, kSide));
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+}
+
+void BM_ClipboardPngDecode(benchmark::State &state) {
+    Session &s = session();
+    for (auto _ : state) {
+        codec::Picture out;
+        benchmark::DoNotOptimize(platform::decodeFastPNG(s.png.data(), s.png.size(), out));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+}
+
 void BM_FilePngEncodeDefaultLevel(benchmark::State &state) {
     Session &s = session();
     for (auto _ : state) {
@@ -129,6 +144,8 @@ BENCHMARK(BM_EngineCopyOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_EnginePasteOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_XclipMovesTheSamePng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_ClipboardPngEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ClipboardBitmapEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ClipboardPngDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_FilePngEncodeDefaultLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 BENCHMARK_MAIN();

@@ -78,21 +78,26 @@ namespace {
 // by the final block), so that the bands join into one zlib stream.
 struct Band {
     int32_t firstRow = 0, endRow = 0;
-    z_stream stream{};
-    bool ready = false;
     bool ok = false;
     std::vector<uint8_t> output;
-    std::vector<uint8_t> filtered;  // one filtered row: filter byte, then width x 4 bytes
     uLong adler = 1;
     size_t used = 0;
+};
+
+// One compressor a worker thread: a band starts it afresh (deflateReset allocates nothing).
+struct Worker {
+    z_stream stream{};
+    bool ready = false;
+    std::vector<uint8_t> filtered;  // one filtered row: filter byte, then width x 4 bytes
 };
 
 constexpr int kFastLevel = 1;
 constexpr char kBandChunk[5] = "poLB";
 
-void compressBand(Band &band, const uint8_t *rgba, int32_t width, bool last) {
+void compressBand(Band &band, Worker &worker, const uint8_t *rgba, int32_t width, bool last) {
     const size_t rowBytes = size_t(width) * 4;
-    z_stream &z = band.stream;
+    z_stream &z = worker.stream;
+    if (deflateReset(&z) != Z_OK) return;
     z.next_out = band.output.data();
     z.avail_out = uInt(band.output.size());
     uLong adler = adler32(0L, Z_NULL, 0);
@@ -100,7 +105,7 @@ void compressBand(Band &band, const uint8_t *rgba, int32_t width, bool last) {
     for (int32_t y = band.firstRow; y < band.endRow && ok; ++y) {
         // The "Sub" filter: each byte less the same channel of the pixel to its left.
         const uint8_t *row = rgba + size_t(y) * rowBytes;
-        uint8_t *f = band.filtered.data();
+        uint8_t *f = worker.filtered.data();
         f[0] = 1;
         std::memcpy(f + 1, row, std::min<size_t>(4, rowBytes));
         for (size_t i = 4; i < rowBytes; ++i) f[1 + i] = uint8_t(row[i] - row[i - 4]);
@@ -137,32 +142,34 @@ std::vector<uint8_t> encodeFastPNG(const uint8_t *rgba, int32_t width, int32_t h
     if (!rgba || !usableSize(width, height)) return {};
     try {
         const size_t rowBytes = size_t(width) * 4;
-        // Bands of at least 64 rows and about 1 MiB, so that small pictures stay one stream.
-        const int64_t rowsPerBand = std::max<int64_t>(64, (int64_t(1) << 20) / int64_t(rowBytes + 1));
+        // Bands of about 256 KiB (at least 16 rows), so that every worker has several; a small
+        // picture stays one stream.
+        const int64_t rowsPerBand = std::max<int64_t>(16, (int64_t(1) << 18) / int64_t(rowBytes + 1));
         const int32_t bandCount = int32_t((height + rowsPerBand - 1) / rowsPerBand);
         std::vector<Band> bands(static_cast<size_t>(bandCount));
+        std::vector<Worker> workers(static_cast<size_t>(std::max(1, rowWorkerCount())));
         bool ready = true;
-        for (int32_t b = 0; b < bandCount; ++b) {
+        for (Worker &worker : workers) {
+            worker.filtered.resize(rowBytes + 1);
+            worker.ready = deflateInit2(&worker.stream, kFastLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+            ready = ready && worker.ready;
+        }
+        for (int32_t b = 0; b < bandCount && ready; ++b) {
             Band &band = bands[size_t(b)];
             band.firstRow = int32_t(b * rowsPerBand);
             band.endRow = int32_t(std::min<int64_t>(height, (b + 1) * rowsPerBand));
-            band.filtered.resize(rowBytes + 1);
-            if (deflateInit2(&band.stream, kFastLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-                ready = false;
-                break;
-            }
-            band.ready = true;
             const uLong raw = uLong(band.endRow - band.firstRow) * uLong(rowBytes + 1);
-            band.output.resize(deflateBound(&band.stream, raw) + 64);
+            band.output.resize(deflateBound(&workers[0].stream, raw) + 64);
         }
         if (ready) {
             // Bands are the rows of this loop: each one compresses only into its own output.
             forEachRow(bandCount, true, [&](int32_t b) {
-                compressBand(bands[size_t(b)], rgba, width, b + 1 == bandCount);
+                Worker &worker = workers[size_t(rowWorkerIndex()) % workers.size()];
+                compressBand(bands[size_t(b)], worker, rgba, width, b + 1 == bandCount);
             });
         }
-        for (Band &band : bands)
-            if (band.ready) deflateEnd(&band.stream);
+        for (Worker &worker : workers)
+            if (worker.ready) deflateEnd(&worker.stream);
         if (!ready) return {};
 
         uint8_t ihdr[13];
@@ -219,24 +226,29 @@ struct InflateBand {
     const uint8_t *data = nullptr;
     size_t size = 0;
     int32_t firstRow = 0, endRow = 0;
-    z_stream stream{};
-    bool ready = false, ok = false;
-    std::vector<uint8_t> filtered;
+    bool ok = false;
     uLong adler = 1;
 };
 
-void inflateBand(InflateBand &band, uint8_t *rgba, int32_t width) {
+struct InflateWorker {
+    z_stream stream{};
+    bool ready = false;
+    std::vector<uint8_t> filtered;
+};
+
+void inflateBand(InflateBand &band, InflateWorker &worker, uint8_t *rgba, int32_t width) {
     const size_t rowBytes = size_t(width) * 4;
-    z_stream &z = band.stream;
+    z_stream &z = worker.stream;
+    if (inflateReset(&z) != Z_OK) return;
     z.next_in = const_cast<Bytef *>(band.data);
     z.avail_in = uInt(band.size);
     uLong adler = adler32(0L, Z_NULL, 0);
     for (int32_t y = band.firstRow; y < band.endRow; ++y) {
-        z.next_out = band.filtered.data();
+        z.next_out = worker.filtered.data();
         z.avail_out = uInt(rowBytes + 1);
         const int result = inflate(&z, Z_SYNC_FLUSH);
         if (z.avail_out != 0 || (result != Z_OK && result != Z_STREAM_END)) return;
-        const uint8_t *f = band.filtered.data();
+        const uint8_t *f = worker.filtered.data();
         adler = adler32(adler, f, uInt(rowBytes + 1));
         uint8_t *row = rgba + size_t(y) * rowBytes;
         if (f[0] == 0) {
@@ -295,9 +307,15 @@ bool decodeFastPNG(const uint8_t *png, size_t size, codec::Picture &out) {
         if (rows != uint64_t(height) || bytes + 4 != idat.size() || (idat[0] & 0x0F) != 8) return false;
         if (!codec::allocatePicture(out, width, height, 4)) return false;
         std::vector<InflateBand> bands(table.size());
+        std::vector<InflateWorker> workers(static_cast<size_t>(std::max(1, rowWorkerCount())));
+        bool ready = true;
+        for (InflateWorker &worker : workers) {
+            worker.filtered.resize(size_t(width) * 4 + 1);
+            worker.ready = inflateInit2(&worker.stream, -15) == Z_OK;
+            ready = ready && worker.ready;
+        }
         int32_t row = 0;
         size_t offset = 2;
-        bool ready = true;
         for (size_t b = 0; b < bands.size(); ++b) {
             InflateBand &band = bands[b];
             band.data = idat.data() + offset;
@@ -306,19 +324,17 @@ bool decodeFastPNG(const uint8_t *png, size_t size, codec::Picture &out) {
             band.endRow = row + int32_t(table[b].first);
             row = band.endRow;
             offset += band.size;
-            band.filtered.resize(size_t(width) * 4 + 1);
-            if (inflateInit2(&band.stream, -15) != Z_OK) {
-                ready = false;
-                break;
-            }
-            band.ready = true;
         }
         if (ready)
-            forEachRow(int32_t(bands.size()), true, [&](int32_t b) { inflateBand(bands[size_t(b)], out.pixels.get(), width); });
+            forEachRow(int32_t(bands.size()), true, [&](int32_t b) {
+                InflateWorker &worker = workers[size_t(rowWorkerIndex()) % workers.size()];
+                inflateBand(bands[size_t(b)], worker, out.pixels.get(), width);
+            });
+        for (InflateWorker &worker : workers)
+            if (worker.ready) inflateEnd(&worker.stream);
         bool ok = ready;
         uLong adler = adler32(0L, Z_NULL, 0);
         for (InflateBand &band : bands) {
-            if (band.ready) inflateEnd(&band.stream);
             ok = ok && band.ok;
             if (ok) adler = adler32_combine(adler, band.adler, z_off_t(band.endRow - band.firstRow) * z_off_t(size_t(width) * 4 + 1));
         }

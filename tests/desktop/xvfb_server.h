@@ -82,10 +82,14 @@ public:
             name_ = ":" + std::to_string(number);
             const pid_t pid = spawnProcess({"Xvfb", name_, "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
             if (pid < 0) return;
-            // Ready once a client can connect; gone early means the number was taken meanwhile.
+            // Ready once the lock file names this process and a client can connect; gone early
+            // means the number was taken meanwhile (the lock then names the other server).
             bool up = eventually([&] {
                 int status;
                 if (waitpid(pid, &status, WNOHANG) == pid) return true;
+                std::ifstream lockFile(lock);
+                long owner = 0;
+                if (!(lockFile >> owner) || owner != long(pid)) return false;
                 Display *d = XOpenDisplay(name_.c_str());
                 if (d) XCloseDisplay(d);
                 return d != nullptr;
