@@ -29,10 +29,11 @@ std::atomic<size_t> chunkBytes{256 * 1024};     // pictures above this go in INC
 std::atomic<size_t> incrChunkBytes{256 * 1024};  // the size of each chunk
 
 struct Atoms {
-    Atom clipboard, targets, incr, png, bmp, property;
+    Atom clipboard, targets, timestamp, incr, png, bmp, property;
     void intern(Display *d) {
         clipboard = XInternAtom(d, "CLIPBOARD", False);
         targets = XInternAtom(d, "TARGETS", False);
+        timestamp = XInternAtom(d, "TIMESTAMP", False);
         incr = XInternAtom(d, "INCR", False);
         png = XInternAtom(d, "image/png", False);
         bmp = XInternAtom(d, "image/bmp", False);
@@ -174,8 +175,21 @@ private:
                 }
             }
             if (request) {
+                // The selection is taken at a real server time (an empty append to our own window
+                // reports one), so that requests from before it can be told apart.
+                XChangeProperty(d, window, atoms.property, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+                XFlush(d);
+                XEvent stamp;
+                const bool stamped = waitForDesktopEvent(
+                    d, Clock::now() + kAnswerTime, stamp,
+                    [&](const XEvent &e) {
+                        return e.type == PropertyNotify && e.xproperty.window == window &&
+                               e.xproperty.atom == atoms.property;
+                    },
+                    [&](const XEvent &e) { handle(d, atoms, window, e, current, transfers); });
+                ownedSince_ = stamped ? stamp.xproperty.time : CurrentTime;
                 current = std::move(incoming);
-                XSetSelectionOwner(d, atoms.clipboard, window, CurrentTime);
+                XSetSelectionOwner(d, atoms.clipboard, window, ownedSince_);
                 const bool ok = XGetSelectionOwner(d, atoms.clipboard) == window;
                 if (!ok) current.reset();
                 std::lock_guard lock(mutex_);
@@ -241,11 +255,19 @@ private:
         // Obsolete clients name no property: the target doubles as the property.
         const Atom property = request.property != None ? request.property : request.target;
         reply.property = None;
-        if (request.selection == atoms.clipboard && current && request.owner == window) {
+        // A request stamped before the engine took the selection is not for this picture.
+        const bool current_request = request.time == CurrentTime || ownedSince_ == CurrentTime ||
+                                     long(request.time - ownedSince_) >= 0;
+        if (request.selection == atoms.clipboard && current && request.owner == window && current_request) {
             if (request.target == atoms.targets) {
-                const Atom offered[] = {atoms.targets, atoms.png, atoms.bmp};
+                const Atom offered[] = {atoms.targets, atoms.timestamp, atoms.png, atoms.bmp};
                 XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(offered), 3);
+                                reinterpret_cast<const unsigned char *>(offered), 4);
+                reply.property = property;
+            } else if (request.target == atoms.timestamp) {
+                const long time = long(ownedSince_);
+                XChangeProperty(d, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char *>(&time), 1);
                 reply.property = property;
             } else if (request.target == atoms.png || request.target == atoms.bmp) {
                 const std::vector<uint8_t> &bytes = request.target == atoms.png ? current->png : current->bmp;
@@ -296,6 +318,7 @@ private:
     bool lastClaimOk_ = false;
     uint64_t requested_ = 0, answered_ = 0;
     std::shared_ptr<const ClipboardPayload> pending_;
+    Time ownedSince_ = CurrentTime;  // used by the owner thread only
 };
 
 // ---- The reader ---------------------------------------------------------------------------------

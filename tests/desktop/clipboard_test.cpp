@@ -121,6 +121,7 @@ TEST_F(ClipboardX11, EngineCopyIsReadByXclipAsPngAndBmp) {
     const std::string listed(targets.begin(), targets.end());
     EXPECT_NE(listed.find("image/png"), std::string::npos) << listed;
     EXPECT_NE(listed.find("image/bmp"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("TIMESTAMP"), std::string::npos) << listed;
 
     const std::vector<uint8_t> png = xclipRead("image/png");
     codec::Picture decoded;
