@@ -124,11 +124,12 @@ extern "C" PLX_API int32_t PLX_SetWindowBasePos(int32_t left, int32_t top, int32
 }
 
 extern "C" PLX_API int32_t PLX_SetWindowRedraw(void *window, int32_t on) {
-    // X redraws through exposures the host handles itself; there is no switch to send, and the
-    // message's own answer is 0.
-    (void)window;
-    (void)on;
-    return 0;
+    // X has no redraw switch: while it is off, the engine holds back its own repaints of the window
+    // and does the last one when it is switched on. The message's own answer is 0.
+    return guarded("SetWindowRedraw Excpt", 0, [&] {
+        platform::setWindowRedraw(window, uint8_t(on) != 0);
+        return 0;
+    });
 }
 
 extern "C" PLX_API int32_t PLX_RedrawWindow(void *window) {

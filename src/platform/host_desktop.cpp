@@ -3,7 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/x11_connection.h"
 
@@ -24,6 +28,14 @@ bool attributesOf(Display *d, Window w, XWindowAttributes &attributes) {
     const Status ok = XGetWindowAttributes(d, w, &attributes);
     return ok && takeDesktopDisplayError(d) == 0;
 }
+
+// Windows whose redraw is switched off, and whether a repaint waits for each.
+struct HeldWindow {
+    Window window;
+    bool pending;
+};
+std::mutex heldLock;
+std::vector<HeldWindow> held;
 
 bool clearTree(Display *d, Window w, int depth) {
     XClearArea(d, w, 0, 0, 0, 0, True);
@@ -82,7 +94,38 @@ bool windowNormalPosition(void *window, int32_t &left, int32_t &top, int32_t &wi
     return true;
 }
 
+bool repaint(void *window);
+
 bool redrawWindow(void *window) {
+    {
+        std::lock_guard guard(heldLock);
+        for (HeldWindow &h : held)
+            if (h.window == windowOf(window)) {
+                // Held back until the redraw is switched on again; the answer is the window's.
+                h.pending = true;
+                return windowExists(window);
+            }
+    }
+    return repaint(window);
+}
+
+void setWindowRedraw(void *window, bool on) {
+    bool pending = false;
+    {
+        std::lock_guard guard(heldLock);
+        auto at = std::find_if(held.begin(), held.end(), [&](const HeldWindow &h) { return h.window == windowOf(window); });
+        if (!on) {
+            if (at == held.end() && windowOf(window)) held.push_back({windowOf(window), false});
+            return;
+        }
+        if (at == held.end()) return;
+        pending = at->pending;
+        held.erase(at);
+    }
+    if (pending) repaint(window);
+}
+
+bool repaint(void *window) {
     Connection c;
     XWindowAttributes attributes;
     if (!c || !attributesOf(c.d, windowOf(window), attributes)) return false;

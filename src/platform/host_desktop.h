@@ -18,6 +18,9 @@ bool moveWindowNormalPosition(void *window, int32_t left, int32_t top, int32_t w
 bool windowNormalPosition(void *window, int32_t &left, int32_t &top, int32_t &width, int32_t &height);
 // Erases and repaints the whole window and every window inside it (exposures are sent).
 bool redrawWindow(void *window);
+// Redraw switch of a window: while off, repaints asked for with redrawWindow are held back and
+// the last one is done when it is switched on again.
+void setWindowRedraw(void *window, bool on);
 // Whether the window exists on the display.
 bool windowExists(void *window);
 // True when a compositing manager owns the _NET_WM_CM_S<screen> selection.

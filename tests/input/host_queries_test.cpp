@@ -196,10 +196,28 @@ TEST_F(HostWindowX11, SetWindowBasePosLeavesTheNormalRectangle) {
 }
 
 TEST_F(HostWindowX11, RedrawAndRedrawSwitch) {
+    XSelectInput(d_, window_, ExposureMask);
+    XSync(d_, False);
+    XEvent e;
+    while (XCheckTypedWindowEvent(d_, window_, Expose, &e)) {
+    }
+    const auto exposed = [&] {
+        XSync(d_, False);
+        bool any = false;
+        while (XCheckTypedWindowEvent(d_, window_, Expose, &e)) any = true;
+        return any;
+    };
     EXPECT_EQ(PLX_RedrawWindow(handle()), 1);
+    EXPECT_TRUE(desktop_test::eventually(exposed)) << "the repaint sends exposures";
     EXPECT_EQ(PLX_RedrawWindow(reinterpret_cast<void *>(uintptr_t(0x7ffffff0))), 0);
+
     EXPECT_EQ(PLX_SetWindowRedraw(handle(), 0), 0);
+    EXPECT_EQ(PLX_RedrawWindow(handle()), 1);
+    EXPECT_FALSE(exposed()) << "held back while the redraw is off";
+    EXPECT_EQ(PLX_SetWindowRedraw(handle(), 0x101), 0);  // low byte 1: on
+    EXPECT_TRUE(desktop_test::eventually(exposed)) << "done when it is switched on";
     EXPECT_EQ(PLX_SetWindowRedraw(handle(), 1), 0);
+    EXPECT_FALSE(exposed()) << "nothing was waiting";
 }
 
 TEST_F(HostWindowX11, CompositionFollowsTheManagerSelection) {
