@@ -29,3 +29,9 @@ target_link_libraries(pollux_dependencies INTERFACE PkgConfig::LUA51)
 # instead of the PLT.
 file(GLOB POLLUX_SCRIPT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../src/script/*.cpp)
 set_source_files_properties(${POLLUX_SCRIPT_SOURCES} PROPERTIES COMPILE_OPTIONS "-fno-plt")
+# Desktop services: the X11 clipboard, screen capture (MIT-SHM), display-change events (RandR) and
+# the evdev tablet.
+pkg_check_modules(DESKTOP_X11 REQUIRED IMPORTED_TARGET x11 xext xrandr)
+pkg_check_modules(DESKTOP_EVDEV REQUIRED IMPORTED_TARGET libevdev)
+find_package(Threads REQUIRED)
+target_link_libraries(pollux_dependencies INTERFACE PkgConfig::DESKTOP_X11 PkgConfig::DESKTOP_EVDEV Threads::Threads)

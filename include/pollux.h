@@ -648,13 +648,116 @@ PLX_API void PLX_LuaFilterRun(const char *scriptPath, int32_t variant, int32_t s
 
 /* ---- Clipboard and screen capture ------------------------------------------------------------------- */
 
+/* Copies the current layer (alpha cut by the enabled mask when the low byte is set) to the clipboard. */
+PLX_API void PLX_ToClipboard(int32_t applyMaskFlag);
+/* Copies the rectangle (x1, y1)-(x2, y2) of the current layer, cut by the enabled mask, to the clipboard. */
+PLX_API void PLX_ToClipboardRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+/* Copies a host RGBA32 picture standing at canvas (x, y); the mask cut and the alpha convention change it in place. */
+PLX_API void PLX_RGBA32ToClipboardRect(uint8_t *data, int32_t x, int32_t y, int32_t width, int32_t height, int32_t applyMaskFlag);
+/* Copies a picture file to the clipboard. */
+PLX_API void PLX_ToClipboardFromFile(const char *path);
+/* Mirrors the clipboard picture: left-right for direction 1, top-bottom otherwise. */
+PLX_API void PLX_ClipboardFlip(int32_t direction);
+/* 1 when the clipboard picture is now in the new-RGBA buffer, else 0. */
+PLX_API int32_t PLX_FromClipboard(void);
+/* Composites the clipboard picture into the current layer at (x, y) (its centre when centerFlag is 1); 1 on success. */
+PLX_API int32_t PLX_FromClipboardInto(int32_t x, int32_t y, int32_t centerFlag);
+/* Scales the longer side to targetSize, turns by angle (1/100 degree) and merges the picture at (x, y); returns 0. */
+PLX_API int32_t PLX_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t targetSize, int32_t angle, int32_t centerFlag, int32_t smoothFlag, int32_t opacity, int32_t toPaintLayerFlag, int32_t applyMaskFlag);
+/* Resizes the clipboard picture to width x height and merges it at (x, y); returns 0. */
+PLX_API int32_t PLX_FromClipboardWarpSize(int32_t x, int32_t y, int32_t width, int32_t height, int32_t smoothFlag, int32_t opacity, int32_t toPaintLayerFlag, int32_t applyMaskFlag);
+/* Empties the cache of the scaled-and-turned paste. */
+PLX_API void PLX_ClearClipEX2Cache(void);
+/* Writes the clipboard picture to a file. */
+PLX_API void PLX_FromClipboardToFile(const char *path, const char *extension, int32_t dpi);
+/* Fits the clipboard picture into a size x size square for the image brush. */
+PLX_API void PLX_FromClipboardToImageBrush(int32_t size);
+/* Writes the clipboard picture fitted into a size x size square as a 300 dpi PNG. */
+PLX_API void PLX_FromClipboardToImageBrushFile(const char *path, int32_t size);
+/* Writes a brush-shape picture (coverage as grey) of the clipboard picture as a 300 dpi PNG. */
+PLX_API void PLX_FromClipboardToShapeFile(const char *path, int32_t size, int32_t angle);
+/* 1 when the new-RGBA buffer now holds the primary screen, else 0. */
+PLX_API int32_t PLX_ScreenCapture(void);
+/* Captures the screen into the current layer at (0, 0) through the selection; 1 on success. */
+PLX_API int32_t PLX_ScreenCaptureInto(void);
+
 /* ---- Animation and document export ------------------------------------------------------------------ */
 
 /* ---- Scanner acquisition ---------------------------------------------------------------------------- */
 
 /* ---- Tablet input ----------------------------------------------------------------------------------- */
 
+/* Opens a context on the first pen device (evdev); 0 when there is none. */
+PLX_API int32_t PLX_InitTablet(void *hostWindow);
+/* Closes the tablet context. */
+PLX_API void PLX_CloseTablet(void);
+/* Takes the host window's client origin on the screen as the packets' origin; 0 without a context. */
+PLX_API int32_t PLX_SetTabletOrigin(void);
+/* Reads up to 256 queued packets; their number. */
+PLX_API int32_t PLX_ReadTabletPackets(void);
+/* Starts a stroke at pressure 10 and empties the queue. */
+PLX_API void PLX_ResetTabletPressure(void);
+/* Pressure 1..100 of packet i; without one the running pressure, which then rises by 25. */
+PLX_API int32_t PLX_ReadTabletPressure(int32_t packetIndex);
+/* trunc(raw pressure x 100 / range) of packet i, or 0. */
+PLX_API int32_t PLX_ReadRawTabletPressure(int32_t packetIndex);
+/* 1 when packet i comes from the pen's eraser end. */
+PLX_API int32_t PLX_IsPacketInvert(int32_t packetIndex);
+/* The status bits of packet i, or 0. */
+PLX_API int32_t PLX_PacketStatus(int32_t packetIndex);
+/* x of packet i relative to the origin, or 0. */
+PLX_API int32_t PLX_ReadTabletX(int32_t packetIndex);
+/* y of packet i relative to the origin, or 0. */
+PLX_API int32_t PLX_ReadTabletY(int32_t packetIndex);
+
 /* ---- Host and system queries ------------------------------------------------------------------------ */
+
+/* Computes 100 points of a smooth curve through three control points (taken as unsigned). */
+PLX_API void PLX_CalcSpline3(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t ignored);
+/* 0 before the first curve, then 100. */
+PLX_API int32_t PLX_GetSplinePointCount(void);
+/* x of curve point index (unsigned; past the end gives the last point). */
+PLX_API int32_t PLX_GetSplinePointX(int32_t index);
+/* y of curve point index (unsigned; past the end gives the last point). */
+PLX_API int32_t PLX_GetSplinePointY(int32_t index);
+/* The window background colour, 0x00BBGGRR. */
+PLX_API int32_t PLX_GetWindowBackgroundColor(void);
+/* The window text colour, 0x00BBGGRR. */
+PLX_API int32_t PLX_GetWindowTextColor(void);
+/* Caption height in pixels with the padded border. */
+PLX_API int32_t PLX_GetWindowCaptionSize(void);
+/* Small caption height in pixels with the padded border. */
+PLX_API int32_t PLX_GetWindowSmallCaptionSize(void);
+/* Fixed frame size in pixels with the padded border. */
+PLX_API int32_t PLX_GetWindowFixedFrameSize(void);
+/* Sizing frame size in pixels with the padded border. */
+PLX_API int32_t PLX_GetWindowSizedFrameSize(void);
+/* Moves the host window's normal position to (left, top, right - 1, bottom - 1); 0 when it cannot be read. */
+PLX_API int32_t PLX_SetWindowBasePos(int32_t left, int32_t top, int32_t right, int32_t bottom);
+/* Total physical memory in megabytes. */
+PLX_API int32_t PLX_GetTotalPhyMemory(void);
+/* Available physical memory in megabytes. */
+PLX_API int32_t PLX_GetAvailPhyMemory(void);
+/* Total commit (RAM and swap) memory in megabytes. */
+PLX_API int32_t PLX_GetTotalPgMemory(void);
+/* Available commit memory in megabytes. */
+PLX_API int32_t PLX_GetAvailPgMemory(void);
+/* Total address space of the process in megabytes. */
+PLX_API int32_t PLX_GetTotalVirMemory(void);
+/* Address space of the process not yet in use, in megabytes. */
+PLX_API int32_t PLX_GetAvailVirMemory(void);
+/* The engine module's directory (engine-owned text, valid until the next call). */
+PLX_API const char *PLX_GetDirInfo(void);
+/* 1 when a compositing manager runs, else 0. */
+PLX_API int32_t PLX_IsCompositionEnabled(void);
+/* Redraw switch of a window; X windows have none, so the answer is 0. */
+PLX_API int32_t PLX_SetWindowRedraw(void *window, int32_t on);
+/* Erases and repaints a window and its children; 1 on success. */
+PLX_API int32_t PLX_RedrawWindow(void *window);
+/* Blurs a host RGB24 buffer in place by radius radiusTimes5 div 5 at a strength. */
+PLX_API void PLX_BlurMoreBufferRGB24(uint8_t *data, int32_t width, int32_t height, int32_t radiusTimes5, int32_t strengthPercent);
+/* Pushes the work source's content at (x1, y1) toward (x2, y2) and loads the result into the current layer. */
+PLX_API void PLX_WarpPointToPoint(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t useMaskFlag);
 
 /* ---- Host extensions: drawing tools and text -------------------------------------------------------- */
 

@@ -50,7 +50,8 @@ enum class MixMode : int32_t {
 
 // Whether a table mode's result is then mixed with the paint by the mix amount: always, never, or
 // only where the result is the paint (or the first bank), not where it keeps the destination.
-enum class MixWithPaint : uint8_t { Always, Never, WhereNotDestination };
+// (Every, Off, ExceptKept; X11 headers take the plainer words as macros.)
+enum class MixWithPaint : uint8_t { Every, Off, ExceptKept };
 
 struct MixModeInfo {
     MixMode mode;
@@ -61,40 +62,40 @@ struct MixModeInfo {
 // The modes above 33, which compute a result from the table of rules below; the one list that
 // isTableMixMode and the mixing rule come from.
 inline constexpr MixModeInfo kTableMixModes[] = {
-    {MixMode::Screen, "screen", MixWithPaint::Always},
-    {MixMode::Darken, "darken", MixWithPaint::Always},
-    {MixMode::Lighten, "lighten", MixWithPaint::Always},
-    {MixMode::Difference, "difference", MixWithPaint::Always},
-    {MixMode::Negation, "negation", MixWithPaint::Always},
-    {MixMode::Exclusion, "exclusion", MixWithPaint::Always},
-    {MixMode::Overlay, "overlay", MixWithPaint::Always},
-    {MixMode::HardLight, "hard light", MixWithPaint::Always},
-    {MixMode::SoftLight, "soft light", MixWithPaint::Always},
-    {MixMode::Dodge, "dodge", MixWithPaint::Always},
-    {MixMode::Burn, "burn", MixWithPaint::Always},
-    {MixMode::Reflect, "reflect", MixWithPaint::Always},
-    {MixMode::Glow, "glow", MixWithPaint::Always},
-    {MixMode::Add, "add", MixWithPaint::Always},
-    {MixMode::Subtract, "subtract", MixWithPaint::Always},
-    {MixMode::TwoBanks, "two banks", MixWithPaint::Always},
-    {MixMode::ThreeBanks, "three banks", MixWithPaint::Always},
-    {MixMode::FourBanks, "four banks", MixWithPaint::Always},
-    {MixMode::BankGradient, "bank gradient", MixWithPaint::Always},
-    {MixMode::DarkToBank, "dark to bank", MixWithPaint::Always},
-    {MixMode::LightToBank, "light to bank", MixWithPaint::Always},
-    {MixMode::BankEnds, "bank ends", MixWithPaint::Always},
-    {MixMode::KeepDarks, "keep darks", MixWithPaint::WhereNotDestination},
-    {MixMode::KeepLights, "keep lights", MixWithPaint::WhereNotDestination},
-    {MixMode::KeepBothEnds, "keep both ends", MixWithPaint::WhereNotDestination},
-    {MixMode::BankDarksOnly, "bank darks only", MixWithPaint::WhereNotDestination},
-    {MixMode::BankLightsOnly, "bank lights only", MixWithPaint::WhereNotDestination},
-    {MixMode::Posterize4, "posterize 4", MixWithPaint::Always},
-    {MixMode::Posterize3, "posterize 3", MixWithPaint::Always},
-    {MixMode::BitReduce, "bit reduce", MixWithPaint::Never},
-    {MixMode::GreyHeight, "grey height", MixWithPaint::Never},
-    {MixMode::DarkerColour, "darker colour", MixWithPaint::Always},
-    {MixMode::LighterColour, "lighter colour", MixWithPaint::Always},
-    {MixMode::Duotone, "duotone", MixWithPaint::Always},
+    {MixMode::Screen, "screen", MixWithPaint::Every},
+    {MixMode::Darken, "darken", MixWithPaint::Every},
+    {MixMode::Lighten, "lighten", MixWithPaint::Every},
+    {MixMode::Difference, "difference", MixWithPaint::Every},
+    {MixMode::Negation, "negation", MixWithPaint::Every},
+    {MixMode::Exclusion, "exclusion", MixWithPaint::Every},
+    {MixMode::Overlay, "overlay", MixWithPaint::Every},
+    {MixMode::HardLight, "hard light", MixWithPaint::Every},
+    {MixMode::SoftLight, "soft light", MixWithPaint::Every},
+    {MixMode::Dodge, "dodge", MixWithPaint::Every},
+    {MixMode::Burn, "burn", MixWithPaint::Every},
+    {MixMode::Reflect, "reflect", MixWithPaint::Every},
+    {MixMode::Glow, "glow", MixWithPaint::Every},
+    {MixMode::Add, "add", MixWithPaint::Every},
+    {MixMode::Subtract, "subtract", MixWithPaint::Every},
+    {MixMode::TwoBanks, "two banks", MixWithPaint::Every},
+    {MixMode::ThreeBanks, "three banks", MixWithPaint::Every},
+    {MixMode::FourBanks, "four banks", MixWithPaint::Every},
+    {MixMode::BankGradient, "bank gradient", MixWithPaint::Every},
+    {MixMode::DarkToBank, "dark to bank", MixWithPaint::Every},
+    {MixMode::LightToBank, "light to bank", MixWithPaint::Every},
+    {MixMode::BankEnds, "bank ends", MixWithPaint::Every},
+    {MixMode::KeepDarks, "keep darks", MixWithPaint::ExceptKept},
+    {MixMode::KeepLights, "keep lights", MixWithPaint::ExceptKept},
+    {MixMode::KeepBothEnds, "keep both ends", MixWithPaint::ExceptKept},
+    {MixMode::BankDarksOnly, "bank darks only", MixWithPaint::ExceptKept},
+    {MixMode::BankLightsOnly, "bank lights only", MixWithPaint::ExceptKept},
+    {MixMode::Posterize4, "posterize 4", MixWithPaint::Every},
+    {MixMode::Posterize3, "posterize 3", MixWithPaint::Every},
+    {MixMode::BitReduce, "bit reduce", MixWithPaint::Off},
+    {MixMode::GreyHeight, "grey height", MixWithPaint::Off},
+    {MixMode::DarkerColour, "darker colour", MixWithPaint::Every},
+    {MixMode::LighterColour, "lighter colour", MixWithPaint::Every},
+    {MixMode::Duotone, "duotone", MixWithPaint::Every},
 };
 
 constexpr int32_t kMixPlain = int32_t(MixMode::Plain);
@@ -233,7 +234,7 @@ inline MixTableResult mixTable(int32_t mode, const int64_t p[3], const int64_t d
         out.mixed = false;
         return out;
     }
-    out.mixed = info->withPaint != MixWithPaint::Never;
+    out.mixed = info->withPaint != MixWithPaint::Off;
     // m is the paint's mean (r + g + b) / 3; bank k is the host's colour bank k.
     switch (info->mode) {
         // m < 32767: bank 0, else bank 1

@@ -13,6 +13,12 @@
 void expandPixel32To64(const uint8_t *source, uint16_t *destination, int32_t width, int32_t height);
 // Every channel of a packed Pixel64 image becomes its high byte in a packed Pixel32 image.
 void reducePixel64To32(const uint16_t *source, uint8_t *destination, int32_t width, int32_t height);
+// Premultiplies a packed Pixel32 image by its alpha, and undoes it (the steps around filters).
+void premultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height);
+void unpremultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height);
+// Weights the alpha of a packed width x height Pixel32 picture standing at canvas (x, y) by the
+// texture and the enabled mask.
+void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width, int32_t height);
 // Every alpha byte of a packed Pixel32 image becomes value.
 void setAlphaBytes(uint8_t *buffer, int32_t width, int32_t height, uint8_t value);
 

@@ -4,6 +4,7 @@
 
 #include "engine/engine_state.h"
 #include "history/undo_store.h"
+#include "platform/display_events.h"
 #include "platform/notification_window.h"
 #include "pollux.h"
 
@@ -43,12 +44,21 @@ __attribute__((constructor)) void onModuleLoad() {
                                    platform::kClassHorizontalRedraw | platform::kClassVerticalRedraw,
                                    hiddenWindowProcedure, engine().moduleInstance});
     engine().hiddenWindow = platform::createWindow(kWindowClassName, kWindowTitle, engine().moduleInstance);
+    // Display and settings changes of the desktop reach the hidden window from here on.
+    platform::startDisplayEvents();
     PLX_EndFade();
 }
+
+__attribute__((destructor)) void onModuleUnload() { platform::stopDisplayEvents(); }
 }  // namespace
 
 extern "C" PLX_API int32_t PLX_IsDisplayChanged(void) {
-    if (!engine().displayChanged) return 0;
-    engine().displayChanged = false;
+    EngineState &state = engine();
+    // The window's notifications are delivered on this thread; a display named since loading (or a
+    // server that came back) is listened to from now on.
+    platform::startDisplayEvents();
+    platform::deliverDisplayEvents(state.hiddenWindow);
+    if (!state.displayChanged) return 0;
+    state.displayChanged = false;
     return 1;
 }

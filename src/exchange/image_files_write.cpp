@@ -96,6 +96,11 @@ extern "C" PLX_API int32_t PLX_WriteToFileRGB24(const uint8_t *data, int32_t wid
 
 extern "C" PLX_API int32_t PLX_WriteToFileRGBA32(const uint8_t *data, int32_t width, int32_t height, const char *path,
                                                  const char *extension, int32_t dpi) {
+    return files::writeRGBA32File(data, width, height, path, extension, dpi);
+}
+
+int32_t files::writeRGBA32File(const uint8_t *data, int32_t width, int32_t height, const char *path,
+                               const char *extension, int32_t dpi) {
     return guarded("WriteToFileRGBA32 Excpt", 0, [&]() -> int32_t {
         if (!usableBuffer(data, width, height)) return 0;
         OpenFile file = openDestination(path);

@@ -16,8 +16,17 @@ struct NewRGBABuffer {
     int32_t height = 0;
 };
 
+// The scaled-and-rotated paste's cache: the last transformed clipboard picture and the key (target
+// size, angle, smooth flag) it was made for.
+struct PasteCache {
+    HeapArray<uint8_t> pixels;
+    int32_t width = 0, height = 0;
+    int32_t size = 0, angle = 0, smooth = 0;
+};
+
 struct ExchangeState {
     NewRGBABuffer newRGBA;
+    PasteCache pasteCache;
 };
 
 [[gnu::const]] ExchangeState &exchangeState();

@@ -54,6 +54,8 @@ void selectLayer(int32_t slot);
 void saveUndoBackBuffer(int32_t layer);
 // Empties the dirty rectangle (minX = W - 1, minY = H - 1, max = 0).
 void resetDirtyRect();
+// Marks the whole canvas dirty for the next undo save.
+void invalidateDirtyUndoCanvas();
 // Takes the inclusive rectangle into the dirty rectangle; the next save clamps it to the canvas.
 void widenDirtyRect(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
 // Frees every record's buffers; each record's flag takes `maskFlag` and its integers become 0.

@@ -45,3 +45,8 @@ inline LayerOnMask currentLayerOnMask() {
     if (width <= 0 || height <= 0) return {};
     return {mask, layer, width, height};
 }
+
+// Cuts the alpha of an RGBA32 picture standing for the canvas rectangle (left, top, right, bottom),
+// right and bottom inclusive, rows rowStep bytes apart, by the mask levels under it.
+void applyMaskToAlphaRectRGBA32(uint8_t *buffer, int32_t rowStep, int32_t left, int32_t top, int32_t right,
+                                int32_t bottom);

@@ -126,6 +126,11 @@ extern "C" PLX_API void PLX_CreateAlphaFromMask(int32_t kind) {
 
 extern "C" PLX_API void PLX_ApplyMaskToAlphaRect_RGBA32(uint8_t *buffer, int32_t rowStep, int32_t left, int32_t top,
                                                         int32_t right, int32_t bottom) {
+    applyMaskToAlphaRectRGBA32(buffer, rowStep, left, top, right, bottom);
+}
+
+void applyMaskToAlphaRectRGBA32(uint8_t *buffer, int32_t rowStep, int32_t left, int32_t top, int32_t right,
+                                int32_t bottom) {
     const MaskView mask = currentMask();
     if (!mask || !buffer || right < left || bottom < top) return;
     // The buffer covers the whole rectangle; only its part on the canvas has levels to apply.

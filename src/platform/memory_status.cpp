@@ -186,6 +186,17 @@ std::optional<uint64_t> cgroupHeadroom(const std::string &root) {
     return headroom;
 }
 
+// The tightest limit on the way to the top; nothing when no level sets one.
+std::optional<uint64_t> cgroupLimit(const std::string &root) {
+    std::optional<uint64_t> tightest;
+    for (const LimitFiles &level : cachedLimitFiles(root)) {
+        const std::optional<uint64_t> limit = readNumber(level.limit);
+        if (!limit || *limit >= kNoLimit) continue;
+        tightest = tightest ? std::min(*tightest, *limit) : *limit;
+    }
+    return tightest;
+}
+
 }  // namespace
 
 std::optional<MemoryStatus> queryMemoryStatusUnder(const std::string &root) {
@@ -196,6 +207,12 @@ std::optional<MemoryStatus> queryMemoryStatusUnder(const std::string &root) {
     MemoryStatus status;
     status.availablePhysicalBytes = *available;
     status.availablePageFileBytes = *available + meminfoBytes(*meminfo, "SwapFree").value_or(0);
+    status.totalPhysicalBytes = meminfoBytes(*meminfo, "MemTotal").value_or(*available);
+    status.totalPageFileBytes = status.totalPhysicalBytes + meminfoBytes(*meminfo, "SwapTotal").value_or(0);
+    if (const std::optional<uint64_t> limit = cgroupLimit(root)) {
+        status.totalPhysicalBytes = std::min(status.totalPhysicalBytes, *limit);
+        status.totalPageFileBytes = std::min(status.totalPageFileBytes, *limit);
+    }
     // A limit of "max" or the v1 "unlimited" number leaves the machine's figures as they are.
     if (const std::optional<uint64_t> headroom = cgroupHeadroom(root)) {
         status.availablePhysicalBytes = std::min(status.availablePhysicalBytes, *headroom);

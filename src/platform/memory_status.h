@@ -13,6 +13,10 @@ struct MemoryStatus {
     // What a Windows host calls the available page file: how much more memory may be committed,
     // RAM and swap together.
     uint64_t availablePageFileBytes = 0;
+    // The totals beside them: MemTotal, and MemTotal + SwapTotal, each lowered to the tightest
+    // cgroup limit.
+    uint64_t totalPhysicalBytes = 0;
+    uint64_t totalPageFileBytes = 0;
 };
 
 // The figures for this process. On Linux: MemAvailable of /proc/meminfo is the physical figure,
