@@ -19,3 +19,11 @@ pkg_check_modules(CODEC_RAW REQUIRED IMPORTED_TARGET libraw_r)
 find_package(GIF 5 REQUIRED)
 target_link_libraries(pollux_dependencies INTERFACE PkgConfig::CODEC_PNG PkgConfig::CODEC_JPEG
   PkgConfig::CODEC_TIFF PkgConfig::CODEC_RAW GIF::GIF)
+
+# Text: fontconfig finds faces, HarfBuzz shapes, FreeType rasterises (fonts-dejavu-core provides
+# the default face on a fresh machine).
+pkg_check_modules(TEXT_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(TEXT_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+pkg_check_modules(TEXT_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+target_link_libraries(pollux_dependencies INTERFACE PkgConfig::TEXT_FONTCONFIG PkgConfig::TEXT_HARFBUZZ
+  PkgConfig::TEXT_FREETYPE)

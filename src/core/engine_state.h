@@ -3,11 +3,13 @@
 #include <cstdint>
 #include "brush/blend_buffer.h"
 #include "brush/brush_buffers.h"
+#include "brush/image_brush.h"
 #include "composite/blend_settings.h"
 #include "core/layer_slot.h"
 #include "core/random.h"
 #include "history/undo_store.h"
 #include "imaging/filter_params.h"
+#include "imaging/font_records.h"
 #include "imaging/work_buffers.h"
 #include "mask/mask_plane.h"
 #include "exchange/new_rgba.h"
@@ -42,6 +44,8 @@ struct EngineState {
     FilterParams filterParams;
     ExchangeState exchange;
     BlendSettings blendSettings;
+    ImageBrushState imageBrush;
+    FontRecords fonts;
 
     RandomByteArray noiseBytes255, noiseBytes254, colorVaryBytes, lumVaryBytes;
     int32_t randomSeed = 0;

@@ -14,6 +14,13 @@ void expandPixel32To64(const uint8_t *source, uint16_t *destination, int32_t wid
 void reducePixel64To32(const uint16_t *source, uint8_t *destination, int32_t width, int32_t height);
 // Every alpha byte of a packed Pixel32 image becomes value.
 void setAlphaBytes(uint8_t *buffer, int32_t width, int32_t height, uint8_t value);
+// The alpha filters around imaging routines on a packed Pixel32 image (the work of
+// PLX_AdjustRGBA32PreFilter and PLX_AdjustRGBA32PostFilter).
+void premultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height);
+void unpremultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height);
+// Scales the alpha bytes of a packed width x height Pixel32 image at canvas (x, y) by the texture
+// and the enabled mask (the work of PLX_AdjustRGBA32RectByMaskAndTexture).
+void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Loads a Pixel32 rectangle into a layer at (x, y), clipped to the layer; with useMask the
 // texture and the enabled mask weight it (coverage rule A). A transparency-locked layer keeps its

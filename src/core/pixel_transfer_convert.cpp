@@ -229,12 +229,24 @@ extern "C" PLX_API void PLX_RGBAToRGB(uint8_t *destination, int32_t width, int32
 
 // ---- Alpha adjustment around filters -------------------------------------------------------------
 
-extern "C" PLX_API void PLX_AdjustRGBA32PreFilter(uint8_t *buffer, int32_t width, int32_t height) {
+void premultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height) {
     forEachPackedPixel(reinterpret_cast<Pixel32 *>(buffer), width, height, true, premultiply32);
 }
 
-extern "C" PLX_API void PLX_AdjustRGBA32PostFilter(uint8_t *buffer, int32_t width, int32_t height) {
+void unpremultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height) {
     forEachPackedPixel(reinterpret_cast<Pixel32 *>(buffer), width, height, true, unpremultiplyAfterFilter32);
+}
+
+void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width, int32_t height) {
+    weightByMaskAndTexture(buffer, x, y, width, height);
+}
+
+extern "C" PLX_API void PLX_AdjustRGBA32PreFilter(uint8_t *buffer, int32_t width, int32_t height) {
+    premultiplyRGBA32(buffer, width, height);
+}
+
+extern "C" PLX_API void PLX_AdjustRGBA32PostFilter(uint8_t *buffer, int32_t width, int32_t height) {
+    unpremultiplyRGBA32(buffer, width, height);
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA64PreFilter(uint16_t *buffer, int32_t width, int32_t height) {

@@ -210,7 +210,9 @@ extern "C" PLX_API void PLX_PauseUndo(void) { store().undoPaused = 1; }
 
 extern "C" PLX_API void PLX_ResumeUndo(void) { store().undoPaused = 0; }
 
-extern "C" PLX_API void PLX_InvalidateDirtyUndoCanvas(void) {
+extern "C" PLX_API void PLX_InvalidateDirtyUndoCanvas(void) { invalidateDirtyCanvas(); }
+
+void invalidateDirtyCanvas() {
     UndoStore &undo = store();
     undo.dirtyMinX = 0;
     undo.dirtyMinY = 0;

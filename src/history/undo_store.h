@@ -51,6 +51,8 @@ void saveUndoBackBuffer(int32_t layer);
 void resetDirtyRect();
 // Takes the inclusive rectangle into the dirty rectangle; the next save clamps it to the canvas.
 void widenDirtyRect(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
+// The whole canvas becomes the dirty rectangle (the work of PLX_InvalidateDirtyUndoCanvas).
+void invalidateDirtyCanvas();
 // Frees every record's buffers; each record's flag takes `maskFlag` and its integers become 0.
 void resetUndoRecords(uint8_t maskFlag);
 // Drops the entries that could still be redone and moves the undoable ones to the front.

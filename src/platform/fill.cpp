@@ -1,0 +1,152 @@
+#include "platform/fill.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "support/heap.h"
+#include "support/parallel_rows.h"
+
+namespace platform {
+namespace {
+
+bool validPicture(const void *pixels, int32_t bytesPerPixel, int32_t width, int32_t height, size_t rowBytes) {
+    return pixels && width > 0 && height > 0 && rowBytes >= size_t(width) * size_t(bytesPerPixel);
+}
+
+// Distance of a pixel of Bpp bytes from the reference.
+template <int Bpp>
+inline uint32_t distanceOf(const uint8_t *p, const Rgba8 &c) {
+    if constexpr (Bpp == 1) {
+        const int32_t d = int32_t(p[0]) - c.r;
+        return uint32_t(3 * d * d);
+    } else {
+        return colourDistance(p, c);
+    }
+}
+
+// Scanline fill of the mask: spans are marked whole, and each span seeds the runs of matching,
+// unmarked pixels directly above and below it. Every pixel is tested a bounded number of times.
+template <int Bpp>
+void markRegion(const uint8_t *pixels, int32_t width, int32_t height, size_t rowBytes, int32_t x0, int32_t y0,
+                uint32_t threshold, uint8_t *mask) {
+    Rgba8 seed;
+    const uint8_t *start = pixels + size_t(y0) * rowBytes + size_t(x0) * Bpp;
+    seed.r = start[0];
+    if constexpr (Bpp > 1) seed.g = start[1], seed.b = start[2];
+    auto open = [&](const uint8_t *row, const uint8_t *marks, int32_t x) {
+        return !marks[x] && distanceOf<Bpp>(row + size_t(x) * Bpp, seed) <= threshold;
+    };
+    struct Seed {
+        int32_t x, y;
+    };
+    std::vector<Seed> stack;
+    stack.reserve(1024);
+    stack.push_back({x0, y0});
+    while (!stack.empty()) {
+        const Seed s = stack.back();
+        stack.pop_back();
+        const uint8_t *row = pixels + size_t(s.y) * rowBytes;
+        uint8_t *marks = mask + size_t(s.y) * size_t(width);
+        if (!open(row, marks, s.x)) continue;
+        int32_t left = s.x, right = s.x;
+        while (left > 0 && open(row, marks, left - 1)) --left;
+        while (right + 1 < width && open(row, marks, right + 1)) ++right;
+        std::memset(marks + left, 1, size_t(right - left + 1));
+        for (int32_t ny : {s.y - 1, s.y + 1}) {
+            if (ny < 0 || ny >= height) continue;
+            const uint8_t *nrow = pixels + size_t(ny) * rowBytes;
+            const uint8_t *nmarks = mask + size_t(ny) * size_t(width);
+            bool inRun = false;
+            for (int32_t x = left; x <= right; ++x) {
+                const bool o = open(nrow, nmarks, x);
+                if (o && !inRun) stack.push_back({x, ny});
+                inRun = o;
+            }
+        }
+    }
+}
+
+bool markRegionAny(const uint8_t *pixels, int32_t bytesPerPixel, int32_t width, int32_t height, size_t rowBytes,
+                   int32_t x, int32_t y, uint32_t threshold, uint8_t *mask) {
+    std::memset(mask, 0, size_t(width) * size_t(height));
+    switch (bytesPerPixel) {
+        case 1: markRegion<1>(pixels, width, height, rowBytes, x, y, threshold, mask); return true;
+        case 3: markRegion<3>(pixels, width, height, rowBytes, x, y, threshold, mask); return true;
+        case 4: markRegion<4>(pixels, width, height, rowBytes, x, y, threshold, mask); return true;
+        default: return false;
+    }
+}
+
+inline void paint(uint8_t *p, const Rgba8 &c, FillChannels channels) {
+    p[0] = c.r, p[1] = c.g, p[2] = c.b;
+    if (channels == FillChannels::All) p[3] = c.a;
+}
+
+}  // namespace
+
+bool colourMatchMask(const uint8_t *pixels, int32_t bytesPerPixel, int32_t width, int32_t height, size_t rowBytes,
+                     int32_t x, int32_t y, uint32_t threshold, uint8_t *mask) {
+    if (!mask || !validPicture(pixels, bytesPerPixel, width, height, rowBytes)) return false;
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    if (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4) return false;
+    return markRegionAny(pixels, bytesPerPixel, width, height, rowBytes, x, y, threshold, mask);
+}
+
+bool floodFill(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, int32_t x, int32_t y,
+               uint32_t threshold, Rgba8 fill, FillChannels channels) {
+    if (!validPicture(rgba, 4, width, height, rowBytes)) return false;
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    HeapArray<uint8_t> mask = x_NewCharUndoReduce(size_t(width) * size_t(height));
+    if (!mask) return false;
+    markRegionAny(rgba, 4, width, height, rowBytes, x, y, threshold, mask.get());
+    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t row) {
+        uint8_t *p = rgba + size_t(row) * rowBytes;
+        const uint8_t *m = mask.get() + size_t(row) * size_t(width);
+        for (int32_t i = 0; i < width; ++i, p += 4)
+            if (m[i]) paint(p, fill, channels);
+    });
+    return true;
+}
+
+bool replaceColour(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, Rgba8 target, uint32_t threshold,
+                   Rgba8 replacement, FillChannels channels) {
+    if (!validPicture(rgba, 4, width, height, rowBytes)) return false;
+    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t row) {
+        uint8_t *p = rgba + size_t(row) * rowBytes;
+        for (int32_t i = 0; i < width; ++i, p += 4)
+            if (colourDistance(p, target) <= threshold) paint(p, replacement, channels);
+    });
+    return true;
+}
+
+uint32_t findFreeColour(const uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes) {
+    if (!validPicture(rgba, 4, width, height, rowBytes)) return 0;
+    // First pass: the reds that occur with green 0 and blue 0.
+    uint64_t reds[4] = {};
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *p = rgba + size_t(y) * rowBytes;
+        for (int32_t x = 0; x < width; ++x, p += 4)
+            if ((p[1] | p[2]) == 0) reds[p[0] >> 6] |= uint64_t(1) << (p[0] & 63);
+    }
+    for (uint32_t r = 0; r < 256; ++r)
+        if (!(reds[r >> 6] & (uint64_t(1) << (r & 63)))) return r;
+    // Second pass: every colour present, one bit each, indexed blue << 16 | green << 8 | red.
+    std::vector<uint64_t> present(size_t(1) << 18, 0);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *p = rgba + size_t(y) * rowBytes;
+        for (int32_t x = 0; x < width; ++x, p += 4) {
+            const uint32_t key = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            present[key >> 6] |= uint64_t(1) << (key & 63);
+        }
+    }
+    // In key order the search runs blue outermost, then green, then red: the first missing key wins.
+    for (size_t word = 0; word < present.size(); ++word) {
+        if (present[word] == ~uint64_t(0)) continue;
+        for (uint32_t bit = 0; bit < 64; ++bit)
+            if (!(present[word] & (uint64_t(1) << bit))) return uint32_t(word * 64 + bit);
+    }
+    return 256;
+}
+
+}  // namespace platform
