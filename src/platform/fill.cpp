@@ -25,17 +25,18 @@ inline uint32_t distanceOf(const uint8_t *p, const Rgba8 &c) {
     }
 }
 
-// Scanline fill of the mask: spans are marked whole, and each span seeds the runs of matching,
-// unmarked pixels directly above and below it. Every pixel is tested a bounded number of times.
-template <int Bpp>
-void markRegion(const uint8_t *pixels, int32_t width, int32_t height, size_t rowBytes, int32_t x0, int32_t y0,
-                uint32_t threshold, uint8_t *mask) {
+// Scanline fill: spans are taken whole, and each span seeds the runs of open pixels directly above
+// and below it. Every pixel is tested a bounded number of times. `visited(row, x)` tells a pixel
+// already taken; `take(row, y, left, right)` takes a span.
+template <int Bpp, class Visited, class Take>
+void scanRegion(const uint8_t *pixels, int32_t width, int32_t height, size_t rowBytes, int32_t x0, int32_t y0,
+                uint32_t threshold, Visited visited, Take take) {
     Rgba8 seed;
     const uint8_t *start = pixels + size_t(y0) * rowBytes + size_t(x0) * Bpp;
     seed.r = start[0];
     if constexpr (Bpp > 1) seed.g = start[1], seed.b = start[2];
-    auto open = [&](const uint8_t *row, const uint8_t *marks, int32_t x) {
-        return !marks[x] && distanceOf<Bpp>(row + size_t(x) * Bpp, seed) <= threshold;
+    auto open = [&](int32_t y, const uint8_t *row, int32_t x) {
+        return !visited(y, x) && distanceOf<Bpp>(row + size_t(x) * Bpp, seed) <= threshold;
     };
     struct Seed {
         int32_t x, y;
@@ -47,24 +48,33 @@ void markRegion(const uint8_t *pixels, int32_t width, int32_t height, size_t row
         const Seed s = stack.back();
         stack.pop_back();
         const uint8_t *row = pixels + size_t(s.y) * rowBytes;
-        uint8_t *marks = mask + size_t(s.y) * size_t(width);
-        if (!open(row, marks, s.x)) continue;
+        if (!open(s.y, row, s.x)) continue;
         int32_t left = s.x, right = s.x;
-        while (left > 0 && open(row, marks, left - 1)) --left;
-        while (right + 1 < width && open(row, marks, right + 1)) ++right;
-        std::memset(marks + left, 1, size_t(right - left + 1));
+        while (left > 0 && open(s.y, row, left - 1)) --left;
+        while (right + 1 < width && open(s.y, row, right + 1)) ++right;
+        take(s.y, left, right);
         for (int32_t ny : {s.y - 1, s.y + 1}) {
             if (ny < 0 || ny >= height) continue;
             const uint8_t *nrow = pixels + size_t(ny) * rowBytes;
-            const uint8_t *nmarks = mask + size_t(ny) * size_t(width);
             bool inRun = false;
             for (int32_t x = left; x <= right; ++x) {
-                const bool o = open(nrow, nmarks, x);
+                const bool o = open(ny, nrow, x);
                 if (o && !inRun) stack.push_back({x, ny});
                 inRun = o;
             }
         }
     }
+}
+
+template <int Bpp>
+void markRegion(const uint8_t *pixels, int32_t width, int32_t height, size_t rowBytes, int32_t x0, int32_t y0,
+                uint32_t threshold, uint8_t *mask) {
+    scanRegion<Bpp>(
+        pixels, width, height, rowBytes, x0, y0, threshold,
+        [&](int32_t y, int32_t x) { return mask[size_t(y) * size_t(width) + size_t(x)] != 0; },
+        [&](int32_t y, int32_t left, int32_t right) {
+            std::memset(mask + size_t(y) * size_t(width) + size_t(left), 1, size_t(right - left + 1));
+        });
 }
 
 bool markRegionAny(const uint8_t *pixels, int32_t bytesPerPixel, int32_t width, int32_t height, size_t rowBytes,
@@ -97,6 +107,18 @@ bool floodFill(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, in
                uint32_t threshold, Rgba8 fill, FillChannels channels) {
     if (!validPicture(rgba, 4, width, height, rowBytes)) return false;
     if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const uint8_t *start = rgba + size_t(y) * rowBytes + size_t(x) * 4;
+    const Rgba8 seed{start[0], start[1], start[2], 0};
+    if (colourDistance(&fill.r, seed) > threshold) {
+        // A painted pixel can never match again: painting marks the region as it is found.
+        scanRegion<4>(
+            rgba, width, height, rowBytes, x, y, threshold, [](int32_t, int32_t) { return false; },
+            [&](int32_t row, int32_t left, int32_t right) {
+                uint8_t *p = rgba + size_t(row) * rowBytes + size_t(left) * 4;
+                for (int32_t i = left; i <= right; ++i, p += 4) paint(p, fill, channels);
+            });
+        return true;
+    }
     HeapArray<uint8_t> mask = x_NewCharUndoReduce(size_t(width) * size_t(height));
     if (!mask) return false;
     markRegionAny(rgba, 4, width, height, rowBytes, x, y, threshold, mask.get());
@@ -112,10 +134,23 @@ bool floodFill(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, in
 bool replaceColour(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, Rgba8 target, uint32_t threshold,
                    Rgba8 replacement, FillChannels channels) {
     if (!validPicture(rgba, 4, width, height, rowBytes)) return false;
+    // Branch-free on whole pixels so the loop runs in vector lanes: a matching pixel takes the
+    // replacement's bytes under `change`, the rest keep theirs.
+    const uint32_t change = channels == FillChannels::All ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    const uint32_t with = (uint32_t(replacement.r) | uint32_t(replacement.g) << 8 | uint32_t(replacement.b) << 16 |
+                           uint32_t(replacement.a) << 24) & change;
+    const int32_t tr = target.r, tg = target.g, tb = target.b;
     forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t row) {
         uint8_t *p = rgba + size_t(row) * rowBytes;
-        for (int32_t i = 0; i < width; ++i, p += 4)
-            if (colourDistance(p, target) <= threshold) paint(p, replacement, channels);
+#pragma omp simd
+        for (int32_t i = 0; i < width; ++i) {
+            uint32_t v;
+            std::memcpy(&v, p + size_t(i) * 4, 4);
+            const int32_t dr = int32_t(v & 255) - tr, dg = int32_t((v >> 8) & 255) - tg, db = int32_t((v >> 16) & 255) - tb;
+            const uint32_t match = 0u - uint32_t(uint32_t(dr * dr + dg * dg + db * db) <= threshold);
+            v = (v & ~(match & change)) | (with & match);
+            std::memcpy(p + size_t(i) * 4, &v, 4);
+        }
     });
     return true;
 }
