@@ -14,7 +14,6 @@
 #include "imaging/layer_io.h"
 #include "imaging/tool_support.h"
 #include "imaging/work_buffers.h"
-#include "mask/mask_rules.h"
 #include "platform/fill.h"
 #include "platform/gradient.h"
 #include "platform/shapes.h"
@@ -166,8 +165,9 @@ void floodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, i
             }
         }
     } else if (name == "Paint Alpha Non-Connected") {
-        mask::replaceByAlphaRange(buffer, picked.a, tools::tolerancePercent(tolerance), paint.r, paint.g, paint.b, 255);
-        load = true;
+        // The alpha range of the mask operations: trunc(P x 2.56) either side of the picked alpha.
+        const int32_t range = int32_t(tools::tolerancePercent(tolerance) * 2.56);
+        load = platform::replaceAlphaRange(buffer, width, height, rowBytes, picked.a, range, opaquePaint);
     }
     if (load) imaging::loadCurrentLayerThroughSelection(buffer, rowBytes);
 }

@@ -1,5 +1,6 @@
 #include "platform/fill.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -152,6 +153,17 @@ bool replaceColour(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes
             std::memcpy(p + size_t(i) * 4, &v, 4);
         }
     });
+    return true;
+}
+
+bool replaceAlphaRange(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, int32_t alpha, int32_t tolerance,
+                       Rgba8 replacement) {
+    if (!validPicture(rgba, 4, width, height, rowBytes)) return false;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t *p = rgba + size_t(y) * rowBytes;
+        for (int32_t x = 0; x < width; ++x, p += 4)
+            if (std::abs(int32_t(p[3]) - alpha) <= tolerance) paint(p, replacement, FillChannels::All);
+    }
     return true;
 }
 

@@ -43,6 +43,11 @@ bool floodFill(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, in
 bool replaceColour(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, Rgba8 target, uint32_t threshold,
                    Rgba8 replacement, FillChannels channels);
 
+// Every pixel whose alpha lies within `tolerance` of `alpha` (|a - alpha| <= tolerance) becomes
+// `replacement`, all four bytes. RGBA pictures. False for bad arguments.
+bool replaceAlphaRange(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, int32_t alpha, int32_t tolerance,
+                       Rgba8 replacement);
+
 // A colour the RGBA picture does not use (alpha ignored), searched with blue from 0 to 255
 // outermost, then green, then red: the first red missing among the pixels of that green and blue
 // wins. Returned packed as red | green << 8 | blue << 16; 256 (red 0, green 1, blue 0) when every

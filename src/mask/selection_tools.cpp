@@ -1,5 +1,6 @@
 // The selection tools that write the mask: mask ellipse, mask rectangle and the magic wand in
-// eight modes.
+// eight modes. They take the tool buffers and tolerance rules of the drawing tools and end, like
+// them, by marking the whole canvas for the next undo save.
 #include <algorithm>
 #include <cstring>
 #include <new>
