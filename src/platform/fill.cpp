@@ -26,9 +26,11 @@ inline uint32_t distanceOf(const uint8_t *p, const Rgba8 &c) {
     }
 }
 
-// Scanline fill: spans are taken whole, and each span seeds the runs of open pixels directly above
-// and below it. Every pixel is tested a bounded number of times. `visited(row, x)` tells a pixel
-// already taken; `take(row, y, left, right)` takes a span.
+// Span fill: each stack entry is a run of row y - dy (already taken) whose neighbours on row y are
+// still to be explored. A run found on row y is taken whole and explored onward in direction dy;
+// only the parts of it reaching past its parent run are explored back toward the parent's row, so
+// a pixel is tested about twice. `visited(y, x)` tells a pixel already taken; `take(y, left,
+// right)` takes a run.
 template <int Bpp, class Visited, class Take>
 void scanRegion(const uint8_t *pixels, int32_t width, int32_t height, size_t rowBytes, int32_t x0, int32_t y0,
                 uint32_t threshold, Visited visited, Take take) {
@@ -39,30 +41,50 @@ void scanRegion(const uint8_t *pixels, int32_t width, int32_t height, size_t row
     auto open = [&](int32_t y, const uint8_t *row, int32_t x) {
         return !visited(y, x) && distanceOf<Bpp>(row + size_t(x) * Bpp, seed) <= threshold;
     };
-    struct Seed {
-        int32_t x, y;
+    struct Run {
+        int32_t y, left, right, dy;
     };
-    std::vector<Seed> stack;
+    std::vector<Run> stack;
     stack.reserve(1024);
-    stack.push_back({x0, y0});
+    auto push = [&](int32_t y, int32_t left, int32_t right, int32_t dy) {
+        if (y >= 0 && y < height && left <= right) stack.push_back({y, left, right, dy});
+    };
+    // The start pixel's own run, explored both ways.
+    {
+        const uint8_t *row = pixels + size_t(y0) * rowBytes;
+        int32_t left = x0, right = x0;
+        while (left > 0 && open(y0, row, left - 1)) --left;
+        while (right + 1 < width && open(y0, row, right + 1)) ++right;
+        take(y0, left, right);
+        push(y0 + 1, left, right, 1);
+        push(y0 - 1, left, right, -1);
+    }
     while (!stack.empty()) {
-        const Seed s = stack.back();
+        const Run r = stack.back();
         stack.pop_back();
-        const uint8_t *row = pixels + size_t(s.y) * rowBytes;
-        if (!open(s.y, row, s.x)) continue;
-        int32_t left = s.x, right = s.x;
-        while (left > 0 && open(s.y, row, left - 1)) --left;
-        while (right + 1 < width && open(s.y, row, right + 1)) ++right;
-        take(s.y, left, right);
-        for (int32_t ny : {s.y - 1, s.y + 1}) {
-            if (ny < 0 || ny >= height) continue;
-            const uint8_t *nrow = pixels + size_t(ny) * rowBytes;
-            bool inRun = false;
-            for (int32_t x = left; x <= right; ++x) {
-                const bool o = open(ny, nrow, x);
-                if (o && !inRun) stack.push_back({x, ny});
-                inRun = o;
-            }
+        const uint8_t *row = pixels + size_t(r.y) * rowBytes;
+        int32_t x = r.left;
+        if (open(r.y, row, x)) {
+            // A run touching the parent's left end may reach past it to the left.
+            int32_t left = x;
+            while (left > 0 && open(r.y, row, left - 1)) --left;
+            while (x + 1 < width && open(r.y, row, x + 1)) ++x;
+            take(r.y, left, x);
+            push(r.y + r.dy, left, x, r.dy);
+            push(r.y - r.dy, left, r.left - 1, -r.dy);
+            push(r.y - r.dy, r.right + 1, x, -r.dy);
+            ++x;
+        }
+        // The other runs starting within the parent's span.
+        while (x <= r.right) {
+            while (x <= r.right && !open(r.y, row, x)) ++x;
+            if (x > r.right) break;
+            const int32_t left = x;
+            while (x + 1 < width && open(r.y, row, x + 1)) ++x;
+            take(r.y, left, x);
+            push(r.y + r.dy, left, x, r.dy);
+            push(r.y - r.dy, r.right + 1, x, -r.dy);
+            ++x;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <deque>
 #include <vector>
 
 #include "platform/fill.h"
@@ -87,6 +88,54 @@ TEST(ColourMatch, AMazeFillsTheSameOnOneAndManyThreads) {
     EXPECT_EQ(one[(size_t(h - 1) * w + (w - 1)) * 4], 9);
     EXPECT_EQ(one[(size_t(5) * w + 1) * 4], 0);
     EXPECT_EQ(one[3], 255);
+}
+
+// Random pictures of a few colours against a plain breadth-first search of the same rule.
+TEST(ColourMatch, RegionsEqualABreadthFirstSearch) {
+    uint32_t seed = 99;
+    auto next = [&] { return (seed = seed * 214013u + 2531011u) >> 16; };
+    const int32_t w = 61, h = 47;
+    for (int round = 0; round < 12; ++round) {
+        std::vector<uint8_t> rgba(size_t(w) * h * 4);
+        for (size_t i = 0; i < size_t(w) * h; ++i) {
+            const uint8_t v = uint8_t((next() % 3) * 20);
+            rgba[4 * i] = v, rgba[4 * i + 1] = uint8_t(next() % 2), rgba[4 * i + 2] = 0, rgba[4 * i + 3] = 255;
+        }
+        const int32_t x = int32_t(next() % w), y = int32_t(next() % h);
+        const uint32_t threshold = round % 3 == 0 ? 0 : round % 3 == 1 ? 1 : 400;
+        std::vector<uint8_t> expected(size_t(w) * h, 0);
+        const platform::Rgba8 start{rgba[(size_t(y) * w + x) * 4], rgba[(size_t(y) * w + x) * 4 + 1],
+                                    rgba[(size_t(y) * w + x) * 4 + 2], 0};
+        std::deque<std::pair<int32_t, int32_t>> queue{{x, y}};
+        expected[size_t(y) * w + x] = 1;
+        while (!queue.empty()) {
+            const auto [px, py] = queue.front();
+            queue.pop_front();
+            const int32_t nx[4] = {px - 1, px + 1, px, px}, ny[4] = {py, py, py - 1, py + 1};
+            for (int k = 0; k < 4; ++k) {
+                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) continue;
+                const size_t i = size_t(ny[k]) * w + nx[k];
+                if (expected[i] || platform::colourDistance(&rgba[4 * i], start) > threshold) continue;
+                expected[i] = 1;
+                queue.push_back({nx[k], ny[k]});
+            }
+        }
+        std::vector<uint8_t> mask(size_t(w) * h, 9);
+        ASSERT_TRUE(platform::colourMatchMask(rgba.data(), 4, w, h, size_t(w) * 4, x, y, threshold, mask.data()));
+        EXPECT_EQ(mask, expected) << "round " << round;
+        // The fill paints exactly that region, whether it paints as it goes (a colour that cannot
+        // match) or through the region mask (a colour that can).
+        for (const platform::Rgba8 fill : {platform::Rgba8{200, 200, 200, 7}, start}) {
+            std::vector<uint8_t> painted = rgba;
+            platform::Rgba8 marker = fill;
+            ASSERT_TRUE(platform::floodFill(painted.data(), w, h, size_t(w) * 4, x, y, threshold, marker,
+                                            platform::FillChannels::All));
+            for (size_t i = 0; i < size_t(w) * h; ++i) {
+                const bool took = painted[4 * i + 3] == 7 || (fill.a == 0 && painted[4 * i + 3] == 0);
+                ASSERT_EQ(took, expected[i] == 1) << "round " << round << " pixel " << i;
+            }
+        }
+    }
 }
 
 }  // namespace
