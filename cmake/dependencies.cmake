@@ -35,3 +35,10 @@ pkg_check_modules(DESKTOP_X11 REQUIRED IMPORTED_TARGET x11 xext xrandr)
 pkg_check_modules(DESKTOP_EVDEV REQUIRED IMPORTED_TARGET libevdev)
 find_package(Threads REQUIRED)
 target_link_libraries(pollux_dependencies INTERFACE PkgConfig::DESKTOP_X11 PkgConfig::DESKTOP_EVDEV Threads::Threads)
+# Text: fontconfig finds faces, HarfBuzz shapes, FreeType rasterises (fonts-dejavu-core provides
+# the default face on a fresh machine).
+pkg_check_modules(TEXT_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(TEXT_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+pkg_check_modules(TEXT_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+target_link_libraries(pollux_dependencies INTERFACE PkgConfig::TEXT_FONTCONFIG PkgConfig::TEXT_HARFBUZZ
+  PkgConfig::TEXT_FREETYPE)

@@ -639,7 +639,57 @@ PLX_API void PLX_DrawDabGritMask(int32_t x, int32_t y);
 
 /* ---- Drawing and selection tools -------------------------------------------------------------------- */
 
+/* Flood fill at (x, y) of the current layer: "Paint Non-connected", "Erase Non-connected", "Paint Connected", "Erase Connected", "Paint Alpha Connected", "Paint Alpha Non-Connected". Tolerance 0..50000 (500 a percent); outside the canvas or the range nothing happens. */
+PLX_API void PLX_IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t tolerance, const char *modeName);
+/* Gives every pixel of a canvas-sized RGBA32 buffer whose flood-mask byte is 1 the four bytes. */
+PLX_API void PLX_ColorRGBA32FromFloodMask(uint8_t *buffer, const uint8_t *floodMask, int32_t red, int32_t green, int32_t blue, int32_t alpha);
+/* Filled rectangle merged onto the current layer through the mask; columns x1 .. x2 - 1 (or x2 + 1 .. x1 when reversed), rows min(y) .. max(y). */
+PLX_API void PLX_IPLRectangle(int32_t red, int32_t green, int32_t blue, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t opacityPercent);
+/* Filled, antialiased ellipse in the rectangle's box (radii at least 2), merged like the rectangle. */
+PLX_API void PLX_IPLEllipse(int32_t red, int32_t green, int32_t blue, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t opacityPercent);
+/* Draws UTF-8 text (Latin-1 when not UTF-8) from (x, y) in the text tool's font into the current layer through the source buffer; smoothFlag low byte: premultiplied route. */
+PLX_API void PLX_IPLText(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t ignored1, int32_t ignored2, int32_t ignored3, int32_t ignored4, const char *text, int32_t smoothFlag);
+/* Non-zero when the text tool's font record names a face the font stack can match (an empty record: the default sans face); 0 otherwise. */
+PLX_API int32_t PLX_ChooseFont(void);
+/* The same for the text brush's font record. */
+PLX_API int32_t PLX_ChooseTextBrushFont(void);
+/* Writes one PNG a character of the text, <folder>/clip<i>.png, in the text brush's font. */
+PLX_API void PLX_BuildTextBrushClips(int32_t red, int32_t green, int32_t blue, const char *text, const char *folderPath);
+/* Linear ("Linear") or radial (any other kind) gradient of up to four colours merged onto the current layer through the mask; counts 0 and 1 fade colour 1 in or out. */
+PLX_API void PLX_IPLGradient(int32_t red1, int32_t green1, int32_t blue1, int32_t red2, int32_t green2, int32_t blue2, int32_t red3, int32_t green3, int32_t blue3, int32_t red4, int32_t green4, int32_t blue4, int32_t colorCount, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char *kindName);
+/* Combines an ellipse (or with stencil 1, everything outside it) into the mask by "Add", "Subtract" or "Replace". */
+PLX_API void PLX_IPLMaskEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strengthPercent, int32_t stencil, const char *combineModeName);
+/* The same with the rectangle min(x) .. max(x), min(y) .. max(y). */
+PLX_API void PLX_IPLMaskRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strengthPercent, int32_t stencil, const char *combineModeName);
+/* Magic wand at (x, y): "Non-connected", "Connected", "Color Range", "Luminance Range", "Hue Range", "HSL Range", "Alpha Connected", "Alpha Non-connected". */
+PLX_API void PLX_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance, int32_t strengthPercent, const char *modeName);
+
 /* ---- Image brushes ---------------------------------------------------------------------------------- */
+
+/* Loads the image brush from a picture file; pictures larger than the largest brush size are ignored. */
+PLX_API void PLX_LoadImageBrush(const char *path);
+/* Loads the image brush from an RGBA32 buffer (rows width x 4 bytes) of at most the largest brush size. */
+PLX_API void PLX_LoadImageBrushFromRGBA32(const uint8_t *buffer, int32_t width, int32_t height);
+/* Loads a strip of square frames side by side (height at most the largest brush size). */
+PLX_API void PLX_LoadImageBrushArray(const char *path);
+/* Copies frame trunc(frames x position) of the strip into the image brush (0 <= position < 1). */
+PLX_API void PLX_CopyFromImageBrushArray(float position);
+/* Scales the image brush to the brush size. */
+PLX_API void PLX_SizeImageBrush(void);
+/* Rotates the scaled image brush by 360 - angle degrees (colour and alpha alike). */
+PLX_API void PLX_RotateImageBrush(int32_t angle);
+/* Scales the image brush and mixes it into the selected blend buffer: 0 loads it, higher strengths keep more of the buffer. */
+PLX_API void PLX_CopyFromImageBrush(int32_t strength);
+/* Mixes the rotated image brush into the selected blend buffer the same way. */
+PLX_API void PLX_CopyFromImageBrushRotate(int32_t strength);
+/* The image brush becomes a brush-size copy of the selected blend buffer's top-left square. */
+PLX_API void PLX_CopyToImageBrush(void);
+/* The image brush becomes a brush-size square of one opaque colour (each byte x 257). */
+PLX_API void PLX_FillImageBrush(int32_t red, int32_t green, int32_t blue);
+/* Gives every image-brush pixel the colour (x 257), keeping alpha; without one, an opaque brush-size square. */
+PLX_API void PLX_ColorImageBrush(int32_t red, int32_t green, int32_t blue);
+/* Writes the image brush as an RGBA PNG at 72 dpi (2834 pixels per metre). */
+PLX_API void PLX_SaveImageBrush(const char *path);
 
 /* ---- Lua filter host and paint-script recorder ------------------------------------------------------ */
 /* Runs a Lua filter script over the work buffers (source to destination, then into the current layer
@@ -760,6 +810,14 @@ PLX_API void PLX_BlurMoreBufferRGB24(uint8_t *data, int32_t width, int32_t heigh
 PLX_API void PLX_WarpPointToPoint(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t useMaskFlag);
 
 /* ---- Host extensions: drawing tools and text -------------------------------------------------------- */
+
+/* Fills a font record from the host's own font dialog: which 0 = the text tool, 1 = the text brush
+   (others ignored); record = 60 bytes laid out as a Windows LOGFONTA (int32 height: negative the em
+   size in pixels, positive the cell height, 0 the default 16-pixel em; int32 width, escapement,
+   orientation (ignored); int32 weight (400 regular, 700 bold); bytes italic, underline, strike-out,
+   character set, three precisions and pitch (the last five ignored); 32-byte face name, a fontconfig
+   family such as "DejaVu Sans"). A null record clears it, which selects the default sans face. */
+PLX_API void PLX_SetFontRecord(int32_t which, const uint8_t *record);
 
 /* ---- Host extensions: Lua messages and Escape ------------------------------------------------------- */
 /* Messages of Lua filter scripts: kind PLX_SCRIPT_MESSAGE_BOX (0) is a modal message box with an OK

@@ -7,7 +7,7 @@ VIEW = ['viewZoom','viewScale','viewOffsetX','viewOffsetY','viewWidth','viewHeig
 RANDOM = ['noiseBytes255','noiseBytes254','colorVaryBytes','lumVaryBytes','randomSeed']
 WHOLE = {'layers':'layerTable()','mask':'maskPlane()','undo':'undoStore()','brush':'brushBuffers()','tool':'toolState()',
          'blend':'blendBuffers()','work':'workBuffers()','filterParams':'filterParams()','exchange':'exchangeState()',
-         'blendSettings':'blendSettings()'}
+         'blendSettings':'blendSettings()','imageBrush':'imageBrushState()','fonts':'fontRecords()'}
 ENGINE = ['displayChanged','hiddenWindow','moduleInstance']
 def repl(field):
     if field in CANVAS: return 'canvas().'+CANVAS[field]

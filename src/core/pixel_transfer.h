@@ -21,6 +21,13 @@ void unpremultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height);
 void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width, int32_t height);
 // Every alpha byte of a packed Pixel32 image becomes value.
 void setAlphaBytes(uint8_t *buffer, int32_t width, int32_t height, uint8_t value);
+// The alpha filters around imaging routines on a packed Pixel32 image (the work of
+// PLX_AdjustRGBA32PreFilter and PLX_AdjustRGBA32PostFilter).
+void premultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height);
+void unpremultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height);
+// Scales the alpha bytes of a packed width x height Pixel32 image at canvas (x, y) by the texture
+// and the enabled mask (the work of PLX_AdjustRGBA32RectByMaskAndTexture).
+void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Weights the alpha bytes of a width x height RGBA32 buffer at the canvas origin by the enabled
 // mask and the texture (what PLX_AdjustRGBA32ByMaskAndTexture does).

@@ -19,3 +19,5 @@ FilterParams &filterParams() { return engine().filterParams; }
 ExchangeState &exchangeState() { return engine().exchange; }
 BlendSettings &blendSettings() { return engine().blendSettings; }
 RandomState &randomState() { return engine().random; }
+ImageBrushState &imageBrushState() { return engine().imageBrush; }
+FontRecords &fontRecords() { return engine().fonts; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "brush/blend_buffer.h"
 #include "brush/brush_buffers.h"
+#include "brush/image_brush.h"
 #include "brush/tool_state.h"
 #include "composite/blend_settings.h"
 #include "composite/view_state.h"
@@ -16,6 +17,7 @@
 #include "exchange/new_rgba.h"
 #include "history/undo_store.h"
 #include "imaging/filter_params.h"
+#include "imaging/font_records.h"
 #include "imaging/work_buffers.h"
 
 struct EngineState {
@@ -33,6 +35,8 @@ struct EngineState {
     ExchangeState exchange;
     BlendSettings blendSettings;
     RandomState random;
+    ImageBrushState imageBrush;
+    FontRecords fonts;
 
     // The hidden notification window and what it noticed.
     bool displayChanged = false;

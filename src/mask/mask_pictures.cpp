@@ -5,6 +5,7 @@
 
 #include "core/pixel.h"
 #include "mask/mask_access.h"
+#include "mask/mask_rules.h"
 #include "pollux.h"
 
 namespace {
@@ -150,8 +151,8 @@ extern "C" PLX_API void PLX_ApplyMaskToAlpha_RGBA32(uint8_t *buffer) {
     PLX_ApplyMaskToAlphaRect_RGBA32(buffer, mask.width * 4, 0, 0, mask.width - 1, mask.height - 1);
 }
 
-extern "C" PLX_API void PLX_CombineMask(const uint8_t *source, int32_t rowStep, int32_t stencilFlag, int32_t value,
-                                        const char *modeName) {
+void mask::combinePicture(const uint8_t *source, int32_t rowStep, int32_t stencilFlag, int32_t value,
+                          const char *modeName) {
     const MaskView mask = currentMask();
     if (!mask || !source) return;
     const CombineMode mode = combineModeNamed(modeName);
@@ -166,4 +167,9 @@ extern "C" PLX_API void PLX_CombineMask(const uint8_t *source, int32_t rowStep, 
             level[x] = combineLevel(mode, level[x], v);
         }
     }
+}
+
+extern "C" PLX_API void PLX_CombineMask(const uint8_t *source, int32_t rowStep, int32_t stencilFlag, int32_t value,
+                                        const char *modeName) {
+    mask::combinePicture(source, rowStep, stencilFlag, value, modeName);
 }

@@ -8,6 +8,7 @@
 #include "support/last_error.h"
 #include "core/colour_space.h"
 #include "mask/mask_access.h"
+#include "mask/mask_rules.h"
 #include "pollux.h"
 
 namespace {
@@ -56,7 +57,7 @@ LastConversion<Value, Convert> lastConversion(Convert convert) {
 }
 }  // namespace
 
-extern "C" PLX_API void PLX_CreateMaskFromRGBAImageColor(const uint8_t *buffer, int32_t red, int32_t green,
+void mask::selectColour(const uint8_t *buffer, int32_t red, int32_t green,
                                                          int32_t blue, int32_t amount) {
     selectWhere(buffer, 4, maskSelectionLevel(amount),
                 [&](const uint8_t *p) { return p[0] == red && p[1] == green && p[2] == blue; });
@@ -68,7 +69,7 @@ extern "C" PLX_API void PLX_CreateMaskFromRGB24ImageColor(const uint8_t *buffer,
                 [&](const uint8_t *p) { return p[0] == red && p[1] == green && p[2] == blue; });
 }
 
-extern "C" PLX_API void PLX_CreateMaskFromFloodMask(const uint8_t *floodMask, int32_t amount) {
+void mask::selectFloodMask(const uint8_t *floodMask, int32_t amount) {
     selectWhere(floodMask, 1, maskSelectionLevel(amount), [](const uint8_t *p) { return p[0] == 1; });
 }
 
@@ -83,7 +84,7 @@ extern "C" PLX_API void PLX_CreateMaskFromDiff_RGBA32(const uint8_t *bufferOne, 
     });
 }
 
-extern "C" PLX_API void PLX_CreateMaskFromRGBAImageColorRange(const uint8_t *buffer, int32_t red, int32_t green,
+void mask::selectColourRange(const uint8_t *buffer, int32_t red, int32_t green,
                                                               int32_t blue, int32_t rangePercent, int32_t amount) {
     const int64_t t = byteTolerance(rangePercent);
     selectWhere(buffer, 4, maskSelectionLevel(amount), [&](const uint8_t *p) {
@@ -91,13 +92,13 @@ extern "C" PLX_API void PLX_CreateMaskFromRGBAImageColorRange(const uint8_t *buf
     });
 }
 
-extern "C" PLX_API void PLX_CreateMaskFromRGBAImageAlphaRange(const uint8_t *buffer, int32_t alpha,
+void mask::selectAlphaRange(const uint8_t *buffer, int32_t alpha,
                                                               int32_t rangePercent, int32_t amount) {
     const int64_t t = byteTolerance(rangePercent);
     selectWhere(buffer, 4, maskSelectionLevel(amount), [&](const uint8_t *p) { return withinTolerance(p[3], alpha, t); });
 }
 
-extern "C" PLX_API void PLX_CreateMaskFromRGBAImageLuminanceRange(const uint8_t *buffer, int32_t red, int32_t green,
+void mask::selectLuminanceRange(const uint8_t *buffer, int32_t red, int32_t green,
                                                                   int32_t blue, int32_t rangePercent,
                                                                   int32_t amount) {
     const int64_t t = byteTolerance(rangePercent);
@@ -107,21 +108,20 @@ extern "C" PLX_API void PLX_CreateMaskFromRGBAImageLuminanceRange(const uint8_t 
     });
 }
 
-extern "C" PLX_API void PLX_CreateMaskFromRGBAImageHueRange(const uint8_t *buffer, int32_t red, int32_t green,
-                                                            int32_t blue, int32_t rangePercent, int32_t amount) {
-    guarded("CreateMaskFromRGBAImageHueRange Excpt", [&] {
+void mask::selectHueRange(const uint8_t *buffer, int32_t red, int32_t green, int32_t blue, int32_t rangePercent,
+                          int32_t amount) {
+    {
         const double tolerance = std::trunc(rangePercent * 1.8);
         const double reference = colour::rgbToHsv(red, green, blue).h;
         auto hsvOf = lastConversion<colour::Hsv>([](int32_t r, int32_t g, int32_t b) { return colour::rgbToHsv(r, g, b); });
         selectWhere(buffer, 4, maskSelectionLevel(amount),
                     [&](const uint8_t *p) { return hueWithin(hsvOf(p).h, reference, tolerance); });
-    });
+    }
 }
 
-extern "C" PLX_API void PLX_CreateMaskFromRGBAImageHSLRange(const uint8_t *buffer, int32_t red, int32_t green,
-                                                            int32_t blue, double hueRange, double saturationRange,
-                                                            double lightnessRange, int32_t amount) {
-    guarded("CreateMaskFromRGBAImageHSLRange Excpt", [&] {
+void mask::selectHslRange(const uint8_t *buffer, int32_t red, int32_t green, int32_t blue, double hueRange,
+                          double saturationRange, double lightnessRange, int32_t amount) {
+    {
         const double hueTolerance = hueRange * 180.0;
         const colour::Hsl reference = colour::rgbToHsl(red, green, blue);
         auto hslOf = lastConversion<colour::Hsl>([](int32_t r, int32_t g, int32_t b) { return colour::rgbToHsl(r, g, b); });
@@ -130,10 +130,10 @@ extern "C" PLX_API void PLX_CreateMaskFromRGBAImageHSLRange(const uint8_t *buffe
             return hueWithin(hsl.h, reference.h, hueTolerance) && std::fabs(hsl.s - reference.s) <= saturationRange &&
                    std::fabs(hsl.l - reference.l) <= lightnessRange;
         });
-    });
+    }
 }
 
-extern "C" PLX_API void PLX_ReplaceFromRGBAImageAlphaRange(uint8_t *buffer, int32_t alpha, int32_t rangePercent,
+void mask::replaceByAlphaRange(uint8_t *buffer, int32_t alpha, int32_t rangePercent,
                                                            int32_t red, int32_t green, int32_t blue,
                                                            int32_t newAlpha) {
     const MaskView canvas = currentMask();
@@ -157,4 +157,51 @@ extern "C" PLX_API void PLX_SetPixelRGB24(uint8_t *buffer, int32_t rowStep, int3
     p[0] = static_cast<uint8_t>(static_cast<uint32_t>(red) >> 8);
     p[1] = static_cast<uint8_t>(static_cast<uint32_t>(green) >> 8);
     p[2] = static_cast<uint8_t>(static_cast<uint32_t>(blue) >> 8);
+}
+
+// ---- The exports over the operations above -----------------------------------------------------
+
+extern "C" PLX_API void PLX_CreateMaskFromRGBAImageColor(const uint8_t *buffer, int32_t red, int32_t green,
+                                                         int32_t blue, int32_t amount) {
+    mask::selectColour(buffer, red, green, blue, amount);
+}
+
+extern "C" PLX_API void PLX_CreateMaskFromFloodMask(const uint8_t *floodMask, int32_t amount) {
+    mask::selectFloodMask(floodMask, amount);
+}
+
+extern "C" PLX_API void PLX_CreateMaskFromRGBAImageColorRange(const uint8_t *buffer, int32_t red, int32_t green,
+                                                              int32_t blue, int32_t rangePercent, int32_t amount) {
+    mask::selectColourRange(buffer, red, green, blue, rangePercent, amount);
+}
+
+extern "C" PLX_API void PLX_CreateMaskFromRGBAImageAlphaRange(const uint8_t *buffer, int32_t alpha,
+                                                              int32_t rangePercent, int32_t amount) {
+    mask::selectAlphaRange(buffer, alpha, rangePercent, amount);
+}
+
+extern "C" PLX_API void PLX_CreateMaskFromRGBAImageLuminanceRange(const uint8_t *buffer, int32_t red, int32_t green,
+                                                                  int32_t blue, int32_t rangePercent,
+                                                                  int32_t amount) {
+    mask::selectLuminanceRange(buffer, red, green, blue, rangePercent, amount);
+}
+
+extern "C" PLX_API void PLX_CreateMaskFromRGBAImageHueRange(const uint8_t *buffer, int32_t red, int32_t green,
+                                                            int32_t blue, int32_t rangePercent, int32_t amount) {
+    guarded("CreateMaskFromRGBAImageHueRange Excpt",
+            [&] { mask::selectHueRange(buffer, red, green, blue, rangePercent, amount); });
+}
+
+extern "C" PLX_API void PLX_CreateMaskFromRGBAImageHSLRange(const uint8_t *buffer, int32_t red, int32_t green,
+                                                            int32_t blue, double hueRange, double saturationRange,
+                                                            double lightnessRange, int32_t amount) {
+    guarded("CreateMaskFromRGBAImageHSLRange Excpt", [&] {
+        mask::selectHslRange(buffer, red, green, blue, hueRange, saturationRange, lightnessRange, amount);
+    });
+}
+
+extern "C" PLX_API void PLX_ReplaceFromRGBAImageAlphaRange(uint8_t *buffer, int32_t alpha, int32_t rangePercent,
+                                                           int32_t red, int32_t green, int32_t blue,
+                                                           int32_t newAlpha) {
+    mask::replaceByAlphaRange(buffer, alpha, rangePercent, red, green, blue, newAlpha);
 }

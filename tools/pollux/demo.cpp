@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -82,7 +83,46 @@ struct Painter {
         PLX_SaveUndoBuffer(1, 0);
         ++strokes;
     }
+
+    // A stroke of an image brush: the flower picture is sized to the brush, turned by `turn`
+    // degrees more at every dab and copied into the blend buffer, which the dab lays down with
+    // the picture's alpha as coverage.
+    void imageStroke(int32_t slot, const Path &path, int32_t dabCount, int32_t turn);
+
 };
+
+std::vector<uint8_t> flowerPicture(int32_t n);
+
+void Painter::imageStroke(int32_t slot, const Path &path, int32_t dabCount, int32_t turn) {
+    PLX_SetLayer(slot);
+    Brush b;
+    b.size = 64;
+    b.edgeSoftness = 0;
+    b.blendStrength = 256;
+    selectBrush(b);
+    PLX_SetImageBrushMode(1);
+    PLX_CreatePaintLayer(100, 100, "Normal");
+    const std::vector<uint8_t> flower = flowerPicture(96);
+    PLX_LoadImageBrushFromRGBA32(flower.data(), 96, 96);
+    PLX_CopyFromImageBrush(0);  // sizes it to the brush
+    for (int32_t i = 0; i < dabCount; ++i) {
+        const double t = (i + 0.5) / dabCount;
+        double x, y;
+        path(t, x, y);
+        const int32_t size = int32_t(40 + 24 * std::sin(i * 1.7) * std::sin(i * 0.6));
+        PLX_SetSize(size);
+        PLX_SetTool(b.tipStrength, 0, 0, 0, 0, 0, 0, b.blendStrength, 0, 0, 0, 0, 0, "", "", 0);
+        PLX_SizeImageBrush();
+        PLX_RotateImageBrush(i * turn);
+        PLX_CopyFromImageBrushRotate(0);
+        PLX_DrawDabGrit(int32_t(x), int32_t(y - 20 * std::sin(i * 2.3)), 0, 0, 0);
+        ++dabs;
+    }
+    PLX_SetImageBrushMode(0);
+    PLX_MergePaintLayer(slot);
+    PLX_SaveUndoBuffer(1, 0);
+    ++strokes;
+}
 
 // A wavy horizontal line across the canvas.
 Path wave(double y, double amplitude, double waves, double phase, double left = -60, double right = kWidth + 60) {
@@ -124,6 +164,12 @@ void paintLandscape(Painter &p) {
     wash.colorVary = 6;
     wash.spacing = 0.12;
     const Colour zenith{38, 70, 140}, horizon{250, 190, 130};
+    // Under the washes, a smooth gradient from the zenith to the horizon haze (dithered, so the
+    // long ramp shows no bands).
+    PLX_SetLayer(kSky);
+    PLX_IPLGradient(zenith.r, zenith.g, zenith.b, 150, 140, 170, horizon.r, horizon.g, horizon.b, 0, 0, 0, 3, 0, 0, 0,
+                    700, "Linear");
+    PLX_SaveUndoBuffer(1, 0);
     for (int32_t band = 0; band < 9; ++band) {
         const double t = band / 8.0;
         p.stroke(kSky, wash, wave(40 + band * 62, 18, 1.2, band * 0.9), mix(zenith, horizon, t),
@@ -226,6 +272,48 @@ void paintLandscape(Painter &p) {
         p.stroke(kDetail, blade, curve(x, y, x + 4, y - h * 0.6, x + 14 * (hash(g + 300) - 0.3), y - h),
                  {90, 150, 60}, {190, 220, 110}, true);
     }
+
+    // A trail of flowers painted with an image brush: the picture is loaded into the blend
+    // buffer, turned a little further at every dab, and laid down with its alpha as coverage.
+    p.imageStroke(kDetail, curve(80, 930, 700, 820, 1500, 950), 28, 60);
+}
+
+// A flower of five petals around a yellow heart, as an RGBA picture of side n.
+std::vector<uint8_t> flowerPicture(int32_t n) {
+    std::vector<uint8_t> rgba(size_t(n) * n * 4, 0);
+    const double c = (n - 1) / 2.0;
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x) {
+            const double dx = x - c, dy = y - c, r = std::hypot(dx, dy) / c, a = std::atan2(dy, dx);
+            const double petal = 0.55 + 0.4 * std::cos(5 * a);
+            uint8_t *p = &rgba[(size_t(y) * n + x) * 4];
+            if (r < 0.28) {
+                p[0] = 250, p[1] = 205, p[2] = 60, p[3] = 255;
+            } else if (r < petal) {
+                const double shade = 1.0 - 0.35 * r;
+                p[0] = uint8_t(235 * shade), p[1] = uint8_t(120 * shade), p[2] = uint8_t(170 * shade);
+                p[3] = uint8_t(std::min(255.0, (petal - r) * 6 * 255));
+            }
+        }
+    return rgba;
+}
+
+// The title, in the text tool's font (DejaVu Serif Bold), drawn through the premultiplied route
+// with a soft dark copy under it.
+void paintTitle(int32_t slot) {
+    uint8_t record[60] = {};
+    const int32_t height = -110, weight = 700;
+    std::memcpy(record, &height, 4);
+    std::memcpy(record + 16, &weight, 4);
+    std::strncpy(reinterpret_cast<char *>(record + 28), "DejaVu Serif", 31);
+    PLX_SetFontRecord(0, record);
+    if (!PLX_ChooseFont()) return;
+    PLX_SetLayer(slot);
+    PLX_IPLAllocSrcBuffer32();
+    PLX_IPLText(40, 30, 60, 74, 44, 0, 0, 0, 0, "pollux", 1);
+    PLX_IPLText(255, 248, 235, 68, 38, 0, 0, 0, 0, "pollux", 1);
+    PLX_IPLFreeSrcBuffer32();
+    PLX_SaveUndoBuffer(1, 0);
 }
 }  // namespace
 
@@ -239,7 +327,8 @@ int runDemo(const char *path) {
         int32_t slot;
         const char *mode;
         int32_t opacity;
-    } kLayers[] = {{1, "Normal", 100}, {2, "Normal", 100}, {3, "Normal", 100}, {4, "Multiply", 80}, {5, "Normal", 100}};
+    } kLayers[] = {{1, "Normal", 100}, {2, "Normal", 100}, {3, "Normal", 100}, {4, "Multiply", 80}, {5, "Normal", 100},
+                   {6, "Normal", 100}};
     for (const auto &layer : kLayers) {
         if (!PLX_CreateLayer(layer.slot, kWidth, kHeight)) {
             std::fprintf(stderr, "pollux: could not create layer %d: %s\n", layer.slot, PLX_GetLastError());
@@ -254,6 +343,7 @@ int runDemo(const char *path) {
 
     Painter painter;
     paintLandscape(painter);
+    paintTitle(6);
 
     // What the host's window would show, at half size.
     PLX_SetViewSize(kWidth / 2, kHeight / 2);
