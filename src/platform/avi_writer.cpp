@@ -9,6 +9,7 @@
 // segment's movi list, indx entries are absolute.
 #include "platform/avi_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -254,7 +255,10 @@ AviWriter *aviCreate(const char *path, uint64_t segmentLimit) {
     if (!path || !*path) return nullptr;
     auto *w = new (std::nothrow) AviWriter;
     if (!w) return nullptr;
-    w->segmentLimit = segmentLimit && segmentLimit < kAviSegmentLimit ? segmentLimit : kAviSegmentLimit;
+    // A segment must have room for the header region, one frame and its index entries.
+    constexpr uint64_t kSmallestSegment = kHeaderBytes + 8192;
+    w->segmentLimit = segmentLimit && segmentLimit < kAviSegmentLimit ? std::max(segmentLimit, kSmallestSegment)
+                                                                      : kAviSegmentLimit;
     w->file = std::fopen(path, "wb");
     if (!w->file) {
         delete w;

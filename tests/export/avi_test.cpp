@@ -258,7 +258,7 @@ TEST_F(AviTest, SmallSegmentsContinueAsOpenDmlLists) {
     EXPECT_EQ(probeVideo(p)["nb_read_frames"], "40");
     EXPECT_EQ(decodeComplaints(p), "");
     // A frame too large for any segment is refused without breaking the file.
-    platform::AviWriter *small = platform::aviCreate(path("tiny.avi").c_str(), 16 * 1024);
+    platform::AviWriter *small = platform::aviCreate(path("tiny.avi").c_str(), 1);
     ASSERT_TRUE(platform::aviSetFormat(small, format));
     EXPECT_FALSE(platform::aviWriteFrame(small, bits.data(), bits.size()));
     EXPECT_TRUE(platform::aviClose(small));
