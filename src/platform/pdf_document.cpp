@@ -73,17 +73,20 @@ HPDF_Image loadPicture(HPDF_Doc pdf, const std::string &path, std::string &detai
         return nullptr;
     }
     const codec::FileKind kind = codec::guessFileKind(file.data, file.size);
+    // libharu's own PNG reader gives up on damaged data by ending the process, and it embeds JPEG
+    // data unchecked: so every picture is decoded by our codecs first, and only one that decodes
+    // cleanly is handed over in its own encoding.
+    codec::Picture picture;
+    if (!codec::decodeRaster(file.data, file.size, picture) || picture.channels != 4) {
+        detail = path + " is not a picture the codecs can read";
+        return nullptr;
+    }
     if (kind == codec::FileKind::JPEG && isPlainJpeg(file.data, file.size))
         if (HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf, file.data, HPDF_UINT(file.size))) return image;
     HPDF_ResetError(pdf);
     if (kind == codec::FileKind::PNG && isEightBitPng(file.data, file.size))
         if (HPDF_Image image = HPDF_LoadPngImageFromMem(pdf, file.data, HPDF_UINT(file.size))) return image;
     HPDF_ResetError(pdf);
-    codec::Picture picture;
-    if (!codec::decodeRaster(file.data, file.size, picture) || picture.channels != 4) {
-        detail = path + " is not a picture the codecs can read";
-        return nullptr;
-    }
     bool transparent = false;
     const size_t pixels = size_t(picture.width) * size_t(picture.height);
     for (size_t i = 0; i < pixels && !transparent; ++i) transparent = picture.pixels[4 * i + 3] != 255;

@@ -141,6 +141,20 @@ TEST_F(PdfTest, FailedMakeDeletesNothing) {
     EXPECT_EQ(runCommand("ls '" + path("") + "' | grep -c partial").output, "0\n");
 }
 
+TEST_F(PdfTest, CutShortPicturesFailTheMake) {
+    const std::string png = pngWithAlpha("cut.png", 200, 150);
+    const std::string jpg = rgbFile("cut.jpg", ".jpg", 200, 150);
+    for (const std::string &p : {png, jpg}) {
+        Bytes bytes = readFileBytes(p);
+        bytes.resize(bytes.size() / 2);
+        writeFileBytes(p, bytes);
+        ASSERT_EQ(PLX_I2PDF_AddImage(p.c_str()), 1);
+        EXPECT_EQ(PLX_I2PDF_MakePDF(path("cut.pdf").c_str()), 0) << p;
+        EXPECT_TRUE(fileExists(p)) << p;
+        EXPECT_FALSE(fileExists(path("cut.pdf")));
+    }
+}
+
 TEST_F(PdfTest, ResetEmptiesTheListAndMissingFilesAreNotAdded) {
     const std::string good = rgbFile("good.bmp", ".bmp", 30, 20);
     EXPECT_EQ(PLX_I2PDF_AddImage(path("missing.png").c_str()), 0);
