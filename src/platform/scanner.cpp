@@ -189,6 +189,39 @@ bool readFrame(Session &s, Frame &frame, std::string &detail) {
 }
 }  // namespace
 
+bool addScanFrame(codec::Picture &picture, const ScanFrame &frame, std::string &detail) {
+    const int samples = frame.format == SANE_FRAME_RGB ? 3 : 1;
+    if (frame.format < SANE_FRAME_GRAY || frame.format > SANE_FRAME_BLUE) return detail = "unsupported frame format", false;
+    if (frame.depth != 1 && frame.depth != 8 && frame.depth != 16) return detail = "unsupported sample depth", false;
+    if (!frame.bytes || !codec::plausibleSize(frame.pixelsPerLine, frame.lines) ||
+        int64_t(frame.bytesPerLine) < (int64_t(frame.pixelsPerLine) * samples * frame.depth + 7) / 8)
+        return detail = "implausible frame size", false;
+    if (!picture.pixels) {
+        if (!codec::allocatePicture(picture, frame.pixelsPerLine, frame.lines, 3))
+            return detail = "no memory for the picture", false;
+        std::memset(picture.pixels.get(), 0, picture.rowBytes() * size_t(picture.height));
+    } else if (frame.pixelsPerLine != picture.width || frame.lines != picture.height || picture.channels != 3) {
+        return detail = "the frames of one picture differ in size", false;
+    }
+    const bool lineArt = frame.depth == 1 && frame.format == SANE_FRAME_GRAY;
+    const int channel = frame.format - SANE_FRAME_RED;  // for single-colour frames
+    for (int32_t y = 0; y < picture.height; ++y) {
+        const uint8_t *in = frame.bytes + size_t(y) * size_t(frame.bytesPerLine);
+        uint8_t *row = picture.row(y);
+        for (int32_t x = 0; x < picture.width; ++x) {
+            uint8_t *px = row + 3 * size_t(x);
+            if (frame.format == SANE_FRAME_GRAY) {
+                px[0] = px[1] = px[2] = sampleAt(in, size_t(x), frame.depth, lineArt);
+            } else if (frame.format == SANE_FRAME_RGB) {
+                for (int c = 0; c < 3; ++c) px[c] = sampleAt(in, 3 * size_t(x) + size_t(c), frame.depth, false);
+            } else {
+                px[channel] = sampleAt(in, size_t(x), frame.depth, false);
+            }
+        }
+    }
+    return true;
+}
+
 std::string scannerChooseDevice(const std::string &wanted) {
     Session session;
     if (!session.started) return {};
@@ -221,37 +254,15 @@ ScanResult scanOnePicture(const std::string &device, const ScanOptions &options,
         if (pass == 3) return detail = "the device sent more frames than a picture has", ScanResult::Failed;
         Frame frame;
         if (!readFrame(s, frame, detail)) return ScanResult::Failed;
-        const SANE_Parameters &p = frame.p;
-        if (!picture.pixels) {
-            if (!codec::allocatePicture(picture, p.pixels_per_line, frame.lines, 3))
-                return detail = "no memory for the picture", ScanResult::Failed;
-            std::memset(picture.pixels.get(), 0, picture.rowBytes() * size_t(picture.height));
-        } else if (p.pixels_per_line != picture.width || frame.lines != picture.height) {
-            return detail = "the frames of one picture differ in size", ScanResult::Failed;
-        }
-        const bool lineArt = p.depth == 1 && p.format == SANE_FRAME_GRAY;
-        for (int32_t y = 0; y < picture.height; ++y) {
-            const uint8_t *in = frame.bytes.data() + size_t(y) * size_t(p.bytes_per_line);
-            uint8_t *row = picture.row(y);
-            for (int32_t x = 0; x < picture.width; ++x) {
-                uint8_t *px = row + 3 * size_t(x);
-                switch (p.format) {
-                    case SANE_FRAME_GRAY: px[0] = px[1] = px[2] = sampleAt(in, size_t(x), p.depth, lineArt); break;
-                    case SANE_FRAME_RGB:
-                        for (int c = 0; c < 3; ++c) px[c] = sampleAt(in, 3 * size_t(x) + size_t(c), p.depth, false);
-                        break;
-                    case SANE_FRAME_RED: px[0] = sampleAt(in, size_t(x), p.depth, false); break;
-                    case SANE_FRAME_GREEN: px[1] = sampleAt(in, size_t(x), p.depth, false); break;
-                    case SANE_FRAME_BLUE: px[2] = sampleAt(in, size_t(x), p.depth, false); break;
-                    default: break;
-                }
-            }
-        }
-        if (p.format == SANE_FRAME_RED) channelSeen[0] = true;
-        if (p.format == SANE_FRAME_GREEN) channelSeen[1] = true;
-        if (p.format == SANE_FRAME_BLUE) channelSeen[2] = true;
-        if (p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB) channelSeen[0] = channelSeen[1] = channelSeen[2] = true;
-        if (p.last_frame) break;
+        const ScanFrame part{int(frame.p.format), frame.p.depth, frame.p.pixels_per_line, frame.p.bytes_per_line,
+                             frame.lines, frame.bytes.data()};
+        if (!addScanFrame(picture, part, detail)) return ScanResult::Failed;
+        const int format = frame.p.format;
+        if (format == SANE_FRAME_RED) channelSeen[0] = true;
+        if (format == SANE_FRAME_GREEN) channelSeen[1] = true;
+        if (format == SANE_FRAME_BLUE) channelSeen[2] = true;
+        if (format == SANE_FRAME_GRAY || format == SANE_FRAME_RGB) channelSeen[0] = channelSeen[1] = channelSeen[2] = true;
+        if (frame.p.last_frame) break;
     }
     if (!channelSeen[0] || !channelSeen[1] || !channelSeen[2])
         return detail = "the device ended before every colour was sent", ScanResult::Failed;

@@ -27,4 +27,18 @@ enum class ScanResult { Picture, NoDevice, Failed };
 ScanResult scanOnePicture(const std::string &device, const ScanOptions &options, codec::Picture &out,
                           std::string &detail);
 
+// One frame as a device delivers it: format 0 grey, 1 RGB, 2 red, 3 green, 4 blue (SANE's frame
+// numbers); samples of 1, 8 or 16 bits (16-bit ones in native byte order); lines bytesPerLine
+// apart. The first frame allocates the RGB picture (channels 3); later ones (three-pass) must
+// have its size and fill their channel. False with a reason for anything else.
+struct ScanFrame {
+    int format = 0;
+    int depth = 8;
+    int32_t pixelsPerLine = 0;
+    int32_t bytesPerLine = 0;
+    int32_t lines = 0;
+    const uint8_t *bytes = nullptr;
+};
+bool addScanFrame(codec::Picture &picture, const ScanFrame &frame, std::string &detail);
+
 }  // namespace platform

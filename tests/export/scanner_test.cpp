@@ -1,21 +1,37 @@
 // Scanner acquisition through SANE's `test` backend: SANE_CONFIG_DIR points at a folder whose
 // dll.conf names only `test`, so no other backend is probed and no daemon is needed.
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 #include "export_fixture.h"
+#include "platform/scanner.h"
 
 namespace {
 // SANE looks up its configuration folders once a process, so the folder stays the same for every
 // test; dll.conf itself is read at every start of the library and may change between tests.
 const std::string &saneConfigDir() {
+    static char made[64] = "/tmp/pollux-sane-XXXXXX";
     static const std::string dir = [] {
-        char pattern[] = "/tmp/pollux-sane-XXXXXX";
-        const std::string made = mkdtemp(pattern) ? pattern : "";
-        std::atexit([] { std::system(("rm -rf '" + saneConfigDir() + "'").c_str()); });
-        return made;
+        if (!mkdtemp(made)) return std::string();
+        // SANE unloads its backends at every sane_exit, and the leak checker cannot see blocks the
+        // test backend still points to from its unloaded data: keep the backend loaded instead.
+        dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+        // The folder goes when the test program ends (a plain buffer outlives every destructor).
+        std::atexit([] { std::system((std::string("rm -rf '") + made + "'").c_str()); });
+        return std::string(made);
     }();
     return dir;
 }
+
+// SANE's test backend reads in a thread that it ends with an asynchronous pthread_cancel; under
+// AddressSanitizer that can land inside the allocator (its lock stays taken: the leak check at exit
+// hangs) or leave the reader's buffer behind. The scans themselves therefore run in the normal
+// build only; the frame assembly is checked in both builds with frames made here.
+#define SKIP_SCANS_UNDER_SANITIZER()                                                              \
+    do {                                                                                          \
+        if (kSanitizerBuild) GTEST_SKIP() << "the test backend's reader thread is cancelled asynchronously"; \
+    } while (0)
 
 class ScannerTest : public ExportTest {
 protected:
@@ -69,6 +85,7 @@ TEST_F(ScannerTest, TestBackendIsListedAndChosen) {
 }
 
 TEST_F(ScannerTest, ColourPictureAtTwoResolutions) {
+    SKIP_SCANS_UNDER_SANITIZER();
     // The backend's resolution is a fixed-point option: it must arrive as 16.16, not as an int.
     options({{"test-picture", "Color pattern"}, {"resolution", "50"}});
     const Bytes low = acquire();
@@ -91,6 +108,7 @@ TEST_F(ScannerTest, ColourPictureAtTwoResolutions) {
 }
 
 TEST_F(ScannerTest, GreyFramesAndSixteenBitSamples) {
+    SKIP_SCANS_UNDER_SANITIZER();
     options({{"test-picture", "Color pattern"}, {"resolution", "60"}});
     const Bytes colour8 = acquire();
     ASSERT_FALSE(colour8.empty());
@@ -138,6 +156,7 @@ TEST_F(ScannerTest, GreyFramesAndSixteenBitSamples) {
 }
 
 TEST_F(ScannerTest, ThreePassAndHandScannerFrames) {
+    SKIP_SCANS_UNDER_SANITIZER();
     options({{"test-picture", "Color pattern"}, {"resolution", "60"}});
     const Bytes single = acquire();
     ASSERT_FALSE(single.empty());
@@ -154,6 +173,7 @@ TEST_F(ScannerTest, ThreePassAndHandScannerFrames) {
 }
 
 TEST_F(ScannerTest, DeviceErrorsGiveZeroAndKeepTheEarlierPicture) {
+    SKIP_SCANS_UNDER_SANITIZER();
     options({{"test-picture", "Solid white"}, {"resolution", "30"}});
     const Bytes earlier = acquire();
     ASSERT_FALSE(earlier.empty());
@@ -194,5 +214,64 @@ TEST_F(ScannerTest, NoDeviceListed) {
     PLX_SetLastError("");
     EXPECT_EQ(PLX_TwainAcquire(), 0);
     EXPECT_STREQ(PLX_GetLastError(), "");  // no scanner is not a failure inside
+}
+
+// Frames as devices deliver them, assembled without a device.
+TEST(ScanFrames, GreyRgbThreePassDepthsAndLineArt) {
+    const int32_t w = 5, h = 2;
+    std::string detail;
+    {
+        const uint8_t grey[] = {0, 10, 20, 30, 40, 0, 0, 0, 50, 60, 70, 80, 90, 0, 0, 0};  // rows padded to 8
+        codec::Picture p;
+        ASSERT_TRUE(platform::addScanFrame(p, {0, 8, w, 8, h, grey}, detail)) << detail;
+        EXPECT_EQ(p.channels, 3);
+        EXPECT_EQ(p.row(1)[3 * 4 + 0], 90);
+        EXPECT_EQ(p.row(1)[3 * 4 + 2], 90);
+    }
+    {
+        uint16_t rgb16[w * h * 3];
+        for (int i = 0; i < w * h * 3; ++i) rgb16[i] = uint16_t(i * 4000 + 0x00FF);
+        codec::Picture p;
+        ASSERT_TRUE(platform::addScanFrame(p, {1, 16, w, w * 6, h, reinterpret_cast<uint8_t *>(rgb16)}, detail));
+        for (int i = 0; i < w * h * 3; ++i) ASSERT_EQ(p.pixels[size_t(i)], uint8_t(rgb16[i] >> 8)) << i;
+    }
+    {
+        // Three passes in the order blue, red, green.
+        const uint8_t b[w * h] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, r[w * h] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+                      g[w * h] = {21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
+        codec::Picture p;
+        ASSERT_TRUE(platform::addScanFrame(p, {4, 8, w, w, h, b}, detail));
+        ASSERT_TRUE(platform::addScanFrame(p, {2, 8, w, w, h, r}, detail));
+        ASSERT_TRUE(platform::addScanFrame(p, {3, 8, w, w, h, g}, detail));
+        for (int i = 0; i < w * h; ++i) {
+            EXPECT_EQ(p.pixels[size_t(3 * i)], r[i]);
+            EXPECT_EQ(p.pixels[size_t(3 * i + 1)], g[i]);
+            EXPECT_EQ(p.pixels[size_t(3 * i + 2)], b[i]);
+        }
+        // A later pass of another size does not belong to the picture.
+        EXPECT_FALSE(platform::addScanFrame(p, {3, 8, w - 1, w, h, g}, detail));
+    }
+    {
+        // Grey line art: a set bit is black.
+        const uint8_t art[] = {0b10100000, 0b01010000};
+        codec::Picture p;
+        ASSERT_TRUE(platform::addScanFrame(p, {0, 1, w, 1, h, art}, detail));
+        const uint8_t expected[2][5] = {{0, 255, 0, 255, 255}, {255, 0, 255, 0, 255}};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) EXPECT_EQ(p.row(y)[3 * x], expected[y][x]) << x << "," << y;
+    }
+    const uint8_t some[64] = {};
+    const platform::ScanFrame refused[] = {
+        {0, 8, w, w - 1, h, some},  // lines shorter than their pixels
+        {0, 12, w, 64, h, some},    // a depth SANE does not have
+        {7, 8, w, w, h, some},      // an unknown format
+        {0, 8, 0, w, h, some},      // no pixels
+        {1, 8, 70000, 210000, 1, some},  // wider than any picture
+        {0, 8, w, w, h, nullptr},
+    };
+    for (const auto &f : refused) {
+        codec::Picture p;
+        EXPECT_FALSE(platform::addScanFrame(p, f, detail)) << f.format << " " << f.depth << " " << f.pixelsPerLine;
+    }
 }
 }  // namespace
