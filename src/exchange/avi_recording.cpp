@@ -39,6 +39,15 @@ struct AviRecording {
     int32_t compression = kCompressionNone;
     platform::MjpegEncoder *mjpeg = nullptr;
     std::vector<uint8_t> encoded;
+
+    AviRecording() = default;
+    AviRecording(const AviRecording &) = delete;
+    AviRecording &operator=(const AviRecording &) = delete;
+    // Finishes the file (also for a recording still open when the library unloads).
+    ~AviRecording() {
+        platform::aviClose(writer);
+        platform::mjpegDestroy(mjpeg);
+    }
 };
 std::unique_ptr<AviRecording> gRecording;
 
@@ -67,12 +76,7 @@ void fillBitmap(Bitmap &bitmap, const uint8_t *pixels, int32_t channels) {
     }
 }
 
-void closeRecording() {
-    if (!gRecording) return;
-    platform::aviClose(gRecording->writer);
-    platform::mjpegDestroy(gRecording->mjpeg);
-    gRecording.reset();
-}
+void closeRecording() { gRecording.reset(); }
 
 // Creates the stream from the first frame and applies the compression setting.
 void setUpStream(AviRecording &r, const Bitmap &bitmap) {
@@ -148,10 +152,9 @@ void frameStep(F &&step) noexcept {
 extern "C" PLX_API void PLX_CreateAVI(const char *path, int32_t frameDurationMs) {
     try {
         closeRecording();
-        platform::AviWriter *writer = platform::aviCreate(path);
-        if (!writer) return;
         auto recording = std::make_unique<AviRecording>();
-        recording->writer = writer;
+        recording->writer = platform::aviCreate(path);
+        if (!recording->writer) return;
         recording->durationMs = frameDurationMs;
         recording->canvasWidth = engine().canvasWidth;
         recording->canvasHeight = engine().canvasHeight;

@@ -16,14 +16,15 @@ struct GifRecording {
     int32_t width = 0, height = 0;
     int32_t delayHundredths = 0;
     uint8_t palette[1024] = {};  // 256 entries of blue, green, red, reserved
+
+    GifRecording() = default;
+    GifRecording(const GifRecording &) = delete;
+    GifRecording &operator=(const GifRecording &) = delete;
+    ~GifRecording() { platform::gifAnimationClose(animation); }
 };
 std::unique_ptr<GifRecording> gGif;
 
-void closeGif() {
-    if (!gGif) return;
-    platform::gifAnimationClose(gGif->animation);
-    gGif.reset();
-}
+void closeGif() { gGif.reset(); }
 }  // namespace
 
 extern "C" PLX_API void PLX_CreateGIF(const char *path, int32_t frameDelayMs, const uint8_t *palette) {
