@@ -81,6 +81,7 @@ bool parseInt(const char *text, int64_t lo, int64_t hi, int64_t &value) {
 
 struct StackParser {
     Document *document = nullptr;
+    XML_Parser parser = nullptr;
     std::string detail;
     int depth = 0;          // element depth
     int stackDepth = 0;
@@ -88,9 +89,11 @@ struct StackParser {
     bool failed = false;
     std::vector<LayerEntry> topFirst;
 
+    // Records the first reason and stops the parser (nothing after it is read, let alone expanded).
     void fail(const std::string &why) {
         if (!failed) detail = why;
         failed = true;
+        if (parser) XML_StopParser(parser, XML_FALSE);
     }
 };
 
@@ -199,6 +202,7 @@ bool parseStack(const std::vector<uint8_t> &xml, Document &document, std::string
     if (!parser) return detail = "no memory", false;
     StackParser p;
     p.document = &document;
+    p.parser = parser;
     XML_SetUserData(parser, &p);
     XML_SetElementHandler(parser, startElement, endElement);
     XML_SetStartDoctypeDeclHandler(parser, doctypeStart);
