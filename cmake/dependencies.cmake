@@ -42,3 +42,12 @@ pkg_check_modules(TEXT_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(TEXT_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 target_link_libraries(pollux_dependencies INTERFACE PkgConfig::TEXT_FONTCONFIG PkgConfig::TEXT_HARFBUZZ
   PkgConfig::TEXT_FREETYPE)
+# Export writers, the scanner and layered files: libharu (PDF; Debian ships no .pc file for it),
+# SANE (scanners), libzip and expat (OpenRaster containers and their stack.xml).
+pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
+find_library(HPDF_LIBRARY NAMES hpdf REQUIRED)
+find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
+target_include_directories(pollux_dependencies INTERFACE ${HPDF_INCLUDE_DIR})
+target_link_libraries(pollux_dependencies INTERFACE ${HPDF_LIBRARY} PkgConfig::SANE PkgConfig::LIBZIP PkgConfig::EXPAT)

@@ -733,7 +733,37 @@ PLX_API int32_t PLX_ScreenCaptureInto(void);
 
 /* ---- Animation and document export ------------------------------------------------------------------ */
 
+/* Opens an AVI recording at path; frames last frameDurationMs (40 gives 25 frames a second) and RGB24 frames must have the current canvas size. */
+PLX_API void PLX_CreateAVI(const char *path, int32_t frameDurationMs);
+/* Appends a BMP file as the next frame; anything else writes nothing for this frame. */
+PLX_API void PLX_WriteAVI(const char *path);
+/* Appends RGB24 data (rows width x 3) as the next frame when width and height equal the canvas size at creation. */
+PLX_API void PLX_WriteAVI_RGB24(const uint8_t *data, int32_t width, int32_t height);
+/* Finishes and closes the AVI recording. */
+PLX_API void PLX_CloseAVI(void);
+/* Opens an animated GIF of the canvas size; delay in milliseconds (stored in hundredths), palette of 256 four-byte entries (blue, green, red, reserved) or null. */
+PLX_API void PLX_CreateGIF(const char *path, int32_t frameDelayMs, const uint8_t *palette);
+/* Appends an RGB24 frame of the canvas size, quantised to its own palette. */
+PLX_API void PLX_WriteGIF_RGB24(const uint8_t *data, int32_t width, int32_t height);
+/* Finishes and closes the GIF. */
+PLX_API void PLX_CloseGIF(void);
+/* Empties the list of pictures for the next PDF; returns 1. */
+PLX_API int32_t PLX_I2PDF_Reset(void);
+/* Adds a picture file to the list; 1 when added, 0 when it cannot be opened. */
+PLX_API int32_t PLX_I2PDF_AddImage(const char *path);
+/* Makes a PDF of one page per listed picture (96 dpi, grey border); deletes the pictures only after success; empties the list; 1 on success. */
+PLX_API int32_t PLX_I2PDF_MakePDF(const char *outputPath);
+/* PLX_I2PDF_MakePDF as a full-screen slide show with page transitions. */
+PLX_API int32_t PLX_I2PDF_MakePDFSlideshow(const char *outputPath);
+
 /* ---- Scanner acquisition ---------------------------------------------------------------------------- */
+
+/* 1 when a scanner (a SANE device) can be listed, else 0. */
+PLX_API int32_t PLX_IsTwain(void);
+/* 1 when the source set with PLX_TwainSetSource (or, without one, the first listed device) is available. */
+PLX_API int32_t PLX_TwainSelectSource(void);
+/* Scans one colour picture into the new-RGBA buffer (alpha 255); 1 on success. Failure: "TwainAcquire Excpt". */
+PLX_API int32_t PLX_TwainAcquire(void);
 
 /* ---- Tablet input ----------------------------------------------------------------------------------- */
 
@@ -834,6 +864,19 @@ PLX_API void PLX_RaiseEscape(void);
 /* ---- Host extensions: desktop services -------------------------------------------------------------- */
 
 /* ---- Host extensions: export, scanner and OpenRaster ------------------------------------------------ */
+
+/* The AVI compression choice read at a recording's first frame: 0 uncompressed bitmaps (default), 1 Motion-JPEG at quality 1..100 (else 90), -1 cancelled (no frames); 1 when accepted. */
+PLX_API int32_t PLX_SetAVICompression(int32_t choice, int32_t quality);
+/* The scanner to acquire from, by SANE device name; null or empty selects the first listed device. */
+PLX_API void PLX_TwainSetSource(const char *deviceName);
+/* Sets a scanner option by name for later acquisitions (value converted to the option's own type); a null name clears them all; 1 when stored. */
+PLX_API int32_t PLX_TwainSetOption(const char *name, const char *value);
+/* Saves the layer stack (slots 1..271) as an OpenRaster file with 16-bit layers; 1 on success, else 0 with the reason in the last error. */
+PLX_API int32_t PLX_SaveOpenRaster(const char *path);
+/* Replaces the layer stack with an OpenRaster file of the canvas size; 1 on success; on refusal nothing changes and the last error says why. */
+PLX_API int32_t PLX_LoadOpenRaster(const char *path);
+/* A description of an OpenRaster file (size, then one line a layer: slot, name, mode, opacity, visibility, size); null with the reason in the last error. */
+PLX_API const char *PLX_GetOpenRasterInfo(const char *path);
 
 #ifdef __cplusplus
 }

@@ -1,11 +1,12 @@
 // `pollux demo`: paints a small landscape dab by dab with several brushes, the way a host would
-// drive the engine stroke by stroke, and writes the flattened page to demo.png.
+// drive the engine stroke by stroke, and writes the flattened page to demo.png and its layers to demo.ora.
 #include "demo.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -362,6 +363,14 @@ int runDemo(const char *path) {
         return 1;
     }
     std::printf("wrote %s\n", path);
+    // The layers as they are, for painting programs that read OpenRaster.
+    std::string layered = path;
+    const size_t dot = layered.rfind('.');
+    layered = (dot == std::string::npos ? layered : layered.substr(0, dot)) + ".ora";
+    if (PLX_SaveOpenRaster(layered.c_str()))
+        std::printf("wrote %s\n", layered.c_str());
+    else
+        std::fprintf(stderr, "pollux: could not write %s: %s\n", layered.c_str(), PLX_GetLastError());
     PLX_DeleteImage();
     return 0;
 }

@@ -144,12 +144,26 @@ int runConvert(int argc, char **argv) {
     return kOk;
 }
 
+int runOraInfo(int argc, char **argv) {
+    if (argc != 1) return -1;
+    const char *info = PLX_GetOpenRasterInfo(argv[0]);
+    if (!info) {
+        std::fprintf(stderr, "pollux: %s: %s\n", argv[0], PLX_GetLastError());
+        return kFailed;
+    }
+    std::printf("file: %s\n%s", argv[0], info);
+    return kOk;
+}
+
 void usage(FILE *to) {
     std::fprintf(to,
                  "usage: pollux COMMAND [ARGUMENTS]\n"
                  "commands:\n"
                  "  demo                       paint a landscape stroke by stroke and write it to demo.png\n"
+                 "                             (and its layers to demo.ora)\n"
                  "  info FILE                  kind, size and resolution of a picture file\n"
+                 "  ora-info FILE              size and layers (slot, mode, opacity, visibility, size) of an\n"
+                 "                             OpenRaster file\n"
                  "  convert IN OUT [--dpi N] [--size WxH]\n"
                  "                             convert a picture; OUT's extension picks the format (.png .tga .tif\n"
                  "                             keep alpha; .bmp .jpg .gif .pcx .psd .emf .wmf do not); --dpi sets\n"
@@ -176,6 +190,7 @@ int main(int argc, char **argv) {
     int result = -1;
     if (std::strcmp(command, "demo") == 0) result = argc == 2 ? runDemo("demo.png") : -1;
     else if (std::strcmp(command, "info") == 0) result = runInfo(argc - 2, argv + 2);
+    else if (std::strcmp(command, "ora-info") == 0) result = runOraInfo(argc - 2, argv + 2);
     else if (std::strcmp(command, "convert") == 0) result = runConvert(argc - 2, argv + 2);
     else if (std::strcmp(command, "lua") == 0) result = runLuaCommand(argc - 2, argv + 2);
     else {
