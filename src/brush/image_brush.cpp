@@ -182,11 +182,14 @@ extern "C" PLX_API void PLX_LoadImageBrush(const char *path) {
     });
 }
 
+bool loadImageBrushRGBA32(const uint8_t *buffer, int32_t width, int32_t height) {
+    if (!buffer || !fitsBrush(width, height)) return false;
+    setBrushImage(buffer, width, height, size_t(width) * 4);
+    return true;
+}
+
 extern "C" PLX_API void PLX_LoadImageBrushFromRGBA32(const uint8_t *buffer, int32_t width, int32_t height) {
-    guarded("LoadImageBrushFromRGBA32 Excpt", [&] {
-        if (!buffer || !fitsBrush(width, height)) return;
-        setBrushImage(buffer, width, height, size_t(width) * 4);
-    });
+    guarded("LoadImageBrushFromRGBA32 Excpt", [&] { loadImageBrushRGBA32(buffer, width, height); });
 }
 
 extern "C" PLX_API void PLX_LoadImageBrushArray(const char *path) {

@@ -18,3 +18,7 @@ struct ImageBrushState {
 };
 
 [[gnu::const]] ImageBrushState &imageBrushState();
+
+// Loads a width x height RGBA32 picture (rows of width x 4 bytes) as the image brush; false when
+// there is none or it does not fit the largest brush.
+bool loadImageBrushRGBA32(const uint8_t *buffer, int32_t width, int32_t height);

@@ -8,6 +8,7 @@
 #include "core/canvas.h"
 #include "core/mask_plane.h"
 #include "core/pixel_transfer.h"
+#include "brush/image_brush.h"
 #include "exchange/image_files.h"
 #include "exchange/new_rgba.h"
 #include "exchange/paste_geometry.h"
@@ -294,10 +295,12 @@ extern "C" PLX_API void PLX_FromClipboardToFile(const char *path, const char *ex
 }
 
 extern "C" PLX_API void PLX_FromClipboardToImageBrush(int32_t size) {
-    // The square is made as for the brush file; handing it to the image-brush loader waits for the
-    // image brushes, so for now nothing is loaded.
+    // The square is made as for the brush file, then loaded as the image brush.
     guarded("FromClipBoardToImageBrush Excpt", [&] {
-        clipboardSquare(size, 0, false);
+        if (clipboardSquare(size, 0, false)) {
+            const NewRGBABuffer &b = newRGBA();
+            loadImageBrushRGBA32(b.pixels.get(), b.width, b.height);
+        }
         freeNewRGBA();
     });
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "brush/image_brush.h"
 #include "canvas_fixture.h"
 #include "exchange/paste_geometry.h"
 #include "exchange/paste_pictures.h"
@@ -305,6 +306,26 @@ TEST_F(PasteX11, ShapeFileOfABlackOnWhiteDrawing) {
     EXPECT_EQ(brush[(10 * 20 + 10) * 4 + 3], 255);
     EXPECT_EQ(brush[(10 * 20 + 10) * 4], 9);
     std::remove(path.c_str());
+}
+
+TEST_F(PasteX11, ClipboardPictureBecomesTheImageBrush) {
+    makeCanvas(40, 40);
+    imageBrushState() = ImageBrushState{};
+    NewRGBABuffer wide = solid(40, 20, 9, 9, 9);
+    PLX_RGBA32ToClipboardRect(wide.pixels.get(), 0, 0, 40, 20, 0);
+    PLX_FromClipboardToImageBrush(20);
+    const ImageBrushState &brush = imageBrushState();
+    ASSERT_EQ(brush.brushImageWidth, 20);
+    ASSERT_EQ(brush.brushImageHeight, 20);
+    // Fitted and centred as for the brush file: opaque paint in the middle, clear at the top.
+    const Pixel64 *pixels = reinterpret_cast<const Pixel64 *>(brush.brushImage.get());
+    EXPECT_EQ(pixels[10 * 20 + 10].a, 0xFF00);
+    EXPECT_EQ(pixels[10 * 20 + 10].r, 9 << 8);
+    EXPECT_EQ(pixels[2 * 20 + 10].a, 0);
+    // A square larger than the largest brush loads nothing.
+    imageBrushState() = ImageBrushState{};
+    PLX_FromClipboardToImageBrush(64);
+    EXPECT_EQ(imageBrushState().brushImageWidth, 0);
 }
 
 TEST_F(PasteX11, MaskCutsCopiesAndMaskedPastes) {

@@ -27,7 +27,9 @@ TEST_F(ShapesTest, RectangleExtentsLeaveOutTheEndColumn) {
                 const bool inside = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
                 ASSERT_EQ(painted(x, y), inside) << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2
                                                  << ") at " << x << "," << y;
-                if (inside) ASSERT_EQ(get(2, x, y), kPaint);
+                if (inside) {
+                    ASSERT_EQ(get(2, x, y), kPaint);
+                }
             }
         EXPECT_TRUE(wholeCanvasDirty());
         TearDown();

@@ -186,7 +186,9 @@ TEST(TextShaping, LigaturesRightToLeftAndMarksComeOutAsHarfBuzzShapesThem) {
         ASSERT_TRUE(platform::shapeTextLine(dejaVu(), emPixels(24), c.text, ours, &rtl));
         const auto theirs = direct.shape(c.text);
         ASSERT_EQ(ours.size(), theirs.size()) << c.text;
-        if (c.glyphs) EXPECT_EQ(ours.size(), c.glyphs) << c.text;
+        if (c.glyphs) {
+            EXPECT_EQ(ours.size(), c.glyphs) << c.text;
+        }
         EXPECT_EQ(rtl, c.rightToLeft) << c.text;
         for (size_t i = 0; i < ours.size(); ++i) {
             EXPECT_EQ(ours[i].glyph, theirs[i].glyph) << c.text << " " << i;
@@ -195,7 +197,9 @@ TEST(TextShaping, LigaturesRightToLeftAndMarksComeOutAsHarfBuzzShapesThem) {
             EXPECT_EQ(ours[i].xOffset, theirs[i].xOffset) << c.text << " " << i;
             EXPECT_EQ(ours[i].yOffset, theirs[i].yOffset) << c.text << " " << i;
         }
-        if (c.rightToLeft) EXPECT_GT(ours.front().cluster, ours.back().cluster) << "visual order";
+        if (c.rightToLeft) {
+            EXPECT_GT(ours.front().cluster, ours.back().cluster) << "visual order";
+        }
     }
     // A combining accent with no precomposed form is a mark: it takes no room of its own.
     std::vector<platform::ShapedGlyph> accent;
@@ -242,7 +246,9 @@ TEST(TextBlend, StraightAndPremultipliedCompositing) {
     ASSERT_TRUE(platform::drawText(clear.data(), 64, 32, 64 * 4, 2, 2, 64, 32, "o", dejaVu(), emPixels(20),
                                    {10, 200, 30, 255}, platform::TextBlend::Straight));
     for (size_t i = 0; i < clear.size(); i += 4)
-        if (clear[i + 3]) ASSERT_EQ(clear[i + 1], 200);
+        if (clear[i + 3]) {
+            ASSERT_EQ(clear[i + 1], 200);
+        }
 }
 
 // ---- The text tool, font records and choosers -----------------------------------------------------
