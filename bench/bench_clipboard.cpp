@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <random>
 
-#include "../tests/desktop/xvfb_server.h"
+#include "../tests/support/xvfb_server.h"
 #include "engine/engine_state.h"
 #include "platform/clipboard.h"
 #include "platform/clipboard_formats.h"

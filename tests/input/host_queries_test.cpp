@@ -14,7 +14,7 @@
 #include "platform/host_desktop.h"
 #include "platform/memory_status.h"
 #include "platform/push_warp.h"
-#include "../desktop/xvfb_server.h"
+#include "xvfb_server.h"
 
 TEST(Spline, BeforeAnyCurveAndAfterOne) {
     hostState().spline = SplineState{};
