@@ -8,6 +8,7 @@
 #include "brush/tool_state.h"
 #include "core/engine_state.h"
 #include "support/last_error.h"
+#include "support/checked_numbers.h"
 #include "exchange/image_files.h"
 #include "imaging/own_filters.h"
 #include "platform/resample.h"
@@ -20,8 +21,8 @@ constexpr int32_t kDecimateMode = platform::kResampleAreaAverage;  // decimation
 constexpr int32_t kPlainResizeMode = platform::kResampleBilinear;
 
 uint16_t tipValue(double v, float strength) {
-    const double scaled = std::clamp(v * double(strength), -2147483648.0, 2147483647.0);
-    return static_cast<uint16_t>(static_cast<int32_t>(scaled));
+    // Kept to 16 bits; a NaN or infinite strength converts like any other value out of range.
+    return static_cast<uint16_t>(checked::toInt32Saturating(v * double(strength)));
 }
 
 // The round tip into entries (row b, column a) of the zeroed shape.

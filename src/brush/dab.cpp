@@ -11,6 +11,7 @@
 #include "brush/tool_state.h"
 #include "core/engine_state.h"
 #include "support/parallel_rows.h"
+#include "support/checked_numbers.h"
 #include "core/pixel_transfer.h"
 #include "core/random.h"
 #include "history/undo_store.h"
@@ -571,10 +572,12 @@ void drawColourDab(int32_t x, int32_t y) {
     DabContext *k = &context;
     const int32_t W = state.canvasWidth, H = state.canvasHeight;
     const int32_t size = t.scaledSize;
-    k->left = x - size / 2;
-    k->top = y - size / 2;
-    k->right = k->left + size;
-    k->bottom = k->top + size;
+    // A centre near the ends of int32 keeps its square within int32: the part beyond is off every
+    // canvas anyway.
+    k->left = checked::saturatingSub(x, size / 2);
+    k->top = checked::saturatingSub(y, size / 2);
+    k->right = checked::saturatingAdd(k->left, size);
+    k->bottom = checked::saturatingAdd(k->top, size);
     k->blending = t.blendStrength != 0 && t.tempBlendOff == 0;
     k->erasing = t.eraseOn != 0;
     k->direct = k->blending || k->erasing || !paintLayer;
@@ -662,9 +665,10 @@ void drawMaskDab(int32_t x, int32_t y) {
     const int64_t primary = t.primaryColorStrength > 0 ? int64_t(t.primaryColorStrength) * V : 0;
 
     const int32_t size = t.scaledSize;
-    const int32_t dabLeft = x - size / 2, dabTop = y - size / 2;
+    const int32_t dabLeft = checked::saturatingSub(x, size / 2), dabTop = checked::saturatingSub(y, size / 2);
     const int32_t left = std::max(dabLeft, 0), top = std::max(dabTop, 0);
-    const int32_t right = std::min(dabLeft + size, W), bottom = std::min(dabTop + size, H);
+    const int32_t right = std::min(checked::saturatingAdd(dabLeft, size), W);
+    const int32_t bottom = std::min(checked::saturatingAdd(dabTop, size), H);
     widenDirtyRect(left, top, right, bottom);
 
     DabContext context;

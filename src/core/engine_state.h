@@ -13,6 +13,8 @@
 #include "exchange/new_rgba.h"
 
 constexpr int32_t kMaxCanvasSide = 10000;
+// maxBrushSize is kept to 0..1000, the largest brush a dab paints.
+constexpr int32_t kMaxBrushBufferSide = 1000;
 
 struct EngineState {
     // Canvas

@@ -4,6 +4,7 @@
 
 #include "support/last_error.h"
 #include "exchange/image_files.h"
+#include "platform/file_open.h"
 #include "platform/resample.h"
 #include "pollux.h"
 
@@ -31,7 +32,7 @@ bool readRaster(const char *path, codec::Picture &picture) {
 }
 
 bool writeFile(const char *path, auto write) {
-    FILE *file = path ? std::fopen(path, "wb") : nullptr;
+    FILE *file = platform::openRegularFileForWriting(path);
     if (!file) return false;
     bool ok = write(file);
     if (std::fclose(file) != 0) ok = false;

@@ -9,6 +9,7 @@
 #include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
+#include "platform/file_open.h"
 #include "pollux.h"
 
 namespace {
@@ -17,8 +18,9 @@ struct FileCloser {
 };
 using OpenFile = std::unique_ptr<FILE, FileCloser>;
 
-// The destination is opened (and so created empty) before the extension is looked at.
-OpenFile openDestination(const char *path) { return OpenFile(path ? std::fopen(path, "w+b") : nullptr); }
+// The destination is opened (and so created empty) before the extension is looked at. Only a
+// regular file is ever written: a FIFO, device or directory destination is refused at once.
+OpenFile openDestination(const char *path) { return OpenFile(platform::openRegularFileForWriting(path)); }
 
 codec::Resolution perMetre(int32_t dpi) {
     const double ppm = dpi > 0 ? double(files::pixelsPerMetre(dpi)) : 0;
@@ -156,11 +158,11 @@ void savePage(const char *path, const char *extension, int32_t dpi, int32_t chan
     OpenFile file = openDestination(path);
     if (!file) return;
     FILE *f = file.get();
-    const double ppm = dpi > 0 ? double(dpi) * 39.3700787 : 0;
-    const codec::Resolution metre{ppm, ppm, 1};
+    const uint32_t ppm = files::pixelsPerMetre(dpi);
+    const codec::Resolution metre{double(ppm), double(ppm), 1};
     if (channels == 3) {
         if (sameExtension(extension, ".bmp")) {
-            writeRows(codec::bmpBegin(f, width, height, uint32_t(ppm), uint32_t(ppm)), rows, height, true,
+            writeRows(codec::bmpBegin(f, width, height, ppm, ppm), rows, height, true,
                       codec::bmpWriteLine, codec::bmpEnd);
         } else if (sameExtension(extension, ".png")) {
             writeRows(codec::pngBegin(f, width, height, codec::PngOptions{3, &metre}), rows, height, false,

@@ -11,6 +11,7 @@
 #include "exchange/image_files.h"
 #include "platform/codecs/codec.h"
 #include "platform/resample.h"
+#include "support/row_step.h"
 #include "pollux.h"
 
 namespace {
@@ -79,8 +80,8 @@ extern "C" PLX_API void PLX_GetNewRGBA24(uint8_t *destination) {
 
 extern "C" PLX_API void PLX_GetNewBGR24(uint8_t *destination, int32_t rowStep) {
     const NewRGBABuffer &b = buffer();
-    // A negative step would walk before the host's buffer.
-    if (!b.pixels || !destination || rowStep < 0) return;
+    if (!b.pixels || !destination || b.width <= 0 || b.height <= 0) return;
+    if (!rowStepAccepted(rowStep, int64_t(b.width) * 3, "GetNewBGR24 Excpt")) return;
     for (int32_t y = 0; y < b.height; ++y) {
         const uint8_t *p = b.pixels.get() + size_t(y) * size_t(b.width) * 4;
         uint8_t *d = destination + size_t(y) * size_t(rowStep);
