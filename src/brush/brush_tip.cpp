@@ -138,7 +138,8 @@ bool buildPictureTip(const char *path, int32_t angle, bool original) {
         HeapArray<uint8_t> copy = x_NewCharUndoReduce(size_t(w) * size_t(h) * 4);
         if (copy) {
             std::memcpy(copy.get(), source, size_t(w) * size_t(h) * 4);
-            valueBlurInPlace(const_cast<uint8_t *>(source), copy.get(), w, h, (100 - t.shapeBlur) * 10);
+            valueBlurInPlace(const_cast<uint8_t *>(source), copy.get(), w, h,
+                             checked::saturate<int32_t>((100 - int64_t(t.shapeBlur)) * 10));
             const int32_t mode = bs < w ? kDecimateMode : kPlainResizeMode;
             ok = platform::resizeImage(copy.get(), w, h, size_t(w) * 4, scaled.get(), bs, bs, size_t(bs) * 4, 4, mode);
         }

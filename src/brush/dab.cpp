@@ -659,7 +659,7 @@ void drawMaskDab(int32_t x, int32_t y) {
 
     const uint32_t mean = (uint32_t(t.currentColor.r) + t.currentColor.g + t.currentColor.b) / 3;
     int64_t V = mean <= 255 ? 65535 : 65280 - int64_t(mean);
-    if (t.colorVary >= 1) V = clampTo(V + ((t.colorVary / 2) - nextRandom() % t.colorVary) * 256, 0, 65535);
+    if (t.colorVary >= 1) V = clampTo(V + (int64_t(t.colorVary / 2) - nextRandom() % t.colorVary) * 256, 0, 65535);
     if (t.eraseOn) V = 65535;
     advanceGritPosition();
     const int64_t primary = t.primaryColorStrength > 0 ? int64_t(t.primaryColorStrength) * V : 0;

@@ -283,7 +283,9 @@ extern "C" PLX_API void PLX_SetMixMode(int32_t mode, int32_t amount) {
     t.mixShift = checked::toInt32Saturating(x * 16);
 }
 
-extern "C" PLX_API void PLX_DecDrawingLength(void) { tool().drawingLengthLeft -= 1; }
+extern "C" PLX_API void PLX_DecDrawingLength(void) {
+    tool().drawingLengthLeft = checked::saturatingSub(tool().drawingLengthLeft, 1);
+}
 extern "C" PLX_API void PLX_TempDisableBlend(void) { tool().tempBlendOff = 1; }
 extern "C" PLX_API void PLX_SetEraseModeOn(void) { tool().eraseOn = 1; }
 extern "C" PLX_API void PLX_SetShapeBlur(int32_t blur) { tool().shapeBlur = blur; }

@@ -85,20 +85,22 @@ extern "C" PLX_API int32_t PLX_WriteToFileRGB24(const uint8_t *data, int32_t wid
     int32_t gifResult = 0;
     constexpr int32_t kFailedInside = -1;
     const int32_t result = guarded("WriteToFileRGB24 Excpt", kFailedInside, [&]() -> int32_t {
-        if (!usableBuffer(data, width, height)) return 0;
+        if (!usableBuffer(data, width, height)) return kFailedInside;
         OpenFile file = openDestination(path);
-        if (!file) return 0;
+        if (!file) return kFailedInside;
         int32_t result = writeRGB24(file.get(), data, width, height, extension, dpi, gifResult);
         if (std::fclose(file.release()) != 0) result = 0;
-        return result;
+        return result != 0 ? result : kFailedInside;
     });
+    // Every 0 leaves the text: refused data or destination, an unknown extension, a failed write.
+    if (result == kFailedInside) setLastError("WriteToFileRGB24 Excpt");
     // A failure after the GIF writer ran still reports what it returned.
     return result == kFailedInside ? gifResult : result;
 }
 
 extern "C" PLX_API int32_t PLX_WriteToFileRGBA32(const uint8_t *data, int32_t width, int32_t height, const char *path,
                                                  const char *extension, int32_t dpi) {
-    return guarded("WriteToFileRGBA32 Excpt", 0, [&]() -> int32_t {
+    const int32_t result = guarded("WriteToFileRGBA32 Excpt", 0, [&]() -> int32_t {
         if (!usableBuffer(data, width, height)) return 0;
         OpenFile file = openDestination(path);
         if (!file) return 0;
@@ -106,6 +108,8 @@ extern "C" PLX_API int32_t PLX_WriteToFileRGBA32(const uint8_t *data, int32_t wi
         if (std::fclose(file.release()) != 0) result = 0;
         return result;
     });
+    if (result == 0) setLastError("WriteToFileRGBA32 Excpt");
+    return result;
 }
 
 // ---- The page writers. ------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "exchange/new_rgba.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "core/engine_state.h"
@@ -93,6 +94,8 @@ extern "C" PLX_API void PLX_GetResizedNewRGBA24(uint8_t *destination, int32_t wi
     guarded("GetResizedNewRGB24 Excpt", [&] {
         const NewRGBABuffer &b = buffer();
         if (!b.pixels || !destination || width <= 0 || height <= 0) return;
+        // A size no picture may have is refused before anything is allocated.
+        if (!codec::plausibleSize(width, height)) throw std::invalid_argument("size");
         HeapArray<uint8_t> resized = x_NewCharUndoReduce(size_t(width) * size_t(height) * 4);
         if (!resized) return;
         const int32_t mode = files::resizedFetchMode(b.width, b.height, width, height);
