@@ -20,9 +20,9 @@ void everyBadSource(Sweep &s, const char *name, int32_t result, const char *text
     s.untouched();
 }
 
-// Every destination a writer must refuse: null, empty, a directory, a FIFO, a missing folder.
+// Every destination a writer must refuse: empty, a directory, a FIFO, a device, a missing folder.
 std::vector<std::string> badDestinations(const Sweep &s) {
-    return {"", s.dir, s.fifo, s.dir + "/no-such-folder/out.png"};
+    return {"", s.dir, s.fifo, "/dev/null", s.dir + "/no-such-folder/out.png"};
 }
 
 bool isRegularFile(const std::string &path) {

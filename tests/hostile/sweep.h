@@ -86,9 +86,10 @@ struct Sweep {
     void layerUnchanged(const char *where = "") const { EXPECT_TRUE(layer2() == layerBefore) << "layer 2 changed " << where; }
     uint8_t *b() { return bytes.data(); }
     uint16_t *w() { return wide.data(); }
-    // Every path a reader or writer must refuse.
+    // Every path a reader must refuse: null, empty, missing, a directory, a FIFO, a device, a name
+    // with control characters.
     std::vector<const char *> badSources() const {
-        return {nullptr, "", missing.c_str(), dir.c_str(), fifo.c_str(), control.c_str()};
+        return {nullptr, "", missing.c_str(), dir.c_str(), fifo.c_str(), "/dev/zero", control.c_str()};
     }
 };
 

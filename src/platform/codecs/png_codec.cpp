@@ -67,14 +67,16 @@ namespace {
 // Every chunk up to IEND must fit in the rest of the file. libpng allocates (and clears) the claimed
 // length of a chunk other than IDAT before it reads it, so a few bytes claiming gigabytes are
 // refused here, before libpng sees them; the whole file is in memory. Image data is streamed, so a
-// file cut short inside its last IDAT is left to libpng, as is a file cut short between chunks.
+// file cut short inside its image data or its end chunk is left to libpng, as is one that ends
+// between chunks.
 bool chunksFitTheFile(const uint8_t *data, size_t size) {
     size_t at = 8;
-    while (size - at >= 12) {
+    while (size - at >= 8) {
         const uint32_t length = be32(data + at);
         const uint8_t *type = data + at + 4;
         if (length > 0x7FFFFFFFu) return false;
-        if (length > size - at - 12) return std::memcmp(type, "IDAT", 4) == 0;
+        if (size - at < 12 || length > size - at - 12)
+            return std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0;
         if (std::memcmp(type, "IEND", 4) == 0) break;
         at += size_t(length) + 12;
     }
