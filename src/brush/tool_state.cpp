@@ -216,8 +216,8 @@ extern "C" PLX_API void PLX_SetColorBanks(int32_t red0, int32_t green0, int32_t 
                                           int32_t green3, int32_t blue3) {
     const int32_t values[4][3] = {{red0, green0, blue0}, {red1, green1, blue1}, {red2, green2, blue2}, {red3, green3, blue3}};
     for (int32_t k = 0; k < 4; ++k)
-        tool().colorBanks[k] = {channelTimes256(values[k][0]), channelTimes256(values[k][1]), channelTimes256(values[k][2]),
-                                 65535};
+        tool().colorBanks[k] = {channelTimes256(values[k][0]), channelTimes256(values[k][1]),
+                                channelTimes256(values[k][2]), 65535};
 }
 
 extern "C" PLX_API void PLX_SetBlendStrength(int32_t s) {

@@ -192,13 +192,15 @@ extern "C" PLX_API void PLX_GetRGB24FromRGBA64Rect(uint8_t *destination, int32_t
                                                    int32_t y, int32_t width, int32_t height) {
     (void)x;
     (void)y;  // both pointers already address the rectangle's first pixel
-    reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, width, height, "GetRGB24FromRGBA64Rect Excpt");
+    reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, width, height,
+                  "GetRGB24FromRGBA64Rect Excpt");
 }
 
 extern "C" PLX_API void PLX_GetRGB24FromRGBA64(uint8_t *destination, int32_t destinationRowBytes,
                                                const uint16_t *source, int32_t sourceRowBytes) {
     const EngineState &state = engine();
-    reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, state.canvasWidth, state.canvasHeight, "GetRGB24FromRGBA64 Excpt");
+    reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, state.canvasWidth, state.canvasHeight,
+                  "GetRGB24FromRGBA64 Excpt");
 }
 
 extern "C" PLX_API void PLX_GetRGBA32FromRGBA64Rect(uint8_t *destination, int32_t destinationRowBytes,
@@ -206,7 +208,8 @@ extern "C" PLX_API void PLX_GetRGBA32FromRGBA64Rect(uint8_t *destination, int32_
                                                     int32_t y, int32_t width, int32_t height) {
     (void)x;
     (void)y;
-    reduceRows<4>(destination, destinationRowBytes, source, sourceRowBytes, width, height, "GetRGBA32FromRGBA64Rect Excpt");
+    reduceRows<4>(destination, destinationRowBytes, source, sourceRowBytes, width, height,
+                  "GetRGBA32FromRGBA64Rect Excpt");
 }
 
 extern "C" PLX_API void PLX_GetRGBA32FromRGBA64(uint8_t *destination, int32_t destinationRowBytes, int32_t width,

@@ -14,7 +14,7 @@ namespace {
 
 std::vector<Row> everyRow() {
     std::vector<Row> all;
-    for (auto family : {layerRows, transferRows, compositeRows, historyAndMaskRows, imagingRows, fileRows, brushRows}) {
+    for (auto family : {layerRows, transferRows, compositeRows, historyAndMaskRows, imagingRows, fileRows, brushRows, exactRows}) {
         std::vector<Row> rows = family();
         all.insert(all.end(), rows.begin(), rows.end());
     }

@@ -122,5 +122,6 @@ std::vector<Row> historyAndMaskRows();
 std::vector<Row> imagingRows();
 std::vector<Row> fileRows();
 std::vector<Row> brushRows();
+std::vector<Row> exactRows();
 
 }  // namespace hostile
