@@ -450,6 +450,19 @@ std::vector<Row> brushRows() {
              }
              s.text("");
          }},
+        {"PLX_SetBrushShape", Rule::Clamp, "a picture tip at angles and brush sizes at the ends of their ranges", [](Sweep &s) {
+             for (int32_t size : {kMin, 0, 1, 32, 33, kMax})
+                 for (int32_t angle : {kMin, -1, 360, kMax}) {
+                     PLX_SetSize(size);
+                     PLX_SetShapeBlur(angle & 1 ? 50 : 0);
+                     PLX_SetBrushShape(s.png.c_str(), angle);
+                     PLX_SetBrushShape_ORIGINAL(s.png.c_str(), angle);
+                     PLX_SetTool(0.5f, 3, 100, 100, 128, 0, 5, 0, 0, 0, 0, 1, 0, s.png.c_str(), s.png.c_str(), angle);
+                     PLX_DrawDabGrit(24, 24, 0xFF00, 0, 0);
+                 }
+             PLX_SetSize(16);
+             s.text("");
+         }},
         {"PLX_SetBrushShape_ORIGINAL", Rule::Refuse, "missing, directory, FIFO and control-character tip files", [](Sweep &s) {
              for (const char *path : s.badSources())
                  returnsWithoutBlocking(s.fifo, [&] { PLX_SetBrushShape_ORIGINAL(path, kMin); }, "PLX_SetBrushShape_ORIGINAL");
