@@ -6,6 +6,9 @@
  * Layers are 16-bit straight RGBA (four uint16_t a pixel, alpha 65535 opaque); 8-bit buffers are
  * RGBA32 (four bytes a pixel), RGB24 or BGR24. Failures never escape: a failing call returns 0 or
  * nothing and leaves a short text in PLX_GetLastError().
+ * A row step (row bytes) smaller than the bytes a call touches in each row, a negative one included,
+ * is refused with the call's text and nothing is read or written. Paths are opened without blocking
+ * and must name regular files: directories, FIFOs and devices are refused at once.
  */
 #ifndef POLLUX_H
 #define POLLUX_H
@@ -24,7 +27,7 @@ extern "C" {
 
 /* ---- Engine lifecycle and services ---------------------------------------------------------- */
 
-/* Sets up a fresh canvas (sizes outside 0..10000 become 100) with its mask, undo and brush buffers. */
+/* Sets up a fresh canvas (sizes outside 0..10000 become 100, maxBrushSize is kept to 0..1000) with its mask, undo and brush buffers. */
 PLX_API void PLX_CreateImage(void *hostWindow, int32_t width, int32_t height, int32_t maxBrushSize, int32_t reserved);
 /* Re-creates the canvas-sized buffers at a new size; layers stay and must be re-created by the host. */
 PLX_API void PLX_NewSize(void *hostWindow, int32_t width, int32_t height, int32_t maxBrushSize, int32_t reserved);
@@ -55,7 +58,7 @@ PLX_API void PLX_EndFade(void);
 
 /* ---- Layers, paint layer and texture map ---------------------------------------------------- */
 
-/* Allocates slot 0..271 (slot 1 opaque white, others transparent); 1 on success, 0 on failure. */
+/* Allocates slot 0..271 with sides 0..10000 (slot 1 opaque white, others transparent); 1 on success, 0 on failure. */
 PLX_API int32_t PLX_CreateLayer(int32_t slot, int32_t width, int32_t height);
 /* Releases the slot's pixels. */
 PLX_API void PLX_DeleteLayer(int32_t slot);

@@ -11,6 +11,7 @@
 #include "core/mask_plane.h"
 #include "history/undo_store.h"
 #include "support/last_error.h"
+#include "support/checked_numbers.h"
 #include "support/parallel_rows.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
@@ -60,8 +61,8 @@ struct Footprint {
 Footprint footprintAt(int32_t x, int32_t y, int32_t width, int32_t height) {
     const int32_t bs = usableBrushSize();
     Footprint f;
-    f.originX = x - bs / 2;
-    f.originY = y - bs / 2;
+    f.originX = checked::saturatingSub(x, bs / 2);
+    f.originY = checked::saturatingSub(y, bs / 2);
     f.left = std::max(f.originX, 0);
     f.top = std::max(f.originY, 0);
     f.right = int32_t(std::min<int64_t>(int64_t(f.originX) + bs, width));
@@ -324,7 +325,7 @@ extern "C" PLX_API void PLX_FillBlendBuffer(int32_t ignored1, int32_t ignored2, 
 extern "C" PLX_API void PLX_FilterBlendBuffer(int32_t kind, int32_t level) {
     uint16_t *pixels = selectedBlendPixels();
     if (!pixels) return;
-    const int32_t t = static_cast<int32_t>(level * 655.35);
+    const int32_t t = checked::toInt32Saturating(level * 655.35);
     const int32_t bs = usableBrushSize();
     for (int32_t r = 0; r < bs; ++r) {
         Pixel64 *row = blendRow(pixels, r);

@@ -11,6 +11,7 @@
 #include "core/canvas.h"
 #include "support/last_error.h"
 #include "platform/codecs/codec.h"
+#include "support/checked_numbers.h"
 #include "imaging/own_filters.h"
 #include "platform/resample.h"
 #include "platform/script_effects.h"
@@ -22,8 +23,8 @@ constexpr int32_t kDecimateMode = platform::kResampleAreaAverage;  // decimation
 constexpr int32_t kPlainResizeMode = platform::kResampleBilinear;
 
 uint16_t tipValue(double v, float strength) {
-    const double scaled = std::clamp(v * double(strength), -2147483648.0, 2147483647.0);
-    return static_cast<uint16_t>(static_cast<int32_t>(scaled));
+    // Kept to 16 bits; a NaN or infinite strength converts like any other value out of range.
+    return static_cast<uint16_t>(checked::toInt32Saturating(v * double(strength)));
 }
 
 // The round tip into entries (row b, column a) of the zeroed shape.
@@ -136,7 +137,8 @@ bool buildPictureTip(const char *path, int32_t angle, bool original) {
         HeapArray<uint8_t> copy = x_NewCharUndoReduce(size_t(w) * size_t(h) * 4);
         if (copy) {
             std::memcpy(copy.get(), source, size_t(w) * size_t(h) * 4);
-            valueBlurInPlace(const_cast<uint8_t *>(source), copy.get(), w, h, (100 - t.shapeBlur) * 10);
+            valueBlurInPlace(const_cast<uint8_t *>(source), copy.get(), w, h,
+                             checked::saturate<int32_t>((100 - int64_t(t.shapeBlur)) * 10));
             const int32_t mode = bs < w ? kDecimateMode : kPlainResizeMode;
             ok = platform::resizeImage(copy.get(), w, h, size_t(w) * 4, scaled.get(), bs, bs, size_t(bs) * 4, 4, mode);
         }

@@ -11,6 +11,8 @@
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
 #include "core/paint_colour.h"
+#include "support/parallel_rows.h"
+#include "support/checked_numbers.h"
 #include "core/pixel_transfer.h"
 #include "core/random.h"
 #include "history/undo_store.h"
@@ -88,10 +90,12 @@ void drawColourDab(int32_t x, int32_t y) {
     DabContext dab;
     const int32_t W = canvas().width, H = canvas().height;
     const int32_t size = t.scaledSize;
-    dab.left = x - size / 2;
-    dab.top = y - size / 2;
-    dab.right = dab.left + size;
-    dab.bottom = dab.top + size;
+    // A centre near the ends of int32 keeps its square within int32: the part beyond is off every
+    // canvas anyway.
+    dab.left = checked::saturatingSub(x, size / 2);
+    dab.top = checked::saturatingSub(y, size / 2);
+    dab.right = checked::saturatingAdd(dab.left, size);
+    dab.bottom = checked::saturatingAdd(dab.top, size);
     dab.blending = t.blendStrength != 0 && t.tempBlendOff == 0;
     dab.erasing = t.eraseOn != 0;
     dab.direct = dab.blending || dab.erasing || !paintLayer;

@@ -9,6 +9,7 @@
 #include "core/paint_colour.h"
 #include "core/random.h"
 #include "history/undo_store.h"
+#include "support/checked_numbers.h"
 
 void drawMaskDab(int32_t centreX, int32_t centreY) {
     ToolState &t = toolState();
@@ -16,15 +17,17 @@ void drawMaskDab(int32_t centreX, int32_t centreY) {
 
     const uint32_t mean = (uint32_t(currentColour().r) + currentColour().g + currentColour().b) / 3;
     int64_t colourLevel = mean <= 255 ? 65535 : 65280 - int64_t(mean);
-    if (t.colorVary >= 1) colourLevel = clampTo(colourLevel + ((t.colorVary / 2) - nextRandom() % t.colorVary) * 256, 0, 65535);
+    if (t.colorVary >= 1)
+        colourLevel = clampTo(colourLevel + (int64_t(t.colorVary / 2) - nextRandom() % t.colorVary) * 256, 0, 65535);
     if (t.eraseOn) colourLevel = 65535;
     advanceGritPosition();
     const int64_t primary = t.primaryColorStrength > 0 ? int64_t(t.primaryColorStrength) * colourLevel : 0;
 
     const int32_t size = t.scaledSize;
-    const int32_t dabLeft = centreX - size / 2, dabTop = centreY - size / 2;
+    const int32_t dabLeft = checked::saturatingSub(centreX, size / 2), dabTop = checked::saturatingSub(centreY, size / 2);
     const int32_t left = std::max(dabLeft, 0), top = std::max(dabTop, 0);
-    const int32_t right = std::min(dabLeft + size, canvasWidth), bottom = std::min(dabTop + size, canvasHeight);
+    const int32_t right = std::min(checked::saturatingAdd(dabLeft, size), canvasWidth);
+    const int32_t bottom = std::min(checked::saturatingAdd(dabTop, size), canvasHeight);
     widenDirtyRect(left, top, right, bottom);
 
     DabContext dab;

@@ -10,6 +10,7 @@
 #include "core/canvas.h"
 #include "core/mask_plane.h"
 #include "support/last_error.h"
+#include "support/checked_numbers.h"
 #include "core/random.h"
 #include "platform/overlay.h"
 #include "platform/script_effects.h"
@@ -20,6 +21,8 @@ namespace {
 ToolState &tool() { return toolState(); }
 
 uint16_t keep16(int32_t v) { return static_cast<uint16_t>(v); }
+// An 8-bit channel x 256, kept to 16 bits (the low byte of any value, shifted up).
+uint16_t channelTimes256(int32_t v) { return checked::keptTo16Bits(v, 256); }
 
 // Byte i of a noise array, wrapping at its end (a large cell size can run a cursor past it).
 inline uint8_t noiseAt(const RandomByteArray &array, int64_t i) {
@@ -197,7 +200,7 @@ extern "C" PLX_API void PLX_SetRandomSeed(int32_t seed) {
 }
 
 extern "C" PLX_API void PLX_SetColor(int32_t red, int32_t green, int32_t blue) {
-    currentColour() = {keep16(red * 256), keep16(green * 256), keep16(blue * 256), 65535};
+    currentColour() = {channelTimes256(red), channelTimes256(green), channelTimes256(blue), 65535};
 }
 
 extern "C" PLX_API void PLX_SetColor16(int32_t red, int32_t green, int32_t blue) {
@@ -209,7 +212,8 @@ extern "C" PLX_API void PLX_SetColorBanks(int32_t red0, int32_t green0, int32_t 
                                           int32_t green3, int32_t blue3) {
     const int32_t values[4][3] = {{red0, green0, blue0}, {red1, green1, blue1}, {red2, green2, blue2}, {red3, green3, blue3}};
     for (int32_t k = 0; k < 4; ++k)
-        tool().colorBanks[k] = {keep16(values[k][0] * 256), keep16(values[k][1] * 256), keep16(values[k][2] * 256), 65535};
+        tool().colorBanks[k] = {channelTimes256(values[k][0]), channelTimes256(values[k][1]),
+                                channelTimes256(values[k][2]), 65535};
 }
 
 extern "C" PLX_API void PLX_SetBlendStrength(int32_t s) {
@@ -243,11 +247,11 @@ extern "C" PLX_API void PLX_SetScaleSize(int32_t n) {
     for (int32_t i = 0; i < n; ++i, sum += step) t.scaleTable[i] = static_cast<int32_t>(sum);
 }
 
-extern "C" PLX_API void PLX_SetDensity(int32_t d) { tool().density = d - 1; }
+extern "C" PLX_API void PLX_SetDensity(int32_t d) { tool().density = checked::saturatingSub(d, 1); }
 
 extern "C" PLX_API void PLX_SetAlpha(int32_t percent) {
     tool().alphaPercent = percent;
-    tool().alpha128 = static_cast<int32_t>(percent * 1.28);
+    tool().alpha128 = checked::toInt32Saturating(percent * 1.28);
 }
 
 extern "C" PLX_API void PLX_SetColorVary(int32_t v) { tool().colorVary = v; }
@@ -270,12 +274,14 @@ extern "C" PLX_API void PLX_SetMixMode(int32_t mode, int32_t amount) {
     ToolState &t = tool();
     t.mixMode = mode;
     t.mixAmount = amount;
-    t.mixKeep = 256 - amount;
-    const double x = (amount - 127) * (1.0 / 127.0);
-    t.mixShift = static_cast<int32_t>(x * 16);
+    t.mixKeep = checked::saturatingSub(256, amount);
+    const double x = (double(amount) - 127) * (1.0 / 127.0);
+    t.mixShift = checked::toInt32Saturating(x * 16);
 }
 
-extern "C" PLX_API void PLX_DecDrawingLength(void) { tool().drawingLengthLeft -= 1; }
+extern "C" PLX_API void PLX_DecDrawingLength(void) {
+    tool().drawingLengthLeft = checked::saturatingSub(tool().drawingLengthLeft, 1);
+}
 extern "C" PLX_API void PLX_TempDisableBlend(void) { tool().tempBlendOff = 1; }
 extern "C" PLX_API void PLX_SetEraseModeOn(void) { tool().eraseOn = 1; }
 extern "C" PLX_API void PLX_SetShapeBlur(int32_t blur) { tool().shapeBlur = blur; }

@@ -11,6 +11,8 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
+#include "support/checked_numbers.h"
+#include "support/row_step.h"
 #include "support/last_error.h"
 #include "support/parallel_rows.h"
 #include "mask/mask_overlay.h"
@@ -48,9 +50,10 @@ Axis buildAxis(Geometry geometry, int32_t start, int32_t length, int32_t viewLim
                 // Rounding of the running fraction never carries a position past the rectangle.
                 axis.canvas.push_back(std::min(position, start + length - 1));
                 fraction += scale;
-                const int32_t step = int32_t(fraction);
+                // A scale of billions steps past every canvas at once; nothing overflows.
+                const int32_t step = checked::toInt32Saturating(fraction);
                 fraction -= float(step);
-                position += step;
+                position = checked::saturatingAdd(position, step);
             }
             break;
         }
@@ -58,7 +61,7 @@ Axis buildAxis(Geometry geometry, int32_t start, int32_t length, int32_t viewLim
             const int64_t wanted = int64_t(zoom) * length;
             axis.outputCount = int32_t(std::min<int64_t>(wanted, viewLimit));
             axis.repeat = zoom;
-            const int32_t distinct = (axis.outputCount + zoom - 1) / zoom;
+            const int32_t distinct = int32_t((int64_t(axis.outputCount) + zoom - 1) / zoom);
             for (int32_t i = 0; i < distinct; ++i) axis.canvas.push_back(start + i);
             break;
         }
@@ -237,13 +240,15 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
         s.bytes.resize(size_t(distinctColumns) * 3);
     }
     const int32_t outputColumns = plan.columns.outputCount;
+    if (!rowStepAccepted(outputRowBytes, int64_t(outputColumns) * 3, "Render Excpt")) return;
     const bool inParallel = aboveParallelPixelThreshold(outputColumns, plan.rows.outputCount);
     forEachRow(distinctRows, inParallel, [&](int32_t r) noexcept {
         RowScratch &s = scratch[size_t(rowWorkerIndex())];
         const int32_t v = plan.rows.canvas[r];
         compositeRow(plan, v, s);
-        const int32_t firstOutputRow = r * plan.rows.repeat;
-        const int32_t endOutputRow = std::min(firstOutputRow + plan.rows.repeat, plan.rows.outputCount);
+        const int32_t firstOutputRow = int32_t(std::min<int64_t>(int64_t(r) * plan.rows.repeat, plan.rows.outputCount));
+        const int32_t endOutputRow =
+            int32_t(std::min<int64_t>(int64_t(firstOutputRow) + plan.rows.repeat, plan.rows.outputCount));
         uint8_t *first = output + int64_t(firstOutputRow) * outputRowBytes;
         const RowDecorations decorations = rowDecorations(v);
         const int32_t repeat = plan.columns.repeat;

@@ -4,6 +4,8 @@
 
 // The largest canvas side the engine accepts.
 constexpr int32_t kMaxCanvasSide = 10000;
+// maxBrushSize is kept to 0..1000, the largest brush a dab paints.
+constexpr int32_t kMaxBrushBufferSide = 1000;
 
 struct Canvas {
     void *hostWindow = nullptr;

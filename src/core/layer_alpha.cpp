@@ -4,6 +4,7 @@
 
 #include "core/canvas.h"
 #include "core/pixel_transfer.h"
+#include "support/checked_numbers.h"
 #include "pollux.h"
 
 namespace {
@@ -42,7 +43,9 @@ extern "C" PLX_API void PLX_InvertAlpha_RGBA32(uint8_t *buffer) {
 extern "C" PLX_API void PLX_SetColorAlpha(int32_t c0, int32_t c1, int32_t c2) {
     LayerSlot *layer = currentLayerWithPixels();
     if (!layer) return;
-    const uint16_t r = uint16_t(c0 * 257), g = uint16_t(c1 * 257), b = uint16_t(c2 * 257);
+    // 8-bit channels x 257, kept to 16 bits.
+    const uint16_t r = checked::keptTo16Bits(c0, 257), g = checked::keptTo16Bits(c1, 257),
+                   b = checked::keptTo16Bits(c2, 257);
     const int32_t rows = canvasRowsOf(*layer), columns = canvasColumnsOf(*layer);
     for (int32_t y = 0; y < rows; ++y) {
         Pixel64 *pixel = layer->row(y);

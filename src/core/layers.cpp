@@ -1,6 +1,8 @@
 // The layer table: creating, selecting, configuring and swapping slots, and the brush texture map.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "core/canvas.h"
@@ -42,7 +44,10 @@ bool copyModeName(char (&field)[kModeNameCapacity], const char *name) {
 extern "C" PLX_API int32_t PLX_CreateLayer(int32_t slot, int32_t width, int32_t height) {
     return guarded("CreateLayer Excpt", 0, [&]() -> int32_t {
         LayerSlot *layer = slotAt(slot);
-        if (!layer || width < 0 || height < 0) return 0;
+        // A slot outside 0..271 or a side outside 0..10000 (the largest canvas) is refused; the
+        // pixels are then (width x 4) x height 16-bit values, which no int32 product overflows.
+        if (!layer || width < 0 || height < 0 || width > kMaxCanvasSide || height > kMaxCanvasSide)
+            throw std::invalid_argument("layer");
         if (layer->pixels && (layer->width != width || layer->height != height)) layer->pixels.reset();
         layer->width = width;
         layer->height = height;
@@ -50,7 +55,7 @@ extern "C" PLX_API int32_t PLX_CreateLayer(int32_t slot, int32_t width, int32_t 
         const size_t values = size_t(width) * size_t(height) * 4;
         if (!layer->pixels) {
             layer->pixels = x_NewShortUndoReduce(values);
-            if (!layer->pixels) return 0;
+            if (!layer->pixels) throw std::bad_alloc();
         }
         // The background starts opaque white, every other layer transparent black.
         std::memset(layer->pixels.get(), slot == kBackgroundSlot ? 0xFF : 0, values * 2);
@@ -133,7 +138,13 @@ int32_t createTexture(int32_t slot) {
 void deleteTexture() { layerTable().texture.reset(); }
 
 extern "C" PLX_API int32_t PLX_CreateTexture(int32_t slot) {
-    return guarded("CreateTexture Excpt", 0, [slot] { return createTexture(slot); });
+    return guarded("CreateTexture Excpt", 0, [slot]() -> int32_t {
+        if (!slotAt(slot)) {
+            setLastError("CreateTexture Excpt");
+            return 0;
+        }
+        return createTexture(slot);
+    });
 }
 
 extern "C" PLX_API void PLX_DeleteTexture(void) { deleteTexture(); }

@@ -6,6 +6,7 @@
 #include "core/coverage.h"
 #include "core/canvas.h"
 #include "support/parallel_rows.h"
+#include "support/row_step.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
 
@@ -75,11 +76,15 @@ void forEachPackedPixel(PixelT *pixels, int32_t width, int32_t height, bool para
 // One Pixel64 as the high bytes of its four channels.
 inline Pixel32 reduced(const Pixel64 &p) { return {narrow16(p.r), narrow16(p.g), narrow16(p.b), narrow16(p.a)}; }
 
-// Converts width x height pixels between buffers with their own row steps.
+// Converts width x height pixels between buffers with their own row steps; steps that do not cover
+// a row of either buffer refuse the call.
 template <int DestinationBytes>
 void reduceRows(uint8_t *destination, int64_t destinationRowBytes, const uint16_t *source, int64_t sourceRowBytes,
-                int32_t width, int32_t height) {
+                int32_t width, int32_t height, const char *refusal) {
     if (!destination || !source || !validSize(width, height)) return;
+    if (!rowStepAccepted(destinationRowBytes, int64_t(width) * DestinationBytes, refusal) ||
+        !rowStepAccepted(sourceRowBytes, int64_t(width) * int64_t(sizeof(Pixel64)), refusal))
+        return;
     const uint8_t *sourceBase = reinterpret_cast<const uint8_t *>(source);
     for (int32_t y = 0; y < height; ++y) {
         const Pixel64 *s = reinterpret_cast<const Pixel64 *>(sourceBase + y * sourceRowBytes);
@@ -146,6 +151,10 @@ extern "C" PLX_API void PLX_RGBA64RectToRGBA32(const uint16_t *source, int32_t x
     if (int64_t(x) + width >= canvas().width) width = canvas().width - x - 1;
     if (int64_t(y) + height >= canvas().height) height = canvas().height - y - 1;
     if (!validSize(width, height)) return;
+    // Source rows are sourceRowLength pixels apart and each is read up to column x + width.
+    if (!rowStepAccepted(int64_t(sourceRowLength) * int64_t(sizeof(Pixel64)),
+                         (int64_t(x) + width) * int64_t(sizeof(Pixel64)), "RGBA64RectToRGBA32 Excpt"))
+        return;
     const Pixel64 *s = reinterpret_cast<const Pixel64 *>(source);
     Pixel32 *d = reinterpret_cast<Pixel32 *>(destination);
     for (int32_t j = 0; j < height; ++j) {
@@ -159,14 +168,17 @@ extern "C" PLX_API void PLX_RGBA64RectToRGBA24(const uint16_t *source, int32_t x
                                                int32_t height, int32_t sourceRowLength, int32_t ignored,
                                                uint8_t *destination) {
     (void)ignored;
-    if (!source || !destination || !validSize(width, height) || sourceRowLength <= 0) return;
-    // The host passes a rectangle inside the source; a column or row before the source's start or
-    // past its row length is neither read nor written.
+    if (!source || !destination || !validSize(width, height)) return;
+    if (!rowStepAccepted(sourceRowLength, 1, "RGBA64RectToRGBA24 Excpt")) return;
+    // The host passes a rectangle inside the canvas-sized source; the destination keeps its rows of
+    // width x 3 bytes, and a column or row before the source's start, past its row length or past
+    // the canvas's last row is neither read nor written.
     const int32_t firstColumn = int32_t(std::clamp<int64_t>(-int64_t(x), 0, width));
     const int32_t endColumn = int32_t(std::clamp<int64_t>(int64_t(sourceRowLength) - x, 0, width));
     const int32_t firstRow = int32_t(std::clamp<int64_t>(-int64_t(y), 0, height));
+    const int32_t endRow = int32_t(std::clamp<int64_t>(int64_t(canvas().height) - y, 0, height));
     const Pixel64 *s = reinterpret_cast<const Pixel64 *>(source);
-    for (int32_t j = firstRow; j < height; ++j) {
+    for (int32_t j = firstRow; j < endRow; ++j) {
         const int64_t rowStart = (int64_t(y) + j) * sourceRowLength + x;
         uint8_t *out = destination + int64_t(j) * width * 3;
         for (int32_t i = firstColumn; i < endColumn; ++i) {
@@ -183,12 +195,14 @@ extern "C" PLX_API void PLX_GetRGB24FromRGBA64Rect(uint8_t *destination, int32_t
                                                    int32_t y, int32_t width, int32_t height) {
     (void)x;
     (void)y;  // both pointers already address the rectangle's first pixel
-    reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, width, height);
+    reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, width, height,
+                  "GetRGB24FromRGBA64Rect Excpt");
 }
 
 extern "C" PLX_API void PLX_GetRGB24FromRGBA64(uint8_t *destination, int32_t destinationRowBytes,
                                                const uint16_t *source, int32_t sourceRowBytes) {
-    reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, canvas().width, canvas().height);
+    reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, canvas().width, canvas().height,
+                  "GetRGB24FromRGBA64 Excpt");
 }
 
 extern "C" PLX_API void PLX_GetRGBA32FromRGBA64Rect(uint8_t *destination, int32_t destinationRowBytes,
@@ -196,12 +210,13 @@ extern "C" PLX_API void PLX_GetRGBA32FromRGBA64Rect(uint8_t *destination, int32_
                                                     int32_t y, int32_t width, int32_t height) {
     (void)x;
     (void)y;
-    reduceRows<4>(destination, destinationRowBytes, source, sourceRowBytes, width, height);
+    reduceRows<4>(destination, destinationRowBytes, source, sourceRowBytes, width, height,
+                  "GetRGBA32FromRGBA64Rect Excpt");
 }
 
 extern "C" PLX_API void PLX_GetRGBA32FromRGBA64(uint8_t *destination, int32_t destinationRowBytes, int32_t width,
                                                 int32_t height, const uint16_t *source, int32_t sourceRowBytes) {
-    reduceRows<4>(destination, destinationRowBytes, source, sourceRowBytes, width, height);
+    reduceRows<4>(destination, destinationRowBytes, source, sourceRowBytes, width, height, "GetRGBA32FromRGBA64 Excpt");
 }
 
 extern "C" PLX_API void PLX_RGBAlphaToRGB(uint8_t *destination, int32_t width, int32_t height, const uint8_t *source) {

@@ -6,6 +6,7 @@
 #include "core/canvas.h"
 #include "support/heap.h"
 #include "support/parallel_rows.h"
+#include "support/row_step.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
 
@@ -97,6 +98,13 @@ Pixel64 widenedColour(int32_t r, int32_t g, int32_t b, int32_t a) {
     return {widen8(uint8_t(r)), widen8(uint8_t(g)), widen8(uint8_t(b)), widen8(uint8_t(a))};
 }
 
+// Whether a canvas-sized transfer of a layer may walk a host buffer of that row step, bytesPerPixel
+// bytes a pixel; a layer with nothing to transfer needs no check.
+bool canvasRowStepAccepted(const LayerSlot &layer, int64_t rowStep, int64_t bytesPerPixel, const char *refusal) {
+    const int32_t columns = canvasColumnsOf(layer), rows = canvasRowsOf(layer);
+    return columns == 0 || rows == 0 || rowStepAccepted(rowStep, columns * bytesPerPixel, refusal);
+}
+
 // Canvas-sized layer to RGBA32 (high bytes).
 void getRGBA32FromLayer(const LayerSlot &layer, uint8_t *destination, int64_t rowBytes) {
     forEachCanvasRow(layer, [&](int32_t y, int32_t columns) {
@@ -134,6 +142,38 @@ size_t layerDataBytes(const LayerSlot &layer) {
 
 }  // namespace
 
+namespace {
+// The part of a rectangle at (x, y) that lies inside a layer, and the source columns and rows
+// skipped before it.
+struct LayerClip {
+    int64_t skipColumns = 0, skipRows = 0;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+    // Bytes of each Pixel32 source row the load reads.
+    int64_t sourceRowBytes() const { return (skipColumns + (right - left)) * int64_t(sizeof(Pixel32)); }
+};
+
+LayerClip clipToLayer(const LayerSlot &layer, int32_t x, int32_t y, int32_t width, int32_t height) {
+    LayerClip c;
+    c.skipColumns = x < 0 ? -int64_t(x) : 0;
+    c.skipRows = y < 0 ? -int64_t(y) : 0;
+    c.left = std::max(x, 0);
+    c.top = std::max(y, 0);
+    c.right = int32_t(std::min<int64_t>(int64_t(x) + width, layer.width));
+    c.bottom = int32_t(std::min<int64_t>(int64_t(y) + height, layer.height));
+    return c;
+}
+
+// The host loads: the source's row step must cover the columns read.
+void loadRGBA32FromHost(LayerSlot &layer, const uint8_t *source, int32_t rowBytes, int32_t x, int32_t y,
+                        int32_t width, int32_t height, bool useMask, const char *refusal) {
+    if (!layer.pixels || !source) return;
+    const LayerClip clip = clipToLayer(layer, x, y, width, height);
+    if (clip.empty() || !rowStepAccepted(rowBytes, clip.sourceRowBytes(), refusal)) return;
+    loadRGBA32IntoLayer(layer, source, rowBytes, x, y, width, height, useMask);
+}
+}  // namespace
+
 void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, int32_t x, int32_t y,
                          int32_t width, int32_t height, bool useMask) {
     if (!layer.pixels || !source) return;
@@ -141,11 +181,10 @@ void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowByt
     const bool masked = planes.active();
     const bool locked = layer.transparencyLocked != 0;
 
-    const int64_t skipColumns = x < 0 ? -int64_t(x) : 0, skipRows = y < 0 ? -int64_t(y) : 0;
-    const int32_t left = std::max(x, 0), top = std::max(y, 0);
-    const int32_t right = int32_t(std::min<int64_t>(int64_t(x) + width, layer.width));
-    const int32_t bottom = int32_t(std::min<int64_t>(int64_t(y) + height, layer.height));
-    if (right <= left || bottom <= top) return;
+    const LayerClip clip = clipToLayer(layer, x, y, width, height);
+    if (clip.empty()) return;
+    const int64_t skipColumns = clip.skipColumns, skipRows = clip.skipRows;
+    const int32_t left = clip.left, top = clip.top, right = clip.right, bottom = clip.bottom;
 
     const int32_t columns = right - left;
     forEachRow(top, bottom, aboveParallelPixelThreshold(columns, bottom - top), [&](int32_t r) noexcept {
@@ -169,7 +208,7 @@ extern "C" PLX_API void PLX_Load(const uint8_t *source, int32_t rowBytes, int32_
     LayerSlot *layer = currentLayerWithPixels();
     if (!layer || !source) return;
     const int32_t columns = std::min(canvasColumnsOf(*layer), width), rows = std::min(canvasRowsOf(*layer), height);
-    if (columns <= 0 || rows <= 0) return;
+    if (columns <= 0 || rows <= 0 || !rowStepAccepted(rowBytes, int64_t(columns) * 3, "Load Excpt")) return;
     forEachRow(rows, aboveParallelPixelThreshold(columns, rows), [&](int32_t y) noexcept {
         const uint8_t *s = hostRow(source, rowBytes, y);
         Pixel64 *d = layer->row(y);
@@ -179,7 +218,7 @@ extern "C" PLX_API void PLX_Load(const uint8_t *source, int32_t rowBytes, int32_
 
 extern "C" PLX_API void PLX_LoadRGB24(const uint8_t *source, int32_t rowBytes, int32_t useMask) {
     LayerSlot *layer = currentLayerWithPixels();
-    if (!layer || !source) return;
+    if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, 3, "LoadRGB24 Excpt")) return;
     const CoveragePlanes planes = lowByteSet(useMask) ? activeCoveragePlanes() : CoveragePlanes{};
     const bool masked = planes.active();
     forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
@@ -200,7 +239,7 @@ extern "C" PLX_API void PLX_LoadRGB24(const uint8_t *source, int32_t rowBytes, i
 
 extern "C" PLX_API void PLX_LoadRGB24ToAlpha(const uint8_t *source, int32_t rowBytes, int32_t useMask) {
     LayerSlot *layer = currentLayerWithPixels();
-    if (!layer || !source) return;
+    if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, 3, "LoadRGB24ToAlpha Excpt")) return;
     const CoveragePlanes planes = lowByteSet(useMask) ? activeCoveragePlanes() : CoveragePlanes{};
     const bool masked = planes.active();
     forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
@@ -218,22 +257,24 @@ extern "C" PLX_API void PLX_LoadRGB24ToAlpha(const uint8_t *source, int32_t rowB
 extern "C" PLX_API void PLX_LoadRGBA32Layer(const uint8_t *source, int32_t rowBytes, int32_t slot, int32_t x,
                                             int32_t y, int32_t width, int32_t height, int32_t useMask) {
     if (LayerSlot *layer = slotWithPixels(slot))
-        loadRGBA32IntoLayer(*layer, source, rowBytes, x, y, width, height, lowByteSet(useMask));
+        loadRGBA32FromHost(*layer, source, rowBytes, x, y, width, height, lowByteSet(useMask), "LoadRGBA32Layer Excpt");
 }
 
 extern "C" PLX_API void PLX_LoadRGBA32(const uint8_t *source, int32_t rowBytes, int32_t useMask) {
     if (LayerSlot *layer = currentLayerWithPixels())
-        loadRGBA32IntoLayer(*layer, source, rowBytes, 0, 0, layer->width, layer->height, lowByteSet(useMask));
+        loadRGBA32FromHost(*layer, source, rowBytes, 0, 0, layer->width, layer->height, lowByteSet(useMask),
+                           "LoadRGBA32 Excpt");
 }
 
 extern "C" PLX_API void PLX_LoadRGBA32Into(const uint8_t *source, int32_t rowBytes, int32_t slot, int32_t x,
                                            int32_t y, int32_t width, int32_t height) {
-    if (LayerSlot *layer = slotWithPixels(slot)) loadRGBA32IntoLayer(*layer, source, rowBytes, x, y, width, height, true);
+    if (LayerSlot *layer = slotWithPixels(slot))
+        loadRGBA32FromHost(*layer, source, rowBytes, x, y, width, height, true, "LoadRGBA32Into Excpt");
 }
 
 extern "C" PLX_API void PLX_SetRGBA64Layer(const uint16_t *source, int32_t rowBytes, int32_t slot) {
     LayerSlot *layer = slotWithPixels(slot);
-    if (!layer || !source) return;
+    if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, sizeof(Pixel64), "SetRGBA64Layer Excpt")) return;
     const uint8_t *base = reinterpret_cast<const uint8_t *>(source);
     forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
         std::memcpy(layer->row(y), hostRow(base, rowBytes, y), size_t(columns) * sizeof(Pixel64));
@@ -256,27 +297,31 @@ extern "C" PLX_API void PLX_CopyLayerData(int32_t sourceSlot, int32_t destinatio
 
 extern "C" PLX_API void PLX_GetRGBA32Layer(uint8_t *destination, int32_t rowBytes, int32_t slot) {
     LayerSlot *layer = slotWithPixels(slot);
-    if (layer && destination) getRGBA32FromLayer(*layer, destination, rowBytes);
+    if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, 4, "GetRGBA32Layer Excpt"))
+        getRGBA32FromLayer(*layer, destination, rowBytes);
 }
 
 extern "C" PLX_API void PLX_GetRGBA32(uint8_t *destination, int32_t rowBytes) {
     LayerSlot *layer = currentLayerWithPixels();
-    if (layer && destination) getRGBA32FromLayer(*layer, destination, rowBytes);
+    if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, 4, "GetRGBA32 Excpt"))
+        getRGBA32FromLayer(*layer, destination, rowBytes);
 }
 
 extern "C" PLX_API void PLX_GetRGB24(uint8_t *destination, int32_t rowBytes) {
     LayerSlot *layer = currentLayerWithPixels();
-    if (layer && destination) getRGB24FromLayer(*layer, destination, rowBytes);
+    if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, 3, "GetRGB24 Excpt"))
+        getRGB24FromLayer(*layer, destination, rowBytes);
 }
 
 extern "C" PLX_API void PLX_GetRGB24Layer(uint8_t *destination, int32_t rowBytes, int32_t slot) {
     LayerSlot *layer = slotWithPixels(slot);
-    if (layer && destination) getRGB24FromLayer(*layer, destination, rowBytes);
+    if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, 3, "GetRGB24Layer Excpt"))
+        getRGB24FromLayer(*layer, destination, rowBytes);
 }
 
 extern "C" PLX_API void PLX_GetRGB24FromAlpha(uint8_t *destination, int32_t rowBytes) {
     LayerSlot *layer = currentLayerWithPixels();
-    if (!layer || !destination) return;
+    if (!layer || !destination || !canvasRowStepAccepted(*layer, rowBytes, 3, "GetRGB24FromAlpha Excpt")) return;
     forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
         const Pixel64 *s = layer->row(y);
         uint8_t *d = hostRow(destination, rowBytes, y);
@@ -294,7 +339,8 @@ extern "C" PLX_API void PLX_GetRGBA64LayerRect(uint16_t *destination, int32_t ro
     const int32_t endColumn = int32_t(std::clamp<int64_t>(int64_t(layer->width) - x, 0, std::max(width, 0)));
     const int32_t firstRow = int32_t(std::clamp<int64_t>(-int64_t(y), 0, std::max(height, 0)));
     const int32_t endRow = int32_t(std::clamp<int64_t>(int64_t(layer->height) - y, 0, std::max(height, 0)));
-    if (endColumn <= firstColumn) return;
+    if (endColumn <= firstColumn || endRow <= firstRow) return;
+    if (!rowStepAccepted(rowBytes, int64_t(endColumn) * int64_t(sizeof(Pixel64)), "GetRGBA64LayerRect Excpt")) return;
     uint8_t *base = reinterpret_cast<uint8_t *>(destination);
     for (int32_t j = firstRow; j < endRow; ++j)
         std::memcpy(reinterpret_cast<Pixel64 *>(hostRow(base, rowBytes, j)) + firstColumn,
@@ -303,7 +349,8 @@ extern "C" PLX_API void PLX_GetRGBA64LayerRect(uint16_t *destination, int32_t ro
 
 extern "C" PLX_API void PLX_GetRGBA64Layer(uint16_t *destination, int32_t rowBytes, int32_t slot) {
     LayerSlot *layer = slotWithPixels(slot);
-    if (layer && destination) getRGBA64FromLayer(*layer, destination, rowBytes);
+    if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, sizeof(Pixel64), "GetRGBA64Layer Excpt"))
+        getRGBA64FromLayer(*layer, destination, rowBytes);
 }
 
 extern "C" PLX_API void PLX_GetLayerData(uint16_t *destination, int32_t slot) {
@@ -323,7 +370,8 @@ extern "C" PLX_API void PLX_ClearLayer(int32_t slot, int32_t r, int32_t g, int32
 
 extern "C" PLX_API void PLX_ClearRGBA64(uint16_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b,
                                         int32_t a) {
-    if (!buffer || canvas().width <= 0) return;
+    if (!buffer || canvas().width <= 0 || canvas().height <= 0) return;
+    if (!rowStepAccepted(rowBytes, int64_t(canvas().width) * int64_t(sizeof(Pixel64)), "ClearRGBA64 Excpt")) return;
     const Pixel64 value = {uint16_t(r), uint16_t(g), uint16_t(b), uint16_t(a)};
     uint8_t *base = reinterpret_cast<uint8_t *>(buffer);
     for (int32_t y = 0; y < canvas().height; ++y) {
@@ -334,7 +382,8 @@ extern "C" PLX_API void PLX_ClearRGBA64(uint16_t *buffer, int32_t rowBytes, int3
 
 extern "C" PLX_API void PLX_ClearRGBA32(uint8_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b,
                                         int32_t a) {
-    if (!buffer || canvas().width <= 0) return;
+    if (!buffer || canvas().width <= 0 || canvas().height <= 0) return;
+    if (!rowStepAccepted(rowBytes, int64_t(canvas().width) * int64_t(sizeof(Pixel32)), "ClearRGBA32 Excpt")) return;
     const Pixel32 value = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
     for (int32_t y = 0; y < canvas().height; ++y) {
         Pixel32 *d = reinterpret_cast<Pixel32 *>(hostRow(buffer, rowBytes, y));

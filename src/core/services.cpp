@@ -18,8 +18,9 @@ extern "C" PLX_API float PLX_Floor(float x) {
 extern "C" PLX_API void *BankAdrs(void *pointer) { return pointer; }
 
 extern "C" PLX_API int32_t PLX_RenameFile(const char *oldPath, const char *newPath) {
-    if (!oldPath || !newPath) return 0;
-    return std::rename(oldPath, newPath) == 0 ? 1 : 0;
+    if (oldPath && newPath && std::rename(oldPath, newPath) == 0) return 1;
+    setLastError("RenameFile Excpt");
+    return 0;
 }
 
 extern "C" PLX_API void PLX_SetAlphaLocked(int32_t value) { canvas().alphaLocked = value; }

@@ -1,4 +1,5 @@
 // Setting up, re-sizing and releasing the canvas.
+#include <algorithm>
 #include <cstring>
 
 #include "brush/blend_buffer.h"
@@ -12,6 +13,11 @@ constexpr int32_t kNoiseLength = 1000000;
 
 // Negative sizes and sizes above the largest canvas fall back to 100; 0 and 10000 pass.
 int32_t clampCanvasSide(int32_t side) { return side < 0 || side > kMaxCanvasSide ? 100 : side; }
+
+// The largest brush buffers the engine sets up: a brush is never painted larger than the scale
+// table's 1000 entries, so a larger maxBrushSize would only ask for tiles, tip and blend buffers
+// (20 x (n + 25)^2 + 10 n^2 bytes) that no dab can use. A negative size is no brush at all.
+int32_t clampMaxBrushSize(int32_t size) { return std::clamp(size, 0, kMaxBrushBufferSide); }
 
 void setViewAndBrushFields(EngineState &state, void *hostWindow, int32_t width, int32_t height,
                            int32_t maxBrushSize, int32_t reserved) {
@@ -32,8 +38,7 @@ void allocateCanvasBuffers(EngineState &state) {
     const size_t width = static_cast<size_t>(state.canvas.width);
     const size_t height = static_cast<size_t>(state.canvas.height);
     const size_t pixels = width * height;
-    // A negative brush size is no brush at all.
-    const size_t brush = static_cast<size_t>(state.canvas.maxBrushSize > 0 ? state.canvas.maxBrushSize : 0);
+    const size_t brush = static_cast<size_t>(state.canvas.maxBrushSize);
 
     for (HeapArray<uint8_t> &tile : state.brush.scratchTiles)
         tile = x_NewCharUndoReduce((brush + kGritMargin) * (brush + kGritMargin));
@@ -87,6 +92,7 @@ extern "C" PLX_API void PLX_CreateImage(void *hostWindow, int32_t width, int32_t
         EngineState &state = engine();
         width = clampCanvasSide(width);
         height = clampCanvasSide(height);
+        maxBrushSize = clampMaxBrushSize(maxBrushSize);
         state.canvas.width = width;
         setViewAndBrushFields(state, hostWindow, width, height, maxBrushSize, reserved);
         for (LayerSlot &slot : state.layers.slots) slot.pixels.reset();
@@ -103,6 +109,7 @@ extern "C" PLX_API void PLX_NewSize(void *hostWindow, int32_t width, int32_t hei
         EngineState &state = engine();
         width = clampCanvasSide(width);
         height = clampCanvasSide(height);
+        maxBrushSize = clampMaxBrushSize(maxBrushSize);
         state.canvas.height = height;
         state.canvas.hostWindow = hostWindow;
         state.canvas.width = width;

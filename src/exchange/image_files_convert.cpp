@@ -1,9 +1,11 @@
 // The one-shot converters: a thumbnail (24-bit BMP, transparent areas white) and a web picture
 // (JPEG of quality 75 within a maximum size).
 #include <cstdio>
+#include <stdexcept>
 
 #include "support/last_error.h"
 #include "exchange/image_files.h"
+#include "platform/file_open.h"
 #include "platform/resample.h"
 #include "pollux.h"
 
@@ -31,25 +33,32 @@ bool readRaster(const char *path, codec::Picture &picture) {
 }
 
 bool writeFile(const char *path, auto write) {
-    FILE *file = path ? std::fopen(path, "wb") : nullptr;
+    FILE *file = platform::openRegularFileForWriting(path);
     if (!file) return false;
     bool ok = write(file);
     if (std::fclose(file) != 0) ok = false;
     return ok;
+}
+
+// The converters return 0 whatever happens: a failure (a source that cannot be read, a size no
+// picture may have, a destination that cannot be written) is thrown so the guard leaves the text.
+void orFail(bool ok) {
+    if (!ok) throw std::runtime_error("not converted");
 }
 }  // namespace
 
 extern "C" PLX_API int32_t PLX_MakeThumbnail(const char *sourcePath, const char *destinationPath, int32_t size) {
     guarded("MakeThumbnails Excpt", [&] {
         codec::Picture picture;
-        if (!readRaster(sourcePath, picture)) return;
+        orFail(readRaster(sourcePath, picture));
         PLX_SetColorAlphaRGBABuf(picture.pixels.get(), picture.width, picture.height, 255, 255, 255);
         const files::Size target = files::thumbnailSize(picture.width, picture.height, size);
-        if (target.width <= 0 || !codec::plausibleSize(target.width, target.height)) return;
+        orFail(target.width > 0 && codec::plausibleSize(target.width, target.height));
         HeapArray<uint8_t> rgb;
-        if (!toRGBAtSize(picture, target, rgb)) return;
-        writeFile(destinationPath,
-                  [&](FILE *file) { return codec::writeBMP(file, rgb.get(), target.width, target.height, 0, 0); });
+        orFail(toRGBAtSize(picture, target, rgb));
+        orFail(writeFile(destinationPath, [&](FILE *file) {
+            return codec::writeBMP(file, rgb.get(), target.width, target.height, 0, 0);
+        }));
     });
     return 0;
 }
@@ -58,15 +67,16 @@ extern "C" PLX_API int32_t PLX_MakeWebPic(const char *sourcePath, const char *de
                                           int32_t maximumHeight) {
     guarded("MakeWebPic Excpt", [&] {
         codec::Picture picture;
-        if (!readRaster(sourcePath, picture)) return;
+        orFail(readRaster(sourcePath, picture));
         const files::Size target = files::webPictureSize(picture.width, picture.height, maximumWidth, maximumHeight);
-        if (target.width <= 0 || !codec::plausibleSize(target.width, target.height)) return;
+        orFail(target.width > 0 && codec::plausibleSize(target.width, target.height));
         HeapArray<uint8_t> rgb;
-        if (!toRGBAtSize(picture, target, rgb)) return;
+        orFail(toRGBAtSize(picture, target, rgb));
         codec::JpegOptions options;
         options.quality = 75;
-        writeFile(destinationPath,
-                  [&](FILE *file) { return codec::writeJPEG(file, rgb.get(), target.width, target.height, options); });
+        orFail(writeFile(destinationPath, [&](FILE *file) {
+            return codec::writeJPEG(file, rgb.get(), target.width, target.height, options);
+        }));
     });
     return 0;
 }

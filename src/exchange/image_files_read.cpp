@@ -18,26 +18,28 @@ codec::ReadResult readPictureFile(const char *path, codec::Picture &out) {
 }  // namespace files
 
 namespace {
-// A file that opens but does not decode is a failure caught inside the reader: the reader sets its
-// text and returns 0. A file that cannot be opened returns 0 without a text.
-[[noreturn]] void undecodable() { throw std::runtime_error("undecodable picture"); }
+// Every reader that returns 0 leaves its text: a failure is thrown and caught by the reader's guard.
+// That covers a file that opens but does not decode, a path that is missing, null, a directory, a
+// FIFO or a device, a null destination and (for the fixed-size readers) a size other than expected.
+[[noreturn]] void refuse() { throw std::runtime_error("picture not read"); }
 
-bool readOrFail(const char *path, codec::Picture &picture) {
-    switch (files::readPictureFile(path, picture)) {
-        case codec::ReadResult::Read: return true;
-        case codec::ReadResult::NotOpened: return false;
-        case codec::ReadResult::Undecodable: undecodable();
-    }
-    return false;
+void readOrFail(const char *path, codec::Picture &picture) {
+    if (files::readPictureFile(path, picture) != codec::ReadResult::Read) refuse();
+}
+
+codec::FileBytes openOrFail(const char *path) {
+    codec::FileBytes file = codec::readWholeFile(path);
+    if (!file.opened) refuse();
+    return file;
 }
 
 // Reads a picture into a host buffer of channels (3 or 4) bytes a pixel when its size is the
 // expected one; the destination is untouched otherwise.
 int32_t readFixedSize(uint8_t *destination, int32_t width, int32_t height, const char *path, int32_t channels) {
-    if (!destination) return 0;
+    if (!destination) refuse();
     codec::Picture picture;
-    if (!readOrFail(path, picture)) return 0;
-    if (picture.width != width || picture.height != height) return 0;
+    readOrFail(path, picture);
+    if (picture.width != width || picture.height != height) refuse();
     const size_t count = size_t(width) * size_t(height);
     const uint8_t *s = picture.pixels.get();
     if (picture.channels == channels) {
@@ -53,20 +55,19 @@ int32_t readFixedSize(uint8_t *destination, int32_t width, int32_t height, const
 }
 
 int32_t readThroughMagick(const char *path) {
-    codec::FileBytes file = codec::readWholeFile(path);
-    if (!file.opened) return 0;
+    const codec::FileBytes file = openOrFail(path);
     codec::Picture picture;
     std::string detail;
     if (!codec::decodeWithMagick(file.data, file.size, codec::guessFileKind(file.data, file.size), picture, detail))
-        undecodable();
+        refuse();
     return installNewRGBA(std::move(picture)) ? 1 : 0;
 }
 
+// The header of a file; a path that cannot be opened as a regular file is refused (thrown).
 codec::HeaderInfo headerOf(const char *path, codec::FileKind &kind) {
     codec::HeaderInfo info;
     kind = codec::FileKind::Unknown;
-    codec::FileBytes file = codec::readWholeFile(path);
-    if (!file.opened) return info;
+    const codec::FileBytes file = openOrFail(path);
     kind = codec::guessFileKind(file.data, file.size);
     bool ok = false;
     switch (kind) {
@@ -85,7 +86,7 @@ codec::HeaderInfo headerOf(const char *path, codec::FileKind &kind) {
 extern "C" PLX_API int32_t PLX_ReadFromFile(const char *path) {
     return guarded("ReadFromFile Excpt", 0, [&] {
         codec::Picture picture;
-        if (!readOrFail(path, picture)) return 0;
+        readOrFail(path, picture);
         return installNewRGBA(std::move(picture)) ? 1 : 0;
     });
 }
@@ -112,10 +113,9 @@ extern "C" PLX_API int32_t PLX_ImportFromFile(const char *path) {
 
 extern "C" PLX_API int32_t PLX_ReadFromFileRAW_OLD(const char *path) {
     return guarded("ReadFromFileRAW Excpt", 0, [&] {
-        codec::FileBytes file = codec::readWholeFile(path);
-        if (!file.opened) return 0;
+        const codec::FileBytes file = openOrFail(path);
         codec::Picture picture;
-        if (!codec::decodeCameraRaw(file.data, file.size, picture)) undecodable();
+        if (!codec::decodeCameraRaw(file.data, file.size, picture)) refuse();
         return installNewRGBA(std::move(picture)) ? 1 : 0;
     });
 }
@@ -132,7 +132,8 @@ extern "C" PLX_API int32_t PLX_GetWidthFromPNG(const char *path) {
     return guarded("GetWidthFromPNG Excpt", 0, [&] {
         codec::FileKind kind;
         const codec::HeaderInfo info = headerOf(path, kind);
-        return kind == codec::FileKind::PNG ? info.width : 0;
+        if (kind != codec::FileKind::PNG) refuse();
+        return info.width;
     });
 }
 
@@ -140,6 +141,7 @@ extern "C" PLX_API int32_t PLX_GetHeightFromPNG(const char *path) {
     return guarded("GetHeightFromPNG Excpt", 0, [&] {
         codec::FileKind kind;
         const codec::HeaderInfo info = headerOf(path, kind);
-        return kind == codec::FileKind::PNG ? info.height : 0;
+        if (kind != codec::FileKind::PNG) refuse();
+        return info.height;
     });
 }

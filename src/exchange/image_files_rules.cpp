@@ -8,6 +8,7 @@
 #include "core/paint_colour.h"
 #include "exchange/image_files.h"
 #include "platform/resample.h"
+#include "support/checked_numbers.h"
 
 namespace files {
 namespace {
@@ -48,7 +49,10 @@ int32_t snapDpi(int64_t dpi) {
     return 72;
 }
 
-uint32_t pixelsPerMetre(int32_t dpi) { return dpi > 0 ? uint32_t(double(dpi) * 39.3700787) : 0; }
+uint32_t pixelsPerMetre(int32_t dpi) {
+    // A resolution record holds 32 bits: a dpi beyond it is stored as the largest value.
+    return dpi > 0 ? checked::toUint32Saturating(double(dpi) * 39.3700787) : 0;
+}
 
 int32_t resizedFetchMode(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height) {
     const bool tiny = sourceWidth < 5 || sourceHeight < 5 || width < 5 || height < 5;

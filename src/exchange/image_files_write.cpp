@@ -9,6 +9,7 @@
 #include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
+#include "platform/file_open.h"
 #include "pollux.h"
 
 namespace {
@@ -17,8 +18,9 @@ struct FileCloser {
 };
 using OpenFile = std::unique_ptr<FILE, FileCloser>;
 
-// The destination is opened (and so created empty) before the extension is looked at.
-OpenFile openDestination(const char *path) { return OpenFile(path ? std::fopen(path, "w+b") : nullptr); }
+// The destination is opened (and so created empty) before the extension is looked at. Only a
+// regular file is ever written: a FIFO, device or directory destination is refused at once.
+OpenFile openDestination(const char *path) { return OpenFile(platform::openRegularFileForWriting(path)); }
 
 codec::Resolution perMetre(int32_t dpi) {
     const double ppm = dpi > 0 ? double(files::pixelsPerMetre(dpi)) : 0;
@@ -83,13 +85,15 @@ extern "C" PLX_API int32_t PLX_WriteToFileRGB24(const uint8_t *data, int32_t wid
     int32_t gifResult = 0;
     constexpr int32_t kFailedInside = -1;
     const int32_t result = guarded("WriteToFileRGB24 Excpt", kFailedInside, [&]() -> int32_t {
-        if (!usableBuffer(data, width, height)) return 0;
+        if (!usableBuffer(data, width, height)) return kFailedInside;
         OpenFile file = openDestination(path);
-        if (!file) return 0;
+        if (!file) return kFailedInside;
         int32_t result = writeRGB24(file.get(), data, width, height, extension, dpi, gifResult);
         if (std::fclose(file.release()) != 0) result = 0;
-        return result;
+        return result != 0 ? result : kFailedInside;
     });
+    // Every 0 leaves the text: refused data or destination, an unknown extension, a failed write.
+    if (result == kFailedInside) setLastError("WriteToFileRGB24 Excpt");
     // A failure after the GIF writer ran still reports what it returned.
     return result == kFailedInside ? gifResult : result;
 }
@@ -101,7 +105,7 @@ extern "C" PLX_API int32_t PLX_WriteToFileRGBA32(const uint8_t *data, int32_t wi
 
 int32_t files::writeRGBA32File(const uint8_t *data, int32_t width, int32_t height, const char *path,
                                const char *extension, int32_t dpi) {
-    return guarded("WriteToFileRGBA32 Excpt", 0, [&]() -> int32_t {
+    const int32_t result = guarded("WriteToFileRGBA32 Excpt", 0, [&]() -> int32_t {
         if (!usableBuffer(data, width, height)) return 0;
         OpenFile file = openDestination(path);
         if (!file) return 0;
@@ -109,6 +113,8 @@ int32_t files::writeRGBA32File(const uint8_t *data, int32_t width, int32_t heigh
         if (std::fclose(file.release()) != 0) result = 0;
         return result;
     });
+    if (result == 0) setLastError("WriteToFileRGBA32 Excpt");
+    return result;
 }
 
 // ---- The page writers. ------------------------------------------------------------------------------
@@ -160,11 +166,11 @@ void savePage(const char *path, const char *extension, int32_t dpi, int32_t chan
     OpenFile file = openDestination(path);
     if (!file) return;
     FILE *f = file.get();
-    const double ppm = dpi > 0 ? double(dpi) * 39.3700787 : 0;
-    const codec::Resolution metre{ppm, ppm, 1};
+    const uint32_t ppm = files::pixelsPerMetre(dpi);
+    const codec::Resolution metre{double(ppm), double(ppm), 1};
     if (channels == 3) {
         if (sameExtension(extension, ".bmp")) {
-            writeRows(codec::bmpBegin(f, width, height, uint32_t(ppm), uint32_t(ppm)), rows, height, true,
+            writeRows(codec::bmpBegin(f, width, height, ppm, ppm), rows, height, true,
                       codec::bmpWriteLine, codec::bmpEnd);
         } else if (sameExtension(extension, ".png")) {
             writeRows(codec::pngBegin(f, width, height, codec::PngOptions{3, &metre}), rows, height, false,

@@ -3,6 +3,7 @@
 #include "exchange/new_rgba.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "support/last_error.h"
@@ -10,6 +11,7 @@
 #include "exchange/image_files.h"
 #include "platform/codecs/codec.h"
 #include "platform/resample.h"
+#include "support/row_step.h"
 #include "pollux.h"
 
 namespace {
@@ -78,8 +80,8 @@ extern "C" PLX_API void PLX_GetNewRGBA24(uint8_t *destination) {
 
 extern "C" PLX_API void PLX_GetNewBGR24(uint8_t *destination, int32_t rowStep) {
     const NewRGBABuffer &b = buffer();
-    // A negative step would walk before the host's buffer.
-    if (!b.pixels || !destination || rowStep < 0) return;
+    if (!b.pixels || !destination || b.width <= 0 || b.height <= 0) return;
+    if (!rowStepAccepted(rowStep, int64_t(b.width) * 3, "GetNewBGR24 Excpt")) return;
     for (int32_t y = 0; y < b.height; ++y) {
         const uint8_t *p = b.pixels.get() + size_t(y) * size_t(b.width) * 4;
         uint8_t *d = destination + size_t(y) * size_t(rowStep);
@@ -91,6 +93,8 @@ extern "C" PLX_API void PLX_GetResizedNewRGBA24(uint8_t *destination, int32_t wi
     guarded("GetResizedNewRGB24 Excpt", [&] {
         const NewRGBABuffer &b = buffer();
         if (!b.pixels || !destination || width <= 0 || height <= 0) return;
+        // A size no picture may have is refused before anything is allocated.
+        if (!codec::plausibleSize(width, height)) throw std::invalid_argument("size");
         HeapArray<uint8_t> resized = x_NewCharUndoReduce(size_t(width) * size_t(height) * 4);
         if (!resized) return;
         const int32_t mode = files::resizedFetchMode(b.width, b.height, width, height);

@@ -189,7 +189,9 @@ extern "C" PLX_API void PLX_ClearUndo(void) { clearUndo(); }
 
 extern "C" PLX_API int32_t PLX_SetUndoLevels(int32_t n) {
     clearUndo();
-    // More than the store holds is lowered to it; a negative count is no history at all.
+    // More than the store holds is lowered to it; a negative count is no history at all, and is
+    // reported.
+    if (n < 0) setLastError("SetUndoLevels Excpt");
     store().undoLevels = std::clamp(n, 0, kUndoEntryCount);
     return store().undoLevels;
 }

@@ -6,6 +6,7 @@
 #include "core/pixel.h"
 #include "mask/mask_access.h"
 #include "mask/mask_rules.h"
+#include "support/row_step.h"
 #include "pollux.h"
 
 namespace {
@@ -71,7 +72,7 @@ inline uint16_t combineLevel(CombineMode mode, uint16_t level, int64_t v) {
 
 extern "C" PLX_API void PLX_SaveMask(uint8_t *destination, int32_t rowStep) {
     const MaskView mask = currentMask();
-    if (!mask || !destination) return;
+    if (!mask || !destination || !rowStepAccepted(rowStep, int64_t(mask.width) * 3, "SaveMask Excpt")) return;
     for (int32_t y = 0; y < mask.height; ++y) {
         uint8_t *out = hostRow(destination, rowStep, y);
         const uint16_t *level = mask.row(y);
@@ -85,6 +86,7 @@ extern "C" PLX_API void PLX_LoadMask(const uint8_t *source, int32_t rowStep, int
     // A picture larger than the canvas is read over the canvas only.
     if (width > mask.width) width = mask.width;
     if (height > mask.height) height = mask.height;
+    if (width <= 0 || height <= 0 || !rowStepAccepted(rowStep, int64_t(width) * 3, "LoadMask Excpt")) return;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t *in = hostRow(source, rowStep, y);
         uint16_t *level = mask.row(y);
@@ -138,6 +140,9 @@ void applyMaskToAlphaRectRGBA32(uint8_t *buffer, int32_t rowStep, int32_t left, 
     const int32_t x0 = left > 0 ? left : 0, y0 = top > 0 ? top : 0;
     const int32_t x1 = right < mask.width - 1 ? right : mask.width - 1;
     const int32_t y1 = bottom < mask.height - 1 ? bottom : mask.height - 1;
+    if (x1 < x0 || y1 < y0) return;
+    // Each buffer row is read from the rectangle's left edge up to the last column on the canvas.
+    if (!rowStepAccepted(rowStep, (int64_t(x1) - left + 1) * 4, "ApplyMaskToAlphaRect_RGBA32 Excpt")) return;
     for (int32_t y = y0; y <= y1; ++y) {
         uint8_t *pixel = hostRow(buffer, rowStep, int64_t(y) - top) + (int64_t(x0) - left) * 4;
         const uint16_t *level = mask.row(y);
@@ -154,7 +159,7 @@ extern "C" PLX_API void PLX_ApplyMaskToAlpha_RGBA32(uint8_t *buffer) {
 void mask::combinePicture(const uint8_t *source, int32_t rowStep, int32_t stencilFlag, int32_t value,
                           const char *modeName) {
     const MaskView mask = currentMask();
-    if (!mask || !source) return;
+    if (!mask || !source || !rowStepAccepted(rowStep, int64_t(mask.width) * 3, "CombineMask Excpt")) return;
     const CombineMode mode = combineModeNamed(modeName);
     const bool stencil = static_cast<uint8_t>(stencilFlag) == 1;
     for (int32_t y = 0; y < mask.height; ++y) {

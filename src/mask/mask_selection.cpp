@@ -9,6 +9,7 @@
 #include "core/colour_space.h"
 #include "mask/mask_access.h"
 #include "mask/mask_rules.h"
+#include "support/row_step.h"
 #include "pollux.h"
 
 namespace {
@@ -153,6 +154,7 @@ extern "C" PLX_API void PLX_SetPixelRGB24(uint8_t *buffer, int32_t rowStep, int3
                                           int32_t green, int32_t blue) {
     const MaskView canvas = currentMask();
     if (!canvas || !buffer || !canvas.contains(x, y)) return;
+    if (!rowStepAccepted(rowStep, int64_t(canvas.width) * 3, "SetPixelRGB24 Excpt")) return;
     uint8_t *p = buffer + static_cast<ptrdiff_t>(int64_t(y) * rowStep + int64_t(x) * 3);
     p[0] = static_cast<uint8_t>(static_cast<uint32_t>(red) >> 8);
     p[1] = static_cast<uint8_t>(static_cast<uint32_t>(green) >> 8);

@@ -1,4 +1,4 @@
-// Damaged and hostile files: every reader returns 0, sets its text when the file opened, never
+// Damaged and hostile files: every reader returns 0, sets its text, never
 // crashes, and never allocates the size a header claims before the data can back it.
 #include <zlib.h>
 
@@ -244,17 +244,27 @@ TEST_F(BadFileTest, AbsurdDimensionsAreRefusedBeforeAllocating) {
     }
 }
 
-TEST_F(BadFileTest, MissingFilesReturnZeroWithoutText) {
+// A path that cannot be read returns 0 and leaves the reader's text, so the host can tell why.
+TEST_F(BadFileTest, MissingFilesReturnZeroWithTheReadersText) {
     const std::string missing = path("nothing-here.png");
     Bytes destination(16, 0);
-    PLX_SetLastError("");
-    EXPECT_EQ(PLX_ReadFromFile(missing.c_str()), 0);
-    EXPECT_EQ(PLX_ReadFromFileRAW(missing.c_str()), 0);
-    EXPECT_EQ(PLX_ReadFromFileRAW_OLD(missing.c_str()), 0);
-    EXPECT_EQ(PLX_ReadFromFileRGBA32(destination.data(), 2, 2, missing.c_str()), 0);
-    EXPECT_EQ(PLX_ReadFromFile(nullptr), 0);
-    EXPECT_EQ(PLX_ReadFromFile(dir_.c_str()), 0);  // a directory
-    EXPECT_STREQ(PLX_GetLastError(), "");
+    struct Case {
+        const char *text;
+        std::function<int32_t(const char *)> read;
+    };
+    const Case readers[] = {
+        {"ReadFromFile Excpt", [](const char *p) { return PLX_ReadFromFile(p); }},
+        {"ReadFromFileRAW Excpt", [](const char *p) { return PLX_ReadFromFileRAW(p); }},
+        {"ReadFromFileRAW Excpt", [](const char *p) { return PLX_ReadFromFileRAW_OLD(p); }},
+        {"ReadFromFile Excpt", [&](const char *p) { return PLX_ReadFromFileRGBA32(destination.data(), 2, 2, p); }},
+    };
+    for (const Case &reader : readers)
+        for (const char *where : {missing.c_str(), static_cast<const char *>(nullptr), dir_.c_str()}) {
+            PLX_SetLastError("");
+            EXPECT_EQ(reader.read(where), 0) << reader.text << " " << (where ? where : "null");
+            EXPECT_STREQ(PLX_GetLastError(), reader.text) << (where ? where : "null");
+        }
+    EXPECT_EQ(destination, Bytes(16, 0));
 }
 
 // A metafile is drawn at the canvas size: on a 0 x 0 canvas it cannot be read.

@@ -9,6 +9,7 @@
 
 #include "platform/codecs/codec.h"
 #include "platform/codecs/codec_bytes.h"
+#include "platform/file_open.h"
 
 namespace codec {
 
@@ -40,11 +41,12 @@ FileBytes::~FileBytes() {
 
 FileBytes readWholeFile(const char *path) {
     FileBytes file;
-    if (!path || !*path) return file;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Opened without blocking and checked on the descriptor: FIFOs, devices and directories are
+    // refused at once.
+    const int fd = platform::openRegularFileForReading(path);
     if (fd < 0) return file;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0) {
         close(fd);
         return file;
     }

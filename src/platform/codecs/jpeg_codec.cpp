@@ -11,6 +11,7 @@
 
 #include "platform/codecs/codec.h"
 #include "platform/codecs/codec_bytes.h"
+#include "support/checked_numbers.h"
 
 namespace codec {
 namespace {
@@ -154,8 +155,9 @@ bool beginInto(JpegLineWriter *w, FILE *file, int32_t width, int32_t height, con
     w->info.write_JFIF_header = TRUE;
     if (o.resolution) {
         w->info.density_unit = UINT8(o.resolution->unit);
-        w->info.X_density = UINT16(o.resolution->x);
-        w->info.Y_density = UINT16(o.resolution->y);
+        // JFIF densities are 16-bit fields: larger resolutions are stored as the largest one.
+        w->info.X_density = checked::truncateSaturating<UINT16>(o.resolution->x);
+        w->info.Y_density = checked::truncateSaturating<UINT16>(o.resolution->y);
     }
     jpeg_start_compress(&w->info, TRUE);
     w->started = true;

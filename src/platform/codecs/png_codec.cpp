@@ -8,6 +8,7 @@
 
 #include "platform/codecs/codec.h"
 #include "platform/codecs/codec_bytes.h"
+#include "support/checked_numbers.h"
 
 namespace codec {
 namespace {
@@ -62,9 +63,31 @@ bool readInto(ReadContext &c, Picture &out) {
 }
 }  // namespace
 
+namespace {
+// Every chunk up to IEND must fit in the rest of the file. libpng allocates (and clears) the claimed
+// length of a chunk other than IDAT before it reads it, so a few bytes claiming gigabytes are
+// refused here, before libpng sees them; the whole file is in memory. Image data is streamed, so a
+// file cut short inside its image data or its end chunk is left to libpng, as is one that ends
+// between chunks.
+bool chunksFitTheFile(const uint8_t *data, size_t size) {
+    size_t at = 8;
+    while (size - at >= 8) {
+        const uint32_t length = be32(data + at);
+        const uint8_t *type = data + at + 4;
+        if (length > 0x7FFFFFFFu) return false;
+        if (size - at < 12 || length > size - at - 12)
+            return std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0;
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        at += size_t(length) + 12;
+    }
+    return true;
+}
+}  // namespace
+
 bool decodePNG(const uint8_t *data, size_t size, Picture &out) {
     out = Picture{};
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+    if (!chunksFitTheFile(data, size)) return false;
     ReadContext context;
     context.data = data;
     context.size = size;
@@ -116,8 +139,8 @@ bool beginInto(PngLineWriter *w, FILE *file, int32_t width, int32_t height, cons
                  options.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (options.resolution)
-        png_set_pHYs(w->png, w->info, png_uint_32(options.resolution->x), png_uint_32(options.resolution->y),
-                     options.resolution->unit);
+        png_set_pHYs(w->png, w->info, checked::toUint32Saturating(options.resolution->x),
+                     checked::toUint32Saturating(options.resolution->y), options.resolution->unit);
     png_write_info(w->png, w->info);
     return true;
 }

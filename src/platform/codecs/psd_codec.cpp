@@ -5,6 +5,7 @@
 
 #include "platform/codecs/codec.h"
 #include "platform/codecs/codec_bytes.h"
+#include "support/checked_numbers.h"
 
 namespace codec {
 namespace {
@@ -155,10 +156,10 @@ bool writePSD(FILE *file, const uint8_t *rgb, int32_t width, int32_t height, con
         putBE16(r + 4, kResolutionInfo);
         putBE32(r + 8, 16);  // empty name (2 bytes) then the size
         const uint32_t unit = resolution->unit == 2 ? 2 : 1;
-        putBE32(r + 12, uint32_t(resolution->x * 65536.0));
+        putBE32(r + 12, checked::toUint32Saturating(resolution->x * 65536.0));
         putBE16(r + 16, unit);
         putBE16(r + 18, unit);
-        putBE32(r + 20, uint32_t(resolution->y * 65536.0));
+        putBE32(r + 20, checked::toUint32Saturating(resolution->y * 65536.0));
         putBE16(r + 24, unit);
         putBE16(r + 26, unit);
         n += 4 + 28;
