@@ -101,8 +101,7 @@ TEST_F(HostileSweep, EveryExportHasARow) {
     std::set<std::string> covered;
     for (const Row &row : everyRow()) covered.insert(row.name);
     for (const Row &row : lifecycleRows()) covered.insert(row.name);
-    const std::filesystem::path header =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "include" / "pollux.h";
+    const std::filesystem::path header = std::filesystem::path(POLLUX_SOURCE_DIR) / "include" / "pollux.h";
     std::ifstream in(header);
     ASSERT_TRUE(in) << header;
     const std::regex exported(R"(^PLX_API\s+[^(]*?\b(\w+)\s*\()");
