@@ -235,7 +235,7 @@ extern "C" PLX_API void PLX_CopyBlendBufferUnderLayer(int32_t x, int32_t y, int3
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferHistory(int32_t x, int32_t y, int32_t strength) {
-    PLX_CopyBlendBufferUnderLayer(x, y, strength);
+    copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), strength, 0);
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferTrace(int32_t x, int32_t y, int32_t strength) {
@@ -279,7 +279,7 @@ extern "C" PLX_API void PLX_MixBlendBufferUnderLayer(int32_t x, int32_t y, int32
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferHistory(int32_t x, int32_t y, int32_t amount) {
-    PLX_MixBlendBufferUnderLayer(x, y, amount);
+    mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), amount);
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferTrace(int32_t x, int32_t y, int32_t amount) {

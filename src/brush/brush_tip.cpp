@@ -155,6 +155,8 @@ bool buildPictureTip(const char *path, int32_t angle, bool original) {
     return ok;
 }
 
+}  // namespace
+
 void buildBrushShape(const char *tipFile, int32_t angle, bool original) {
     guarded("SetBrushShape Excpt", [&] {
         uint16_t *shape = brushBuffers().brushShapeBuffer.get();
@@ -172,7 +174,6 @@ void buildBrushShape(const char *tipFile, int32_t angle, bool original) {
         if (!pictureTip) buildRoundTip(shape, mbs, usableBrushSize(), original);
     });
 }
-}  // namespace
 
 // ---- Tip pictures ---------------------------------------------------------------------------
 

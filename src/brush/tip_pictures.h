@@ -29,3 +29,7 @@ void greyFromRgba(const uint8_t *rgba, int32_t width, int32_t height, uint8_t *g
 // "Value Blur" on a width x height RGBA picture in place (reads and writes the same picture), with
 // the first strength at 0 and the second at `secondPerMille` (0..1000).
 void valueBlurInPlace(uint8_t *source, uint8_t *rgba, int32_t width, int32_t height, int32_t secondPerMille);
+
+// Builds the brush tip: the picture tip from tipFile turned by angle (the _ORIGINAL route when
+// original is set), or the round tip when there is no picture; failures leave "SetBrushShape Excpt".
+void buildBrushShape(const char *tipFile, int32_t angle, bool original);

@@ -185,7 +185,7 @@ extern "C" PLX_API void PLX_SetTool(float tipStrength, int32_t gritCellSize, int
         if (gritCellSize != 0) buildProceduralGrit();
         if (gritFile && std::strlen(gritFile) > 1 && t.brushSize + kGritMargin < kGritPictureSide)
             buildGritFromPicture(gritFile);
-        PLX_SetBrushShape(tipFile, tipAngle);
+        buildBrushShape(tipFile, tipAngle, false);
         if (blendStrength > 0) t.blendKeep = 256 - blendStrength;
         if (primaryColorStrength > 0) t.primaryKeep = 256 - primaryColorStrength;
         t.tempBlendOff = 0;

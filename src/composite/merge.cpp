@@ -158,7 +158,7 @@ void mergeVisibleLayersInto(uint16_t *destination, int32_t x, int32_t y, int32_t
     }
     for (int32_t n = 2; n < kSlotCount; ++n) {
         const LayerSlot &slot = layerTable().slots[n];
-        if (slot.pixels && slot.visible != 0) PLX_MergeLayerIntoRect(n, destination, x, y, width, height);
+        if (slot.pixels && slot.visible != 0) mergeSlotIntoPacked(n, destination, x, y, width, height);
     }
 }
 
@@ -185,7 +185,7 @@ extern "C" PLX_API void PLX_MergeLayerIntoRect(int32_t slot, uint16_t *destinati
 }
 
 extern "C" PLX_API void PLX_MergeLayerInto(int32_t slot, uint16_t *destination) {
-    PLX_MergeLayerIntoRect(slot, destination, 0, 0, canvas().width, canvas().height);
+    guarded("PLX_MergeRGBA64 Excpt", [&] { mergeSlotIntoPacked(slot, destination, 0, 0, canvas().width, canvas().height); });
 }
 
 extern "C" PLX_API void PLX_MergeRect(uint16_t *destination, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -211,7 +211,7 @@ extern "C" PLX_API void PLX_MergePaintLayer(int32_t destinationSlot) {
     if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX)
         mergeCore(constPlaneOf(paint), left, top, int32_t(width), int32_t(height), nullptr, planeOf(*destination),
                   left, top, options);
-    PLX_ClearPaintLayer();
+    clearPaintLayer();
 }
 
 extern "C" PLX_API void PLX_MergeRGBA32Layer(const uint8_t *image, int32_t slot, int32_t mode, int32_t opacity) {

@@ -54,11 +54,15 @@ extern "C" PLX_API void PLX_SetColorAlpha(int32_t c0, int32_t c1, int32_t c2) {
     }
 }
 
-extern "C" PLX_API void PLX_SetColorAlphaRGBABuf(uint8_t *buffer, int32_t width, int32_t height, int32_t c0,
-                                                 int32_t c1, int32_t c2) {
+void colourTransparentPixels(uint8_t *buffer, int32_t width, int32_t height, int32_t c0, int32_t c1, int32_t c2) {
     forEachPixel32(buffer, width, height, [=](Pixel32 &p) {
         if (p.a == 0) p = {uint8_t(c0), uint8_t(c1), uint8_t(c2), 0};
     });
+}
+
+extern "C" PLX_API void PLX_SetColorAlphaRGBABuf(uint8_t *buffer, int32_t width, int32_t height, int32_t c0,
+                                                 int32_t c1, int32_t c2) {
+    colourTransparentPixels(buffer, width, height, c0, c1, c2);
 }
 
 extern "C" PLX_API void PLX_SetColorRGBABuf(uint8_t *buffer, int32_t width, int32_t height, int32_t c0, int32_t c1,

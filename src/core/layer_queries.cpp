@@ -38,22 +38,30 @@ void findExtents(int32_t slot, int32_t *left, int32_t *top, int32_t *right, int3
 }
 }  // namespace
 
-extern "C" PLX_API void PLX_FindDataExtentsLayer(int32_t slot, int32_t *left, int32_t *top, int32_t *right,
-                                                 int32_t *bottom) {
+void findDataExtents(int32_t slot, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom) {
     findExtents(slot, left, top, right, bottom, [](const Pixel64 &p) { return p.a > 0; });
 }
 
-extern "C" PLX_API void PLX_FindDataExtentsLayerEX(int32_t slot, int32_t *left, int32_t *top, int32_t *right,
-                                                   int32_t *bottom) {
+void findDifferenceExtents(int32_t slot, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom) {
     const LayerSlot *layer = slotWithPixels(slot);
     if (!layer) return;
     const CanvasWalk walk = canvasWalk(*layer);
     if (walk.columns <= 0 || walk.rows <= 0 || layer->row(0)[0].a == 0) {
-        PLX_FindDataExtentsLayer(slot, left, top, right, bottom);
+        findDataExtents(slot, left, top, right, bottom);
         return;
     }
     const Pixel64 corner = layer->row(0)[0];
     findExtents(slot, left, top, right, bottom, [&corner](const Pixel64 &p) { return !samePixel(p, corner); });
+}
+
+extern "C" PLX_API void PLX_FindDataExtentsLayer(int32_t slot, int32_t *left, int32_t *top, int32_t *right,
+                                                 int32_t *bottom) {
+    findDataExtents(slot, left, top, right, bottom);
+}
+
+extern "C" PLX_API void PLX_FindDataExtentsLayerEX(int32_t slot, int32_t *left, int32_t *top, int32_t *right,
+                                                   int32_t *bottom) {
+    findDifferenceExtents(slot, left, top, right, bottom);
 }
 
 extern "C" PLX_API int32_t PLX_IsLayerTransparent(int32_t slot) {

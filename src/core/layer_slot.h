@@ -50,6 +50,13 @@ struct LayerTable {
 int32_t createTexture(int32_t slot);
 void deleteTexture();
 
+// Clears the paint layer to transparent black and empties its rectangle.
+void clearPaintLayer();
+// Inclusive bounding box of the slot's pixels with alpha above 0; the outputs are untouched for an
+// empty slot. The difference form boxes the pixels that differ from the top-left one (the data
+// form when that pixel is transparent).
+void findDataExtents(int32_t slot, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom);
+void findDifferenceExtents(int32_t slot, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom);
 // The visible "Layer Mask" slot that masks slot n, or 0.
 int32_t findLayerMask(int32_t n);
 

@@ -27,7 +27,7 @@ extern "C" PLX_API void PLX_CreatePaintLayer(int32_t opacityPercent, int32_t alp
         paint.height = canvas().height;
         paint.stride = paint.width * 4;
         paint.pixels = x_NewShortUndoReduce(pixelCount(paint) * 4);
-        PLX_ClearPaintLayer();
+        clearPaintLayer();
     }
     copyModeName(paint.modeName, modeName);
     paint.visible = 1;
@@ -37,11 +37,13 @@ extern "C" PLX_API void PLX_CreatePaintLayer(int32_t opacityPercent, int32_t alp
     paint.blendMode = lookupBlendMode(modeName);
 }
 
-extern "C" PLX_API void PLX_ClearPaintLayer(void) {
+void clearPaintLayer() {
     LayerSlot &paint = layerTable().paintLayer;
     if (paint.pixels) std::memset(paint.pixels.get(), 0, pixelCount(paint) * 8);
     setEmptyExtent(paint);
 }
+
+extern "C" PLX_API void PLX_ClearPaintLayer(void) { clearPaintLayer(); }
 
 extern "C" PLX_API void PLX_ClearPaintLayer_old(void) {
     LayerSlot &paint = layerTable().paintLayer;

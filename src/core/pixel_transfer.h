@@ -13,24 +13,20 @@
 void expandPixel32To64(const uint8_t *source, uint16_t *destination, int32_t width, int32_t height);
 // Every channel of a packed Pixel64 image becomes its high byte in a packed Pixel32 image.
 void reducePixel64To32(const uint16_t *source, uint8_t *destination, int32_t width, int32_t height);
-// Premultiplies a packed Pixel32 image by its alpha, and undoes it (the steps around filters).
+// Premultiplies a packed Pixel32 image by its alpha, and undoes it: the alpha filters around
+// imaging routines (PLX_AdjustRGBA32PreFilter and PLX_AdjustRGBA32PostFilter).
 void premultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height);
 void unpremultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height);
 // Weights the alpha of a packed width x height Pixel32 picture standing at canvas (x, y) by the
 // texture and the enabled mask.
 void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width, int32_t height);
+// A layer's canvas part as RGBA32 (high bytes), rows rowBytes apart (at least canvas width x 4).
+void getRGBA32FromLayer(const LayerSlot &layer, uint8_t *destination, int64_t rowBytes);
+// Pixels of a packed width x height Pixel32 image with alpha 0 take the colour (c0, c1, c2).
+void colourTransparentPixels(uint8_t *buffer, int32_t width, int32_t height, int32_t c0, int32_t c1, int32_t c2);
 // Every alpha byte of a packed Pixel32 image becomes value.
 void setAlphaBytes(uint8_t *buffer, int32_t width, int32_t height, uint8_t value);
-// The alpha filters around imaging routines on a packed Pixel32 image (the work of
-// PLX_AdjustRGBA32PreFilter and PLX_AdjustRGBA32PostFilter).
-void premultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height);
-void unpremultiplyRGBA32(uint8_t *buffer, int32_t width, int32_t height);
-// Scales the alpha bytes of a packed width x height Pixel32 image at canvas (x, y) by the texture
-// and the enabled mask (the work of PLX_AdjustRGBA32RectByMaskAndTexture).
-void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width, int32_t height);
-
-// Weights the alpha bytes of a width x height RGBA32 buffer at the canvas origin by the enabled
-// mask and the texture (what PLX_AdjustRGBA32ByMaskAndTexture does).
+// The same at the canvas origin (what PLX_AdjustRGBA32ByMaskAndTexture does).
 void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height);
 
 // Loads a Pixel32 rectangle into a layer at (x, y), clipped to the layer; with useMask the

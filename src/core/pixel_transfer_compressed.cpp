@@ -24,7 +24,7 @@ extern "C" PLX_API int32_t PLX_GetRGBA32LayerCompressed(uint8_t *destination, in
         // A layer smaller than the canvas leaves the rest of the image transparent black.
         if (canvasColumnsOf(*layer) < canvas().width || canvasRowsOf(*layer) < canvas().height)
             std::memset(image.get(), 0, imageBytes);
-        PLX_GetRGBA32Layer(image.get(), int32_t(rowBytes), slot);
+        getRGBA32FromLayer(*layer, image.get(), int64_t(rowBytes));
         return int32_t(platform::deflateBuffer(image.get(), imageBytes, destination, size_t(destinationCapacity),
                                                compressionSetting));
     });

@@ -105,6 +105,8 @@ bool canvasRowStepAccepted(const LayerSlot &layer, int64_t rowStep, int64_t byte
     return columns == 0 || rows == 0 || rowStepAccepted(rowStep, columns * bytesPerPixel, refusal);
 }
 
+}  // namespace
+
 // Canvas-sized layer to RGBA32 (high bytes).
 void getRGBA32FromLayer(const LayerSlot &layer, uint8_t *destination, int64_t rowBytes) {
     forEachCanvasRow(layer, [&](int32_t y, int32_t columns) {
@@ -113,6 +115,8 @@ void getRGBA32FromLayer(const LayerSlot &layer, uint8_t *destination, int64_t ro
         for (int32_t x = 0; x < columns; ++x) d[x] = {narrow16(s[x].r), narrow16(s[x].g), narrow16(s[x].b), narrow16(s[x].a)};
     });
 }
+
+namespace {
 
 void getRGB24FromLayer(const LayerSlot &layer, uint8_t *destination, int64_t rowBytes) {
     forEachCanvasRow(layer, [&](int32_t y, int32_t columns) {

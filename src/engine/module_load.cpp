@@ -46,7 +46,7 @@ __attribute__((constructor)) void onModuleLoad() {
     engine().hiddenWindow = platform::createWindow(kWindowClassName, kWindowTitle, engine().moduleInstance);
     // Display and settings changes of the desktop reach the hidden window from here on.
     platform::startDisplayEvents();
-    PLX_EndFade();
+    // Loading also ends any fade, which leaves nothing to do: a fade holds no state between calls.
 }
 
 __attribute__((destructor)) void onModuleUnload() { platform::stopDisplayEvents(); }

@@ -160,7 +160,7 @@ extern "C" PLX_API void PLX_ToClipboard(int32_t applyMaskFlag) {
     guarded("ToClipboard Excpt", [&] {
         uint8_t *snapshot = layerSnapshot();
         if (!snapshot) return;
-        if (lowByte(applyMaskFlag) && maskEnabled()) imaging::applyMaskToAlphaRGBA32(snapshot);
+        if (lowByte(applyMaskFlag) && maskEnabled()) applyMaskToAlphaRGBA32(snapshot);
         offer(snapshot, snapshot, canvas().width, canvas().height);
     });
 }
@@ -177,7 +177,7 @@ extern "C" PLX_API void PLX_ToClipboardRect(int32_t x1, int32_t y1, int32_t x2, 
         if (visibleLeft >= visibleRight || visibleTop >= visibleBottom) return;
         uint8_t *snapshot = layerSnapshot();
         if (!snapshot) return;
-        if (maskEnabled()) imaging::applyMaskToAlphaRGBA32(snapshot);
+        if (maskEnabled()) applyMaskToAlphaRGBA32(snapshot);
         const size_t bytes = size_t(width) * size_t(height) * 4;
         HeapArray<uint8_t> picture = x_NewCharUndoReduce(bytes);
         if (!picture) return;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "support/last_error.h"
+#include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
 #include "platform/file_open.h"
 #include "platform/resample.h"
@@ -51,7 +52,7 @@ extern "C" PLX_API int32_t PLX_MakeThumbnail(const char *sourcePath, const char 
     guarded("MakeThumbnails Excpt", [&] {
         codec::Picture picture;
         orFail(readRaster(sourcePath, picture));
-        PLX_SetColorAlphaRGBABuf(picture.pixels.get(), picture.width, picture.height, 255, 255, 255);
+        colourTransparentPixels(picture.pixels.get(), picture.width, picture.height, 255, 255, 255);
         const files::Size target = files::thumbnailSize(picture.width, picture.height, size);
         orFail(target.width > 0 && codec::plausibleSize(target.width, target.height));
         HeapArray<uint8_t> rgb;

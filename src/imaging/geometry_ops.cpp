@@ -8,6 +8,8 @@
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
 #include "support/last_error.h"
+#include "core/pixel_transfer.h"
+#include "history/undo_store.h"
 #include "imaging/layer_io.h"
 #include "imaging/work_buffers.h"
 #include "platform/geometry.h"
@@ -220,7 +222,7 @@ extern "C" PLX_API void PLX_IPLCrop(int32_t left, int32_t top, int32_t right, in
                                     bottom, 4, target.get(), size_t(width) * 4))
                 rewriteLayer(layer, int32_t(width), int32_t(height), target.get());
         });
-        PLX_InvalidateDirtyUndoCanvas();
+        invalidateDirtyUndoCanvas();
     });
 }
 
@@ -237,7 +239,7 @@ void rotateLayers(int32_t code) {
                                        target.get(), size_t(layer.height) * 4))
             rewriteLayer(layer, layer.height, layer.width, target.get());
     });
-    PLX_InvalidateDirtyUndoCanvas();
+    invalidateDirtyUndoCanvas();
 }
 
 // A flip keeps the layer and its lock: on a locked layer only the colours move.
@@ -251,7 +253,7 @@ void flipLayers(bool horizontal) {
                                      : platform::flipImageVertical(buffer.get(), layer.width, layer.height, rowBytes);
         if (done) imaging::loadLayerRGBA32Unmasked(layer, buffer.get(), rowBytes);
     });
-    PLX_InvalidateDirtyUndoCanvas();
+    invalidateDirtyUndoCanvas();
 }
 
 }  // namespace
@@ -292,7 +294,7 @@ extern "C" PLX_API void PLX_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t
             done = platform::offsetImageRGBA32(source.get(), destination.get(), width, height, dx, dy, mode, fill);
         }
         if (!done) return;
-        if (applyMaskFlag & 0xFF) imaging::adjustAlphaByMaskAndTexture(destination.get(), width, height);
+        if (applyMaskFlag & 0xFF) weightRGBA32ByMaskAndTexture(destination.get(), width, height);
         LayerSlot *layer = layerTable().currentSlot;
         if (!layer || layer->empty()) return;
         imaging::mergeRGBA32NormalIntoLayer(destination.get(), *layer, 255, layer->transparencyLocked != 0);

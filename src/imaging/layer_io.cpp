@@ -25,12 +25,6 @@ void loadCurrentLayerThroughSelection(const uint8_t *source, size_t rowBytes) {
     loadRGBA32IntoLayer(*layer, source, int64_t(rowBytes), 0, 0, layer->width, layer->height, true);
 }
 
-void adjustAlphaByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height) {
-    PLX_AdjustRGBA32ByMaskAndTexture(buffer, width, height);
-}
-
-void applyMaskToAlphaRGBA32(uint8_t *buffer) { PLX_ApplyMaskToAlpha_RGBA32(buffer); }
-
 void mergeRGBA32NormalIntoLayer(const uint8_t *image, LayerSlot &layer, int32_t opacity, bool lock) {
     if (!image || layer.empty() || layer.width != canvas().width || layer.height != canvas().height) return;
     mergeRGBA32IntoLayerBuffer(image, layer.pixels.get(), BlendMode::Normal, opacity, lock);

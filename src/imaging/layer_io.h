@@ -21,12 +21,6 @@ void loadLayerRGBA32Unmasked(LayerSlot &layer, const uint8_t *source, size_t row
 // texture), honouring the layer's lock: what PLX_LoadRGBA32 does with useMask set.
 void loadCurrentLayerThroughSelection(const uint8_t *source, size_t rowBytes);
 
-// Scales the alpha bytes of a width x height RGBA32 buffer by the texture and the mask.
-void adjustAlphaByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height);
-
-// Cuts the alpha of a canvas-sized RGBA32 buffer by the mask.
-void applyMaskToAlphaRGBA32(uint8_t *buffer);
-
 // Lays a canvas-sized RGBA32 image onto a canvas-sized layer with the Normal blend at an opacity
 // (1/256 steps), keeping the layer's alpha when `lock` is set. Nothing for a layer of another size.
 void mergeRGBA32NormalIntoLayer(const uint8_t *image, LayerSlot &layer, int32_t opacity, bool lock);

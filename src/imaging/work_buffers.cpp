@@ -13,6 +13,7 @@
 #include "support/parallel_rows.h"
 #include "core/pixel.h"
 #include "imaging/layer_io.h"
+#include "mask/mask_access.h"
 #include "platform/magick_bridge.h"
 #include "pollux.h"
 
@@ -107,7 +108,7 @@ extern "C" PLX_API void PLX_IPLSetSrcBuffer32(const uint8_t *data) { copyCanvasI
 
 extern "C" PLX_API void PLX_ApplyMaskToAlpha_IPLSrcRGBA(void) {
     WorkBuffer &buffer = workBuffers().source32;
-    if (buffer && buffer.bytes == canvasBytes32() && maskPlane().enabled) imaging::applyMaskToAlphaRGBA32(buffer.get());
+    if (buffer && buffer.bytes == canvasBytes32() && maskPlane().enabled) applyMaskToAlphaRGBA32(buffer.get());
 }
 
 extern "C" PLX_API void PLX_IPLFreeSrcBuffer32(void) {

@@ -50,3 +50,5 @@ inline LayerOnMask currentLayerOnMask() {
 // right and bottom inclusive, rows rowStep bytes apart, by the mask levels under it.
 void applyMaskToAlphaRectRGBA32(uint8_t *buffer, int32_t rowStep, int32_t left, int32_t top, int32_t right,
                                 int32_t bottom);
+// The same for a canvas-sized picture (rows of canvas width x 4 bytes).
+void applyMaskToAlphaRGBA32(uint8_t *buffer);

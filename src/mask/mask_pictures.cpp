@@ -150,11 +150,13 @@ void applyMaskToAlphaRectRGBA32(uint8_t *buffer, int32_t rowStep, int32_t left, 
     }
 }
 
-extern "C" PLX_API void PLX_ApplyMaskToAlpha_RGBA32(uint8_t *buffer) {
+void applyMaskToAlphaRGBA32(uint8_t *buffer) {
     const MaskView mask = currentMask();
     if (!mask) return;
-    PLX_ApplyMaskToAlphaRect_RGBA32(buffer, mask.width * 4, 0, 0, mask.width - 1, mask.height - 1);
+    applyMaskToAlphaRectRGBA32(buffer, mask.width * 4, 0, 0, mask.width - 1, mask.height - 1);
 }
+
+extern "C" PLX_API void PLX_ApplyMaskToAlpha_RGBA32(uint8_t *buffer) { applyMaskToAlphaRGBA32(buffer); }
 
 void mask::combinePicture(const uint8_t *source, int32_t rowStep, int32_t stencilFlag, int32_t value,
                           const char *modeName) {

@@ -24,7 +24,7 @@ void copyColumn(const FilterParams &p, int32_t to, int32_t from) {
 // to the whole image; false when the layer has none.
 bool contentExtents(const FilterParams &p, int32_t &x0, int32_t &y0, int32_t &x1, int32_t &y1) {
     x0 = 0, y0 = 0, x1 = p.width - 1, y1 = p.height - 1;
-    PLX_FindDataExtentsLayerEX(layerTable().currentLayer, &x0, &y0, &x1, &y1);
+    findDifferenceExtents(layerTable().currentLayer, &x0, &y0, &x1, &y1);
     x0 = std::max(0, x0), y0 = std::max(0, y0);
     x1 = std::min(p.width - 1, x1), y1 = std::min(p.height - 1, y1);
     return x0 <= x1 && y0 <= y1;

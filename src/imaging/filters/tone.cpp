@@ -135,7 +135,7 @@ void maskHighLow(FilterParams &p) {
 void fader(FilterParams &p) {
     int32_t x0 = 0, y0 = 0, x1 = p.width - 1, y1 = p.height - 1;
     if (p.flag1 == 1) {
-        PLX_FindDataExtentsLayer(layerTable().currentLayer, &x0, &y0, &x1, &y1);
+        findDataExtents(layerTable().currentLayer, &x0, &y0, &x1, &y1);
         // A layer with nothing in it has no region.
         if (x0 > x1 || y0 > y1) return;
         x0 = std::max(0, x0), y0 = std::max(0, y0);
