@@ -43,8 +43,9 @@ bool cannyEdges(const ConstPicture &grey, const Picture &edges, double lowThresh
         !finiteIn(highThreshold, 0, 1000) || lowThreshold > highThreshold || !finiteIn(sigma, 0, 20))
         return false;
     return detail::cvRun(grey, edges, [&](const cv::Mat &in, cv::Mat &out) {
-        cv::Mat smooth = in;
+        cv::Mat smooth;
         if (sigma > 0.0) cv::GaussianBlur(in, smooth, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+        else smooth = in;
         cv::Canny(smooth, out, lowThreshold, highThreshold, 3, true);
     });
 }

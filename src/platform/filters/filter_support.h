@@ -24,6 +24,8 @@ inline cv::Mat matOf(const ConstPicture &p) {
 // Gives OpenCV the engine's current row-thread count, so both fan out alike; OpenCV's filters
 // compute each output row independently, so results do not depend on the count either way.
 void syncOpenCvThreads();
+// Tells OpenCV an exact thread count (1 for the operations whose result depends on the count).
+void setOpenCvThreads(int32_t threads);
 
 // Copies a picture's pixels row by row (same shape, no overlap).
 void copyPicture(const ConstPicture &from, const Picture &to);

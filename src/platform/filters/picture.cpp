@@ -20,9 +20,14 @@ bool samePictureShape(const ConstPicture &a, const ConstPicture &b) {
 
 namespace detail {
 
-void syncOpenCvThreads() {
-    static int32_t current = -1;
-    const int32_t wanted = rowWorkerCount();
+namespace {
+int32_t openCvThreads = -1;  // what OpenCV was last told
+}
+
+void syncOpenCvThreads() { setOpenCvThreads(rowWorkerCount()); }
+
+void setOpenCvThreads(int32_t wanted) {
+    int32_t &current = openCvThreads;
     if (wanted != current) {
         cv::setNumThreads(wanted);
         current = wanted;
