@@ -134,7 +134,8 @@ bool halftone(const Picture &picture, int32_t cell, bool colour) {
                 const float dark = colour ? 1.0f - at[k] / 255.0f : darkness(at);
                 const float r = size * 0.7072f * std::sqrt(dark);
                 const float d = std::hypot(u - cu, v - cv);
-                level[k] = 255.0f * (1.0f - std::clamp(r - d + 0.5f, 0.0f, 1.0f));
+                // Dots smaller than a pixel fade with their size instead of leaving a half-grey speck.
+                level[k] = 255.0f * (1.0f - std::clamp(r - d + 0.5f, 0.0f, 1.0f) * std::min(1.0f, 2.0f * r));
             }
             if (!colour) level[1] = level[2] = level[0];
             for (int32_t k = 0; k < 3; ++k) o[k] = clampByte(level[k]);
