@@ -88,6 +88,9 @@ using Routine = std::function<bool(const ConstPicture &, const Picture &)>;
 template <class F>
 Routine inPlace(F f) {
     return [f](const ConstPicture &s, const Picture &t) {
+        // A bad source goes to the routine itself, which must refuse it.
+        if (!platform::filters::samePictureShape(s, t))
+            return f(Picture{const_cast<uint8_t *>(s.pixels), s.width, s.height, s.rowBytes, s.channels});
         for (int32_t y = 0; y < s.height; ++y) std::memcpy(t.row(y), s.row(y), size_t(s.width) * s.channels);
         return f(t);
     };
