@@ -213,8 +213,14 @@ bool crackle(const ConstPicture &source, const Picture &target, double size, int
 bool fingerprint(const ConstPicture &grey, const Picture &target, double spacing, double width, bool invert) {
     if (!validPicture(grey, kGrey) || !samePictureShape(grey, target) || !finiteIn(spacing, 1, 128) || !finiteIn(width, 0, 100))
         return false;
-    detail::SourceCopy copy(grey, target);
-    const ConstPicture &src = copy.view;
+    // Ridges follow the smooth contours of the picture, not its grain.
+    std::vector<uint8_t> smooth(size_t(grey.width) * size_t(grey.height));
+    const Picture smoothPicture = packedPicture(smooth.data(), grey.width, grey.height, 1);
+    if (!detail::cvRun(grey, smoothPicture, [](const cv::Mat &in, cv::Mat &out) {
+            cv::GaussianBlur(in, out, cv::Size(0, 0), 1.5, 1.5, cv::BORDER_REPLICATE);
+        }))
+        return false;
+    const ConstPicture src = smoothPicture;
     const float s = float(spacing), fill = float(width / 100.0);
     detail::rows(src.width, src.height, [&](int32_t y) {
         const uint8_t *in = src.row(y);

@@ -191,7 +191,7 @@ void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width,
     }
     case Kind::kMarble: {
         const double n = detail::fractalNoise(x / s.p[1], y / s.p[1], s.seed, 4, 0.5);
-        const double phase = 2.0 * kPi * ((x + y) / (4.0 * s.p[1]) + s.p[0] * n);
+        const double phase = 2.0 * kPi * (x + y) / (4.0 * s.p[1]) + s.p[0] * n * kPi * 0.5;
         x += s.p[2] * std::sin(phase);
         y += s.p[2] * std::cos(phase);
         return;
