@@ -25,11 +25,13 @@ TEST(FilterThreads, EveryRoutineIsTheSameOnOneAndFourThreads) {
 }
 
 TEST(FilterThreads, EveryTransformIsTheSameOnOneAndFourThreads) {
-    const Image source = samplePicture(90, 70, 4);
-    Image map(90, 70, 1);
-    for (int32_t y = 0; y < 70; ++y)
-        for (int32_t x = 0; x < 90; ++x) *map.at(x, y) = uint8_t((x * x + y * 3) & 255);
-    const double quad[8] = {10, 5, 80, 12, 85, 65, 3, 60};
+    // Tall enough for four threads: transforms run in bands of 16 rows, each thread 8 bands or more.
+    constexpr int32_t kW = 90, kH = 520;
+    const Image source = samplePicture(kW, kH, 4);
+    Image map(kW, kH, 1);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) *map.at(x, y) = uint8_t((x * x + y * 3) & 255);
+    const double quad[8] = {10, 5, 80, 12, 85, 265, 3, 260};
     const std::vector<std::pair<const char *, std::function<bool(pf::TransformChain &)>>> transforms = {
         {"elliptical", [](pf::TransformChain &c) { return c.addElliptical(35, 25, 0); }},
         {"lens", [](pf::TransformChain &c) { return c.addLens(60); }},
@@ -44,15 +46,15 @@ TEST(FilterThreads, EveryTransformIsTheSameOnOneAndFourThreads) {
         {"wave", [](pf::TransformChain &c) { return c.addWave(5, 20, 2); }},
         {"wow", [](pf::TransformChain &c) { return c.addWow(60); }},
         {"zig zag", [](pf::TransformChain &c) { return c.addZigZag(20, 4); }},
-        {"bump", [&](pf::TransformChain &c) { return c.addBumpMap(map.bytes.data(), 90, 70, 90, 6); }},
-        {"quad", [&](pf::TransformChain &c) { return c.addQuadWarp(0, 0, 89, 69, quad); }},
+        {"bump", [&](pf::TransformChain &c) { return c.addBumpMap(map.bytes.data(), kW, kH, kW, 6); }},
+        {"quad", [&](pf::TransformChain &c) { return c.addQuadWarp(0, 0, kW - 1, kH - 1, quad); }},
         {"chain", [](pf::TransformChain &c) { return c.addSpin(40, 30, 45, 35) && c.addWave(3, 17, 0) && c.addLens(-30); }},
     };
     for (const auto &[name, add] : transforms) {
         SCOPED_TRACE(name);
         pf::TransformChain chain;
         ASSERT_TRUE(add(chain));
-        Image one(90, 70, 4), four = one;
+        Image one(kW, kH, 4), four = one;
         for (bool premultiplied : {false, true}) {
             bool ok1 = false, ok4 = false;
             withThreads(1, [&] { ok1 = chain.process(source.cview(), one.view(), 0x80FF0000u, premultiplied); });

@@ -1,8 +1,11 @@
 #include "platform/filters/transforms.h"
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/filters/filter_support.h"
@@ -100,7 +103,8 @@ bool TransformChain::addRipple(double amplitudeX, double wavelengthX, double amp
 
 bool TransformChain::addSpin(double angle, double radius, double centreX, double centreY) {
     if (!finite({angle, radius, centreX, centreY}) || radius < 0.0 || radius > 1e6 || std::fabs(angle) > 1e5) return false;
-    return push(Step{Kind::kSpin, {angle * kPi / 180.0, radius, centreX, centreY}});
+    const double a = angle * kPi / 180.0;
+    return push(Step{Kind::kSpin, {a, radius, centreX, centreY, radius * radius, 0.5625 * radius * radius, std::cos(a), std::sin(a)}});
 }
 
 bool TransformChain::addSpinWave(double angle, double radius, double centreX, double centreY, double wavelength) {
@@ -168,10 +172,10 @@ bool TransformChain::addQuadWarp(double left, double top, double right, double b
     return push(Step{Kind::kQuad, {left, top, right, bottom}, 1});
 }
 
-void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width, int32_t height) {
+template <int K>
+inline void TransformChain::inverseAs(const Step &s, double &x, double &y, int32_t width, int32_t height) {
     const double cx = (width - 1) * 0.5, cy = (height - 1) * 0.5;
-    switch (s.kind) {
-    case Kind::kElliptical: {
+    if constexpr (K == int(Kind::kElliptical)) {
         const double u = (x - cx) / s.p[0], v = (y - cy) / s.p[1], r = std::sqrt(u * u + v * v);
         if (r >= 1.0 || r <= 0.0) return;
         const double rs = s.i == 0 ? std::asin(r) / (kPi * 0.5) : std::sin(r * kPi * 0.5);
@@ -179,7 +183,7 @@ void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width,
         y = cy + v * rs / r * s.p[1];
         return;
     }
-    case Kind::kLens: {
+    if constexpr (K == int(Kind::kLens)) {
         const double big = std::sqrt(cx * cx + cy * cy);
         if (big <= 0.0) return;
         const double dx = x - cx, dy = y - cy, r2 = (dx * dx + dy * dy) / (big * big);
@@ -189,14 +193,14 @@ void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width,
         y = cy + dy * f;
         return;
     }
-    case Kind::kMarble: {
+    if constexpr (K == int(Kind::kMarble)) {
         const double n = detail::fractalNoise(x / s.p[1], y / s.p[1], s.seed, 4, 0.5);
         const double phase = 2.0 * kPi * (x + y) / (4.0 * s.p[1]) + s.p[0] * n * kPi * 0.5;
         x += s.p[2] * std::sin(phase);
         y += s.p[2] * std::cos(phase);
         return;
     }
-    case Kind::kPerlin: {
+    if constexpr (K == int(Kind::kPerlin)) {
         const double u = x / s.p[0], v = y / s.p[0];
         const double nx = detail::fractalNoise(u, v, s.seed, 3, 0.5);
         const double ny = detail::fractalNoise(u + 31.41, v + 17.73, s.seed ^ 0x5bd1e995u, 3, 0.5);
@@ -204,7 +208,7 @@ void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width,
         y += s.p[2] * ny;
         return;
     }
-    case Kind::kOffset:
+    if constexpr (K == int(Kind::kOffset)) {
         x -= s.p[0];
         y -= s.p[1];
         if (s.i) {
@@ -212,7 +216,8 @@ void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width,
             y -= std::floor(y / height) * height;
         }
         return;
-    case Kind::kPinch: {
+    }
+    if constexpr (K == int(Kind::kPinch)) {
         const double dx = x - s.p[2], dy = y - s.p[3], d = std::sqrt(dx * dx + dy * dy);
         if (d >= s.p[1] || d <= 0.0 || s.p[0] == 0.0) return;
         const double f = std::pow(std::sin(kPi * 0.5 * d / s.p[1]), -s.p[0]);
@@ -220,7 +225,7 @@ void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width,
         y = s.p[3] + dy * f;
         return;
     }
-    case Kind::kRandom: {
+    if constexpr (K == int(Kind::kRandom)) {
         if (s.p[0] <= 0.0) return;
         const uint32_t px = uint32_t(int32_t(std::floor(x + 0.5))), py = uint32_t(int32_t(std::floor(y + 0.5)));
         const uint32_t h = detail::hash3(px, py, s.seed);
@@ -228,7 +233,7 @@ void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width,
         y += s.p[0] * (2.0 * detail::unit(detail::hash3(h, py, s.seed + 1)) - 1.0);
         return;
     }
-    case Kind::kRipple: {
+    if constexpr (K == int(Kind::kRipple)) {
         const WaveShape shape = WaveShape(s.i);
         const double ox = s.p[0] * waveOf(y / s.p[1] + s.p[4], shape);
         const double oy = s.p[2] * waveOf(x / s.p[3] + s.p[4], shape);
@@ -236,32 +241,38 @@ void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width,
         y += oy;
         return;
     }
-    case Kind::kSpin: {
+    if constexpr (K == int(Kind::kSpin)) {
+        // p: angle, radius, centre x, centre y, then the squared radii and the rigid turn's
+        // cosine and sine, made once when the spin is added.
         const double dx = x - s.p[2], dy = y - s.p[3], d2 = dx * dx + dy * dy;
-        if (d2 >= s.p[1] * s.p[1]) return;
-        const double t = std::sqrt(d2) / s.p[1];
-        double f = 1.0;
-        if (t > 0.75) {
-            const double u = (t - 0.75) * 4.0;
-            f = 1.0 - u * u * (3.0 - 2.0 * u);
+        if (d2 >= s.p[4]) return;
+        double c = s.p[6], sn = s.p[7];
+        if (d2 > s.p[5]) {  // the rim twists down to no turn at the radius
+            const double u = (std::sqrt(d2) / s.p[1] - 0.75) * 4.0;
+            // Single precision is ample here: 1e-7 of a turn moves a pixel 2048 away by 0.001.
+            float fs, fc;
+            ::sincosf(float(s.p[0] * (1.0 - u * u * (3.0 - 2.0 * u))), &fs, &fc);
+            c = fc;
+            sn = fs;
         }
-        turn(x, y, s.p[2], s.p[3], s.p[0] * f);
+        x = s.p[2] + dx * c + dy * sn;
+        y = s.p[3] - dx * sn + dy * c;
         return;
     }
-    case Kind::kSpinWave: {
+    if constexpr (K == int(Kind::kSpinWave)) {
         const double dx = x - s.p[2], dy = y - s.p[3], d = std::sqrt(dx * dx + dy * dy);
         if (d >= s.p[1]) return;
         turn(x, y, s.p[2], s.p[3], s.p[0] * std::sin(2.0 * kPi * d / s.p[4]) * (1.0 - d / s.p[1]));
         return;
     }
-    case Kind::kWave: {
+    if constexpr (K == int(Kind::kWave)) {
         const double ox = s.i != 1 ? s.p[0] * std::sin(2.0 * kPi * y / s.p[1]) : 0.0;
         const double oy = s.i != 0 ? s.p[0] * std::sin(2.0 * kPi * x / s.p[1]) : 0.0;
         x += ox;
         y += oy;
         return;
     }
-    case Kind::kWow: {
+    if constexpr (K == int(Kind::kWow)) {
         const double big = std::sqrt(cx * cx + cy * cy);
         if (big <= 0.0 || s.p[0] <= 0.0) return;
         const double dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy);
@@ -272,7 +283,7 @@ void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width,
         y = cy + dy * (d + shift) / d;
         return;
     }
-    case Kind::kZigZag: {
+    if constexpr (K == int(Kind::kZigZag)) {
         const double big = std::sqrt(cx * cx + cy * cy);
         if (big <= 0.0) return;
         const double dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy);
@@ -280,7 +291,7 @@ void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width,
         turn(x, y, cx, cy, s.p[0] * std::sin(2.0 * kPi * s.p[1] * d / big) * (1.0 - d / big));
         return;
     }
-    case Kind::kBump: {
+    if constexpr (K == int(Kind::kBump)) {
         const int32_t mx = std::clamp(int32_t(std::floor(x + 0.5)), 0, s.mapWidth - 1);
         const int32_t my = std::clamp(int32_t(std::floor(y + 0.5)), 0, s.mapHeight - 1);
         auto at = [&](int32_t px, int32_t py) {
@@ -290,7 +301,7 @@ void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width,
         y += s.p[0] * (at(mx, my + 1) - at(mx, my - 1)) / 255.0;
         return;
     }
-    case Kind::kQuad:
+    if constexpr (K == int(Kind::kQuad)) {
         if (s.i == 0) {
             const double w = s.p[6] * x + s.p[7] * y + s.p[8];
             if (!(w > 1e-12)) {
@@ -307,23 +318,213 @@ void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width,
     }
 }
 
+void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width, int32_t height) {
+    switch (s.kind) {
+    case Kind::kElliptical: return inverseAs<int(Kind::kElliptical)>(s, x, y, width, height);
+    case Kind::kLens: return inverseAs<int(Kind::kLens)>(s, x, y, width, height);
+    case Kind::kMarble: return inverseAs<int(Kind::kMarble)>(s, x, y, width, height);
+    case Kind::kPerlin: return inverseAs<int(Kind::kPerlin)>(s, x, y, width, height);
+    case Kind::kOffset: return inverseAs<int(Kind::kOffset)>(s, x, y, width, height);
+    case Kind::kPinch: return inverseAs<int(Kind::kPinch)>(s, x, y, width, height);
+    case Kind::kRandom: return inverseAs<int(Kind::kRandom)>(s, x, y, width, height);
+    case Kind::kRipple: return inverseAs<int(Kind::kRipple)>(s, x, y, width, height);
+    case Kind::kSpin: return inverseAs<int(Kind::kSpin)>(s, x, y, width, height);
+    case Kind::kSpinWave: return inverseAs<int(Kind::kSpinWave)>(s, x, y, width, height);
+    case Kind::kWave: return inverseAs<int(Kind::kWave)>(s, x, y, width, height);
+    case Kind::kWow: return inverseAs<int(Kind::kWow)>(s, x, y, width, height);
+    case Kind::kZigZag: return inverseAs<int(Kind::kZigZag)>(s, x, y, width, height);
+    case Kind::kBump: return inverseAs<int(Kind::kBump)>(s, x, y, width, height);
+    case Kind::kQuad: return inverseAs<int(Kind::kQuad)>(s, x, y, width, height);
+    }
+}
+
+void TransformChain::inverseRow(const Step &s, double *xs, double *ys, int32_t count, int32_t width, int32_t height) {
+    // One dispatch a row; the loop of each kind is compiled on its own. Pixels already outside
+    // stay outside.
+    switch (s.kind) {
+    case Kind::kElliptical:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kElliptical)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kLens:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kLens)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kMarble:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kMarble)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kPerlin:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kPerlin)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kOffset:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kOffset)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kPinch:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kPinch)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kRandom:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kRandom)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kRipple:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kRipple)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kSpin:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kSpin)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kSpinWave:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kSpinWave)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kWave:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kWave)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kWow:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kWow)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kZigZag:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kZigZag)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kBump:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kBump)>(s, xs[i], ys[i], width, height);
+        return;
+    case Kind::kQuad:
+        for (int32_t i = 0; i < count; ++i)
+            if (xs[i] != kOutside) inverseAs<int(Kind::kQuad)>(s, xs[i], ys[i], width, height);
+        return;
+    }
+}
+
 void TransformChain::sourceOf(double x, double y, int32_t width, int32_t height, double &sx, double &sy) const {
-    // The last transform added acts last on the picture, so its inverse runs first.
+    sourceRowSpan(x, y, 1, width, height, &sx, &sy);
+}
+
+void TransformChain::sourceRow(int32_t y, int32_t width, int32_t height, double *xs, double *ys) const {
+    sourceRowSpan(0.0, double(y), width, width, height, xs, ys);
+}
+
+void TransformChain::sourceRowSpan(double x0, double y, int32_t count, int32_t width, int32_t height, double *xs,
+                                   double *ys) const {
+    for (int32_t i = 0; i < count; ++i) xs[i] = x0 + i, ys[i] = y;
+    // The last transform added acts last on the picture, so its inverse runs first. The quad
+    // warp's two records run as a pair: the projective map, then its rectangle test.
     for (size_t i = steps_.size(); i-- > 0;) {
-        if (x == kOutside) break;
-        // The quad warp's two records run as a pair: the projective map, then its rectangle test.
         const Step &s = steps_[i];
         if (s.kind == Kind::kQuad && s.i == 1 && i > 0) {
-            inverse(steps_[i - 1], x, y, width, height);
-            if (x != kOutside) inverse(s, x, y, width, height);
+            inverseRow(steps_[i - 1], xs, ys, count, width, height);
+            inverseRow(s, xs, ys, count, width, height);
             --i;
             continue;
         }
-        inverse(s, x, y, width, height);
+        inverseRow(s, xs, ys, count, width, height);
     }
-    sx = x;
-    sy = y;
 }
+
+namespace {
+
+// Four bytes as four float lanes.
+inline __m128 lanes(const uint8_t *p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    const __m128i bytes = _mm_cvtsi32_si128(v), zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+// Bilinear sampling of one target row at the source coordinates xs, ys. Premultiplied: the taps
+// are premultiplied already; otherwise colour is weighted by alpha tap by tap and divided out.
+template <bool kPremultiplied, bool kWrap>
+void sampleRow(const ConstPicture &source, const double *xs, const double *ys, int32_t count, const float fillPm[4],
+               uint8_t *out) {
+    const int32_t w = source.width, h = source.height;
+    // Turned and bent maps read the source out of order: ask for every tap's cache line first, so
+    // the loads of the whole span travel at once instead of one after another.
+    for (int32_t x = 0; x < count; ++x) {
+        const double sx = xs[x], sy = ys[x];
+        if (sx >= 0.0 && sy >= 0.0 && sx < double(w - 1) && sy < double(h - 1)) {
+            const uint8_t *p = source.row(int32_t(sy)) + size_t(int32_t(sx)) * 4;
+            _mm_prefetch(reinterpret_cast<const char *>(p), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char *>(p + source.rowBytes), _MM_HINT_T0);
+        }
+    }
+    for (int32_t x = 0; x < count; ++x, out += 4) {
+        const double sx = xs[x], sy = ys[x];
+        float acc[4];
+        if (!(sx > -1.0 && sy > -1.0 && sx < double(w) && sy < double(h))) {
+            for (int32_t c = 0; c < 4; ++c) acc[c] = fillPm[c];
+        } else {
+            // Both coordinates are above -1, so truncating one more and taking one off floors them.
+            const int32_t x0 = int32_t(sx + 1.0) - 1, y0 = int32_t(sy + 1.0) - 1;
+            const float tx = float(sx - x0), ty = float(sy - y0);
+            const float weights[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
+            const uint8_t *taps[4];
+            const bool inside = x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h;
+            if (kPremultiplied && inside) {
+                // The common case in four lanes, one a channel: the same sums in the same order as
+                // the general path below.
+                const uint8_t *a = source.row(y0) + size_t(x0) * 4, *c = a + source.rowBytes;
+                __m128 sum = _mm_mul_ps(_mm_set1_ps(weights[0]), lanes(a));
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[1]), lanes(a + 4)));
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[2]), lanes(c)));
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[3]), lanes(c + 4)));
+                sum = _mm_min_ps(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+                const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(sum), _mm_setzero_si128());
+                const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128()));
+                std::memcpy(out, &packed, 4);
+                continue;
+            }
+            if (inside) {
+                taps[0] = source.row(y0) + size_t(x0) * 4;
+                taps[1] = taps[0] + 4;
+                taps[2] = taps[0] + source.rowBytes;
+                taps[3] = taps[2] + 4;
+            } else {
+                for (int32_t k = 0; k < 4; ++k) {
+                    int32_t px = x0 + (k & 1), py = y0 + (k >> 1);
+                    if (kWrap) {
+                        px = px < 0 ? px + w : px >= w ? px - w : px;
+                        py = py < 0 ? py + h : py >= h ? py - h : py;
+                    }
+                    taps[k] = (px < 0 || py < 0 || px >= w || py >= h) ? nullptr : source.row(py) + size_t(px) * 4;
+                }
+            }
+            acc[0] = acc[1] = acc[2] = acc[3] = 0.0f;
+            for (int32_t k = 0; k < 4; ++k) {
+                const float wk = weights[k];
+                const uint8_t *p = taps[k];
+                if (!p) {
+                    for (int32_t c = 0; c < 4; ++c) acc[c] += wk * fillPm[c];
+                } else if (kPremultiplied) {
+                    for (int32_t c = 0; c < 4; ++c) acc[c] += wk * float(p[c]);
+                } else {
+                    const float a = wk * float(p[3]) * (1.0f / 255.0f);
+                    for (int32_t c = 0; c < 3; ++c) acc[c] += a * float(p[c]);
+                    acc[3] += wk * float(p[3]);
+                }
+            }
+        }
+        if (kPremultiplied) {
+            for (int32_t c = 0; c < 4; ++c) out[c] = detail::clampByte(acc[c]);
+        } else if (acc[3] <= 0.0f) {
+            out[0] = out[1] = out[2] = out[3] = 0;
+        } else {
+            const float back = 255.0f / acc[3];
+            for (int32_t c = 0; c < 3; ++c) out[c] = detail::clampByte(acc[c] * back);
+            out[3] = detail::clampByte(acc[3]);
+        }
+    }
+}
+
+}  // namespace
 
 bool TransformChain::process(const ConstPicture &source, const Picture &target, uint32_t fill, bool premultiplied) const {
     if (!validPicture(source, kRgba) || !samePictureShape(source, target) || detail::overlaps(source, target)) return false;
@@ -334,50 +535,23 @@ bool TransformChain::process(const ConstPicture &source, const Picture &target, 
     // A chain whose first transform is a wrapping offset wraps its taps too, so no seam of fill
     // appears where the tile repeats.
     const bool wrapTaps = !steps_.empty() && steps_.front().kind == Kind::kOffset && steps_.front().i;
-    const bool identity = steps_.empty();
-
-    detail::rows(w, h, [&](int32_t y) {
-        uint8_t *out = target.row(y);
-        for (int32_t x = 0; x < w; ++x, out += 4) {
-            double sx = x, sy = y;
-            if (!identity) sourceOf(x, y, w, h, sx, sy);
-            float acc[4] = {0, 0, 0, 0};
-            if (!(sx > -1.0 && sy > -1.0 && sx < double(w) && sy < double(h))) {
-                for (int32_t c = 0; c < 4; ++c) acc[c] = fillPm[c];
-            } else {
-                const double fx0 = std::floor(sx), fy0 = std::floor(sy);
-                const int32_t x0 = int32_t(fx0), y0 = int32_t(fy0);
-                const float tx = float(sx - fx0), ty = float(sy - fy0);
-                const float weights[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
-                for (int32_t k = 0; k < 4; ++k) {
-                    if (weights[k] == 0.0f) continue;
-                    int32_t px = x0 + (k & 1), py = y0 + (k >> 1);
-                    if (wrapTaps) {
-                        px = px < 0 ? px + w : px >= w ? px - w : px;
-                        py = py < 0 ? py + h : py >= h ? py - h : py;
-                    }
-                    if (px < 0 || py < 0 || px >= w || py >= h) {
-                        for (int32_t c = 0; c < 4; ++c) acc[c] += weights[k] * fillPm[c];
-                        continue;
-                    }
-                    const uint8_t *p = source.row(py) + size_t(px) * 4;
-                    if (premultiplied) {
-                        for (int32_t c = 0; c < 4; ++c) acc[c] += weights[k] * float(p[c]);
-                    } else {
-                        const float a = weights[k] * float(p[3]) * (1.0f / 255.0f);
-                        for (int32_t c = 0; c < 3; ++c) acc[c] += a * float(p[c]);
-                        acc[3] += weights[k] * float(p[3]);
-                    }
-                }
-            }
-            if (premultiplied) {
-                for (int32_t c = 0; c < 4; ++c) out[c] = detail::clampByte(acc[c]);
-            } else if (acc[3] <= 0.0f) {
-                out[0] = out[1] = out[2] = out[3] = 0;
-            } else {
-                const float back = 255.0f / acc[3];
-                for (int32_t c = 0; c < 3; ++c) out[c] = detail::clampByte(acc[c] * back);
-                out[3] = detail::clampByte(acc[3]);
+    auto sampler = premultiplied ? (wrapTaps ? sampleRow<true, true> : sampleRow<true, false>)
+                                 : (wrapTaps ? sampleRow<false, true> : sampleRow<false, false>);
+    // Bands of kBandRows rows run in parallel; each band goes across in tiles of kTileColumns, so
+    // the source pixels one tile reads (a turned or bent patch of the source) stay in the cache for
+    // all of its rows. Each thread maps through scratch coordinates made before the loop.
+    constexpr int32_t kBandRows = 16, kTileColumns = 64;
+    const size_t perThread = size_t(kTileColumns) * 2;
+    std::vector<double> scratch(size_t(rowWorkerCount()) * perThread);
+    const int32_t bands = (h + kBandRows - 1) / kBandRows;
+    forEachRow(bands, aboveParallelPixelThreshold(w, h), [&](int32_t band) {
+        double *xs = scratch.data() + size_t(rowWorkerIndex()) * perThread, *ys = xs + kTileColumns;
+        const int32_t y0 = band * kBandRows, y1 = std::min(h, y0 + kBandRows);
+        for (int32_t x0 = 0; x0 < w; x0 += kTileColumns) {
+            const int32_t n = std::min(kTileColumns, w - x0);
+            for (int32_t y = y0; y < y1; ++y) {
+                sourceRowSpan(double(x0), double(y), n, w, h, xs, ys);
+                sampler(source, xs, ys, n, fillPm, target.row(y) + size_t(x0) * 4);
             }
         }
     });

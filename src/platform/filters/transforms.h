@@ -101,7 +101,13 @@ private:
         size_t mapRowBytes = 0;
     };
     bool push(const Step &s);
+    template <int K>
+    static void inverseAs(const Step &s, double &x, double &y, int32_t width, int32_t height);
     static void inverse(const Step &s, double &x, double &y, int32_t width, int32_t height);
+    static void inverseRow(const Step &s, double *xs, double *ys, int32_t count, int32_t width, int32_t height);
+    // The source coordinates of one target row, through the whole chain.
+    void sourceRow(int32_t y, int32_t width, int32_t height, double *xs, double *ys) const;
+    void sourceRowSpan(double x0, double y, int32_t count, int32_t width, int32_t height, double *xs, double *ys) const;
     std::vector<Step> steps_;
 };
 
