@@ -2,6 +2,7 @@
 #include "platform/filters/artistic.h"
 #include "platform/filters/blur.h"
 #include "platform/filters/edges.h"
+#include "platform/filters/magick_filters.h"
 #include "platform/filters/noise.h"
 #include "platform/filters/rank.h"
 #include "platform/filters/sharpen.h"
@@ -80,6 +81,15 @@ std::vector<NamedRoutine> allRoutines() {
         {"gauzy", 4, [](S s, T t) { return pf::gauzy(s, t, 4, 60, 10, 0); }},
         {"scribble", 4, [](S s, T t) { return pf::scribble(s, t, 80, 1, true, 8); }},
         {"innerGlow", 4, inPlace([](T t) { return pf::innerGlow(t, 5, 80, 255, 200, 0, true); })},
+        {"magickCharcoal", 4, [](S s, T t) { return pf::magickCharcoal(s, t, 1, 0.5); }},
+        {"magickAdaptiveBlur", 4, [](S s, T t) { return pf::magickAdaptiveBlur(s, t, 3); }},
+        {"magickAdaptiveSharpen", 4, [](S s, T t) { return pf::magickAdaptiveSharpen(s, t, 2); }},
+        {"magickNormalize", 4, [](S s, T t) { return pf::magickNormalize(s, t); }},
+        {"magickSigmoidalContrast", 4, [](S s, T t) { return pf::magickSigmoidalContrast(s, t, true, 6, 50); }},
+        {"magickBlueShift", 4, [](S s, T t) { return pf::magickBlueShift(s, t, 1.5); }},
+        {"magickQuantize", 4, [](S s, T t) { return pf::magickQuantize(s, t, 6, false); }},
+        {"magickEnhance", 4, [](S s, T t) { return pf::magickEnhance(s, t); }},
+        {"magickShade", 4, [](S s, T t) { return pf::magickShade(s, t, true, 135, 30); }},
         {"outerGlow", 4, inPlace([](T t) { return pf::outerGlow(t, 5, 80, 0, 200, 255, false); })},
     };
 }

@@ -21,6 +21,7 @@ struct Entry {
 
 // The sections of the sheet, each a list of entries.
 std::vector<Entry> filterEntries();
+std::vector<Entry> magickEntries();
 std::vector<Entry> transformEntries();
 
 int runEffects(const char *outputDirectory);

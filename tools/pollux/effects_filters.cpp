@@ -8,6 +8,7 @@
 #include "platform/filters/artistic.h"
 #include "platform/filters/blur.h"
 #include "platform/filters/edges.h"
+#include "platform/filters/magick_filters.h"
 #include "platform/filters/noise.h"
 #include "platform/filters/rank.h"
 #include "platform/filters/sharpen.h"
@@ -177,6 +178,22 @@ std::vector<Entry> filterEntries() {
         {"Scribble (curls)", "scribble density 90, curls, colour", [](S s, O o) { return viaRgb(s, o, [](S a, O b) { return pf::scribble(a, b, 90, 2, true, 2); }); }},
         {"Glow Inner", "innerGlow 14 px, 90 %, yellow, soft", [](S s, O o) { return inPlace(s, o, [](O p) { return pf::innerGlow(p, 14, 90, 255, 230, 60, true); }); }},
         {"Glow Outer", "outerGlow 14 px, 100 %, cyan", [](S s, O o) { return inPlace(s, o, [](O p) { return pf::outerGlow(p, 14, 100, 0, 230, 255, false); }); }},
+    };
+}
+
+std::vector<Entry> magickEntries() {
+    using S = const ConstPicture &;
+    using O = const Picture &;
+    return {
+        {"Charcoal 2", "magickCharcoal radius 1, sigma 0.5", [](S s, O o) { return pf::magickCharcoal(s, o, 1, 0.5); }},
+        {"Haze Blur", "magickAdaptiveBlur radius 6", [](S s, O o) { return pf::magickAdaptiveBlur(s, o, 6); }},
+        {"Adaptive Sharpen", "magickAdaptiveSharpen radius 3", [](S s, O o) { return pf::magickAdaptiveSharpen(s, o, 3); }},
+        {"Normalize", "magickNormalize", [](S s, O o) { return pf::magickNormalize(s, o); }},
+        {"Sigmoidal Contrast", "magickSigmoidalContrast sharpen, 8, midpoint 40 %", [](S s, O o) { return pf::magickSigmoidalContrast(s, o, true, 8, 40); }},
+        {"Darkness", "magickBlueShift 1.5", [](S s, O o) { return pf::magickBlueShift(s, o, 1.5); }},
+        {"Reduce Colors", "magickQuantize 8 colours, dithered", [](S s, O o) { return pf::magickQuantize(s, o, 8, true); }},
+        {"Denoise", "magickEnhance", [](S s, O o) { return pf::magickEnhance(s, o); }},
+        {"Emboss4", "magickShade grey, azimuth 135, elevation 30", [](S s, O o) { return pf::magickShade(s, o, true, 135, 30); }},
     };
 }
 

@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kTileW = 240, kTileH = 180, kGap = 6, kColumns = 8;
 
 // Every section of the sheet, in order. A new family of effects appends its list here.
-std::vector<Entry> (*const kSections[])() = {filterEntries, transformEntries};
+std::vector<Entry> (*const kSections[])() = {filterEntries, magickEntries, transformEntries};
 
 // A small landscape with hard and soft edges, strong and dull colours, fine stripes, a disc of
 // light and a transparent corner, so every kind of routine shows what it does.
