@@ -147,15 +147,14 @@ TEST(Artistic, AlphaKeptAndReferenceValues) {
     Image white(12, 12, 3, 255);
     ASSERT_TRUE(pf::halftone(white.view(), 4, true));
     EXPECT_TRUE(white == Image(12, 12, 3, 255));
-    // Fingerprint ridges alternate along a ramp.
-    Image ramp(64, 4, 1), prints(64, 4, 1);
-    for (int32_t x = 0; x < 64; ++x)
-        for (int32_t y = 0; y < 4; ++y) *ramp.at(x, y) = uint8_t(x * 4);
-    ASSERT_TRUE(pf::fingerprint(ramp.cview(), prints.view(), 16, 50, false));
-    int32_t dark = 0;
-    for (uint8_t v : prints.bytes) dark += v < 128;
-    EXPECT_GT(dark, 40);
-    EXPECT_LT(dark, 216);
+    // Fingerprint: on flat ground about `width` percent of the pixels are ridge ink.
+    for (double width : {25.0, 60.0}) {
+        Image flatGrey(96, 96, 1, 100), prints(96, 96, 1);
+        ASSERT_TRUE(pf::fingerprint(flatGrey.cview(), prints.view(), 8, width, false));
+        double ink = 0;
+        for (uint8_t v : prints.bytes) ink += (255 - v) / 255.0;
+        EXPECT_NEAR(ink / double(prints.bytes.size()), width / 100.0, 0.08) << width;
+    }
 }
 
 TEST(Artistic, GlowsTouchOnlyWhereTheyShould) {

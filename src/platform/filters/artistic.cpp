@@ -222,16 +222,19 @@ bool fingerprint(const ConstPicture &grey, const Picture &target, double spacing
         return false;
     const ConstPicture src = smoothPicture;
     const float s = float(spacing), fill = float(width / 100.0);
+    const float cx = (src.width - 1) * 0.5f, cy = (src.height - 1) * 0.5f;
     detail::rows(src.width, src.height, [&](int32_t y) {
         const uint8_t *in = src.row(y);
         uint8_t *out = target.row(y);
         for (int32_t x = 0; x < src.width; ++x) {
-            // A little wobble so the ridges wander like skin lines.
-            const float wobble = float(detail::gradientNoise(x / 9.0, y / 9.0, 77u)) * s * 0.35f;
-            const float t = (float(in[x]) + wobble) / s, f = t - std::floor(t);
-            const float ridge = std::clamp((fill - std::fabs(f - 0.5f) * 2.0f) * s * 0.5f + 0.5f, 0.0f, 1.0f);
-            const float v = invert ? ridge * 255.0f : 255.0f - ridge * 255.0f;
-            out[x] = clampByte(v);
+            // Whorls about the middle, pushed about by the picture's tones (up to half a level a
+            // pixel) and a little wobble, so the ridges wander round its shapes like skin lines.
+            const float wobble = float(detail::gradientNoise(x / 23.0, y / 23.0, 77u)) * s * 0.6f;
+            const float r = std::hypot(float(x) - cx, (float(y) - cy) * 1.3f);
+            const float t = (r + 0.5f * float(in[x]) + wobble) / s, f = t - std::floor(t);
+            // Ridges `width` percent of the spacing wide, with a one-pixel soft edge.
+            const float ridge = std::clamp((fill * 0.5f - std::fabs(f - 0.5f)) * s + 0.5f, 0.0f, 1.0f);
+            out[x] = clampByte(invert ? ridge * 255.0f : 255.0f - ridge * 255.0f);
         }
     });
     return true;

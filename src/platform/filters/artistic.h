@@ -25,8 +25,9 @@ bool mosaic(const Picture &picture, int32_t cell);
 // (4..400); style 0 dark cracks, 1 light cracks, 2 raised tiles (cracks and a lit bevel); shaded
 // adds a slight tilt to each tile.
 bool crackle(const ConstPicture &source, const Picture &target, double size, int32_t style, bool shaded, uint32_t seed);
-// Fingerprint (grey to grey): ridges following the picture's contours, one every `spacing` levels
-// (1..128), `width` 0..100 percent of the ridge filled; invert gives light ridges on dark.
+// Fingerprint (grey to grey): whorls of ridges `spacing` pixels apart (1..128) that bend round the
+// picture's shapes; `width` 0..100 percent of each ridge is inked; invert gives light ridges on
+// dark.
 bool fingerprint(const ConstPicture &grey, const Picture &target, double spacing, double width, bool invert);
 // Gauzy soft focus (RGB or RGBA): a Gaussian of `radius` (0..100) glows through the picture by
 // amount 0..100 percent, brightened by brightness -100..100; mode 0 screen, 1 lighten, 2 plain mix.
