@@ -23,7 +23,7 @@ TEST(Noise, SeededRoutinesRepeatForTheirSeedAndDifferForAnother) {
         {"rayleigh", 3, [](auto p, uint32_t s) { return pf::addNoise(p, pf::NoiseKind::kRayleigh, 3000, false, s); }},
         {"uniform", 1, [](auto p, uint32_t s) { return pf::addNoise(p, pf::NoiseKind::kUniform, 3000, false, s); }},
         {"coloured", 4, [](auto p, uint32_t s) { return pf::addColoredNoise(p, 0x00FF00, 50, s); }},
-        {"hugo", 1, [](auto p, uint32_t s) { return pf::generateHugoNoise(p, 5, 6, 0.6, s); }},
+        {"hugo", 1, [](auto p, uint32_t s) { return pf::generateHugoNoise(p, 5, 2.5, 0.6, s); }},
         {"perlin", 1, [](auto p, uint32_t s) { return pf::generatePerlinNoise(p, 0.5, s); }},
         {"stipple", 4, [](auto p, uint32_t s) { return pf::stipple(ConstPicture(p), p, 80, 0, 0, s); }},
         {"crackle", 4, [](auto p, uint32_t s) { return pf::crackle(ConstPicture(p), p, 10, 0, true, s); }},
@@ -92,6 +92,9 @@ TEST(Edges, ReferenceCases) {
     EXPECT_GT(sum(edges), 0);
     EXPECT_EQ(*edges.at(15, 15), 0);
     EXPECT_EQ(*edges.at(3, 3), 0);
+    Image swapped(30, 30, 1);
+    ASSERT_TRUE(pf::cannyEdges(square.cview(), swapped.view(), 150, 50, 0));
+    EXPECT_TRUE(swapped == edges);
     // Emboss of flat ground is middle grey; depth 0 is flat.
     Image flat(10, 10, 3, 90), embossed(10, 10, 3);
     ASSERT_TRUE(pf::emboss(flat.cview(), embossed.view(), 135, 45, 80));

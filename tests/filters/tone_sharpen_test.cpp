@@ -137,7 +137,7 @@ TEST(SharpenAndDetail, FlatPicturesStayFlatAndEdgesGetSteeper) {
         {"sharpenMore", [](auto s, auto t) { return pf::sharpenMore(s, t, 2, 0.8); }},
         {"unsharp", [](auto s, auto t) { return pf::unsharpMask(s, t, 0, 1.5, 1.2, 3); }},
         {"adaptive unsharp", [](auto s, auto t) { return pf::adaptiveUnsharpMask(s, t, 0, 2.0); }},
-        {"detail", [](auto s, auto t) { return pf::enhanceDetails(s, t, 20, 0.3); }},
+        {"detail", [](auto s, auto t) { return pf::enhanceDetails(s, t, 20, 60); }},
         {"tone mapping", [](auto s, auto t) { return pf::toneMapping(s, t, 100, 20, 0.5); }},
         {"watercolour", [](auto s, auto t) { return pf::watercolorTint(s, t, 1.0); }},
     };

@@ -134,7 +134,7 @@ std::vector<Entry> filterEntries() {
         {"Sharpen More", "sharpenMore radius 2, amount 0.8", [](S s, O o) { return viaRgb(s, o, [](S a, O b) { return pf::sharpenMore(a, b, 2, 0.8); }); }},
         {"Unsharp Mask", "unsharpMask threshold 3, amount 1.5, sigma 2", [](S s, O o) { return viaRgb(s, o, [](S a, O b) { return pf::unsharpMask(a, b, 3, 1.5, 2, 0); }); }},
         {"Adaptive Unsharp Mask", "adaptiveUnsharpMask threshold 8, amount 2", [](S s, O o) { return premultiplied(s, o, [](S a, O b) { return pf::adaptiveUnsharpMask(a, b, 8, 2); }); }},
-        {"Enhance Detail", "enhanceDetails 60, 0.25", [](S s, O o) { return viaRgb(s, o, [](S a, O b) { return pf::enhanceDetails(a, b, 60, 0.25); }); }},
+        {"Enhance Detail", "enhanceDetails 60, 50", [](S s, O o) { return viaRgb(s, o, [](S a, O b) { return pf::enhanceDetails(a, b, 60, 50); }); }},
         {"Contrast Mask", "contrastMask radius 8, strong", [](S s, O o) { return inPlace(s, o, [](O p) { return pf::contrastMask(p, 8, true); }); }},
         {"HDRI", "localHistogramEnhancement gain 3, 0.9 mean, 0.02..0.5 deviation, radius 2", [](S s, O o) {
              return inPlace(s, o, [](O p) {
@@ -148,7 +148,7 @@ std::vector<Entry> filterEntries() {
         {"Add Rayleigh Noise", "addNoise Rayleigh 4000", [](S s, O o) { return inPlace(s, o, [](O p) { return pf::addNoise(p, pf::NoiseKind::kRayleigh, 4000, false, 1); }); }},
         {"Add Uniform Noise", "addNoise uniform 6000", [](S s, O o) { return inPlace(s, o, [](O p) { return pf::addNoise(p, pf::NoiseKind::kUniform, 6000, false, 1); }); }},
         {"Color Noise", "addColoredNoise magenta, 70 %", [](S s, O o) { return inPlace(s, o, [](O p) { return pf::addColoredNoise(p, 0xFF00FF, 70, 1); }); }},
-        {"Hugo Noise", "generateHugoNoise 5 octaves, zoom 40, persistence 0.55", [](S s, O o) { return viaGrey(s, o, [](S, O b) { return pf::generateHugoNoise(b, 5, 40, 0.55, 7); }); }},
+        {"Hugo Noise", "generateHugoNoise 5 octaves, zoom 5 (32 px), persistence 0.55", [](S s, O o) { return viaGrey(s, o, [](S, O b) { return pf::generateHugoNoise(b, 5, 5, 0.55, 7); }); }},
         {"Perlin Noise", "generatePerlinNoise persistence 0.5", [](S s, O o) { return viaGrey(s, o, [](S, O b) { return pf::generatePerlinNoise(b, 0.5, 7); }); }},
         {"Despeckle", "despeckle (noisy sample first)", [](S s, O o) {
              return viaRgb(s, o, [](S a, O b) {

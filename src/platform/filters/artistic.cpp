@@ -36,7 +36,8 @@ inline void inkOnPaper(uint8_t *out, const uint8_t *src, const float ink[3], flo
 }  // namespace
 
 bool oilPaint(const ConstPicture &source, const Picture &target, int32_t size, int32_t levels) {
-    if (!colourPair(source, target) || size < 1 || size > 50 || levels < 2 || levels > 256) return false;
+    if (!colourPair(source, target) || size < 1 || size > 50 || levels < 0 || levels > 256) return false;
+    levels = std::max(levels, 2);
     detail::SourceCopy copy(source, target);
     const ConstPicture &src = copy.view;
     const int32_t w = src.width, h = src.height, n = src.channels;

@@ -8,7 +8,8 @@
 namespace platform::filters {
 
 // Oil paint (RGB or RGBA): each pixel takes the mean colour of the most common brightness band in
-// its (2 size + 1) neighbourhood (size 1..50), brightness counted in `levels` bands (2..256).
+// its (2 size + 1) neighbourhood (size 1..50), brightness counted in `levels` bands (0..256; below
+// 2 counts as 2).
 bool oilPaint(const ConstPicture &source, const Picture &target, int32_t size, int32_t levels);
 // Stipple (RGB or RGBA): the picture redrawn as dots on white paper, more dots where it is darker;
 // density 0..100; dotSize 0..10 adds to the dot radius; ink 0 draws black dots, any other value

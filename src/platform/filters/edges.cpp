@@ -40,8 +40,9 @@ struct Light {
 
 bool cannyEdges(const ConstPicture &grey, const Picture &edges, double lowThreshold, double highThreshold, double sigma) {
     if (!validPicture(grey, kGrey) || !samePictureShape(grey, edges) || !finiteIn(lowThreshold, 0, 1000) ||
-        !finiteIn(highThreshold, 0, 1000) || lowThreshold > highThreshold || !finiteIn(sigma, 0, 20))
+        !finiteIn(highThreshold, 0, 1000) || !finiteIn(sigma, 0, 20))
         return false;
+    if (lowThreshold > highThreshold) std::swap(lowThreshold, highThreshold);
     return detail::cvRun(grey, edges, [&](const cv::Mat &in, cv::Mat &out) {
         cv::Mat smooth;
         if (sigma > 0.0) cv::GaussianBlur(in, smooth, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);

@@ -7,7 +7,8 @@ namespace platform::filters {
 
 // Canny edges of a grey plane into a grey plane of its size (255 on edges, 0 elsewhere): the plane
 // is smoothed by a Gaussian of sigma (0..20, 0 none), then hysteresis keeps gradients above
-// highThreshold and the weaker ones above lowThreshold that join them (0..1000 each, low <= high).
+// highThreshold and the weaker ones above lowThreshold that join them (0..1000 each; given the
+// wrong way round they are swapped).
 bool cannyEdges(const ConstPicture &grey, const Picture &edges, double lowThreshold, double highThreshold, double sigma);
 
 // Emboss: the brightness of the source is lit as a relief from azimuth degrees (0 = from the

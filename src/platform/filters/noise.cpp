@@ -69,13 +69,14 @@ bool addColoredNoise(const Picture &picture, uint32_t colorRef, double amount, u
 }
 
 bool generateHugoNoise(const Picture &grey, double octaves, double zoom, double persistence, uint32_t seed) {
-    if (!validPicture(grey, kGrey) || !finiteIn(octaves, 1, 12) || !finiteIn(zoom, 1, 10000) || !finiteIn(persistence, 0, 1))
+    if (!validPicture(grey, kGrey) || !finiteIn(octaves, 1, 12) || !finiteIn(zoom, 0, 16) || !finiteIn(persistence, 0, 1))
         return false;
     const int32_t count = int32_t(octaves);
+    const double cell = std::exp2(zoom);
     detail::rows(grey.width, grey.height, [&](int32_t y) {
         uint8_t *p = grey.row(y);
         for (int32_t x = 0; x < grey.width; ++x) {
-            double sum = 0.0, weight = 1.0, total = 0.0, f = 1.0 / zoom;
+            double sum = 0.0, weight = 1.0, total = 0.0, f = 1.0 / cell;
             for (int32_t o = 0; o < count; ++o) {
                 sum += weight * detail::valueNoise(x * f, y * f, seed + uint32_t(o) * 7919u);
                 total += weight;

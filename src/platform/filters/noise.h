@@ -19,8 +19,8 @@ bool addNoise(const Picture &picture, NoiseKind kind, double strength, bool mono
 // red | green << 8 | blue << 16 by a random share of amount 0..100 percent.
 bool addColoredNoise(const Picture &picture, uint32_t colorRef, double amount, uint32_t seed);
 // Value noise in the manner of fractal sums: `octaves` (1..12) layers of smooth random levels, the
-// first with cells of `zoom` pixels (1..10000), each further one of half the size and persistence
-// (0..1) times the weight. Fills a grey plane.
+// first with cells of 2^zoom pixels (zoom 0..16), each further one of half the size and
+// persistence (0..1) times the weight. Fills a grey plane.
 bool generateHugoNoise(const Picture &grey, double octaves, double zoom, double persistence, uint32_t seed);
 // Gradient noise over six octaves with the given persistence (0..1), the first octave a quarter of
 // the picture's larger side. Fills a grey plane.

@@ -93,10 +93,11 @@ bool adaptiveUnsharpMask(const ConstPicture &source, const Picture &target, int3
     });
 }
 
-bool enhanceDetails(const ConstPicture &source, const Picture &target, double spatialSigma, double rangeSigma) {
-    if (!validPicture(source, kRgb | kRgba) || !samePictureShape(source, target) || !finiteIn(spatialSigma, 1, 200) ||
-        !finiteIn(rangeSigma, 0.01, 1))
+bool enhanceDetails(const ConstPicture &source, const Picture &target, double smoothing, double edges) {
+    if (!validPicture(source, kRgb | kRgba) || !samePictureShape(source, target) || !finiteIn(smoothing, 1, 1000) ||
+        !finiteIn(edges, 1, 1000))
         return false;
+    const double spatialSigma = std::min(smoothing, 200.0), rangeSigma = std::clamp(edges / 200.0, 0.01, 1.0);
     return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
         cv::Mat rgb, detailed;
         if (in.channels() == 4) cv::cvtColor(in, rgb, cv::COLOR_RGBA2RGB);

@@ -18,9 +18,11 @@ bool unsharpMask(const ConstPicture &source, const Picture &target, int32_t thre
 // Unsharp mask that sharpens edges in proportion to their strength and leaves flat areas (local
 // gradient below threshold, 0..255) alone; amount 0..10.
 bool adaptiveUnsharpMask(const ConstPicture &source, const Picture &target, int32_t thresholdLevel, double amount);
-// Detail enhancement (RGB or RGBA): an edge-aware filter of spatial sigma 1..200 and range sigma
-// 0.01..1 separates detail, which is boosted.
-bool enhanceDetails(const ConstPicture &source, const Picture &target, double spatialSigma, double rangeSigma);
+// Detail enhancement (RGB or RGBA): an edge-aware filter separates detail, which is boosted.
+// smoothing 1..1000 is the filter's reach in pixels (beyond 200 counts as 200); edges 1..1000 is
+// how strong an edge it keeps apart, in half-percent of the level range (10 = 5 %, 200 and above
+// = all).
+bool enhanceDetails(const ConstPicture &source, const Picture &target, double smoothing, double edges);
 // Contrast mask (RGB or RGBA, in place): an inverted, blurred grey copy (Gaussian of `radius`
 // 0.5..100) soft-light blended over the picture, opening shadows and taming highlights; strong
 // makes the blend twice as strong.

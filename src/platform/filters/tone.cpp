@@ -144,7 +144,7 @@ bool brightnessHistogramEqualize(const Picture &picture, int32_t low, int32_t hi
 }
 
 bool brightnessHistogramStretch(const Picture &picture, double lowPercent, double highPercent) {
-    if (!colour(picture) || !finiteIn(lowPercent, 0, 50) || !finiteIn(highPercent, 0, 50)) return false;
+    if (!colour(picture) || !finiteIn(lowPercent, 0, 100) || !finiteIn(highPercent, 0, 100)) return false;
     int32_t lo, hi;
     clipLevels(histogram(picture, level), lowPercent, highPercent, lo, hi);
     const auto t = stretching(lo, hi);
@@ -163,7 +163,7 @@ bool channelHistogramEqualize(const Picture &picture, int32_t low, int32_t high)
 }
 
 bool channelHistogramStretch(const Picture &picture, double lowPercent, double highPercent) {
-    if (!colour(picture) || !finiteIn(lowPercent, 0, 50) || !finiteIn(highPercent, 0, 50)) return false;
+    if (!colour(picture) || !finiteIn(lowPercent, 0, 100) || !finiteIn(highPercent, 0, 100)) return false;
     std::array<std::array<uint8_t, 256>, 3> t;
     for (int32_t c = 0; c < 3; ++c) {
         int32_t lo, hi;
@@ -177,7 +177,7 @@ bool channelHistogramStretch(const Picture &picture, double lowPercent, double h
 }
 
 bool hslHistogramStretch(const Picture &picture, double lowPercent, double highPercent) {
-    if (!colour(picture) || !finiteIn(lowPercent, 0, 50) || !finiteIn(highPercent, 0, 50)) return false;
+    if (!colour(picture) || !finiteIn(lowPercent, 0, 100) || !finiteIn(highPercent, 0, 100)) return false;
     auto lightness = [](const uint8_t *p) { return (int32_t(std::max({p[0], p[1], p[2]})) + std::min({p[0], p[1], p[2]}) + 1) / 2; };
     int32_t lo, hi;
     clipLevels(histogram(picture, lightness), lowPercent, highPercent, lo, hi);

@@ -15,8 +15,8 @@ bool adjustGamma(const Picture &picture, double gamma);
 // Equalises the brightness histogram into the levels low..high (0 <= low < high <= 255), moving
 // each pixel's three channels alike so hues stay.
 bool brightnessHistogramEqualize(const Picture &picture, int32_t low, int32_t high);
-// Stretches brightness so the darkest lowPercent and brightest highPercent of pixels (each 0..50)
-// clip to black and white; channels move alike.
+// Stretches brightness so the darkest lowPercent and brightest highPercent of pixels (each 0..100)
+// clip to black and white; channels move alike. Shares that meet or cross leave the picture.
 bool brightnessHistogramStretch(const Picture &picture, double lowPercent, double highPercent);
 // The same per colour channel, each with its own histogram (hues may shift).
 bool channelHistogramEqualize(const Picture &picture, int32_t low, int32_t high);
