@@ -83,7 +83,8 @@ bool stipple(const ConstPicture &source, const Picture &target, double density, 
     detail::SourceCopy copy(source, target);
     const ConstPicture &src = copy.view;
     const int32_t n = src.channels, grid = 3 + dotSize;
-    const float radius = 0.8f + 0.5f * float(dotSize), chance = float(density / 100.0) * 1.4f;
+    // Dots about a cell wide, so the darkest ground at full density is nearly covered.
+    const float radius = 0.5f * float(grid) + 0.3f, chance = float(density / 100.0) * 1.2f;
     detail::rows(src.width, src.height, [&](int32_t y) {
         uint8_t *out = target.row(y);
         const int32_t gy = y / grid;
@@ -195,11 +196,11 @@ bool crackle(const ConstPicture &source, const Picture &target, double size, int
                     }
                 }
             const float edge = (d2 - d1) * cellSize * 0.5f;  // pixels to the crack
-            const float crack = std::clamp(1.6f - edge, 0.0f, 1.0f);
+            const float crack = std::clamp(1.0f - edge, 0.0f, 1.0f);
             const uint8_t *s = src.row(y) + size_t(x) * size_t(n);
             uint8_t *o = out + size_t(x) * size_t(n);
             float tilt = shaded ? 1.0f + 0.16f * (unit(nearest) - 0.5f) : 1.0f;
-            if (style == 2) tilt *= 1.0f + 0.25f * std::clamp(1.0f - (edge - 1.6f) / 4.0f, 0.0f, 1.0f) * (unit(hash3(nearest, 9, seed)) - 0.3f);
+            if (style == 2) tilt *= 1.0f + 0.25f * std::clamp(1.0f - (edge - 1.0f) / 4.0f, 0.0f, 1.0f) * (unit(hash3(nearest, 9, seed)) - 0.3f);
             for (int32_t c = 0; c < 3; ++c) {
                 const float v = float(s[c]) * tilt;
                 const float cracked = style == 1 ? v + (255.0f - v) * 0.7f : v * 0.3f;

@@ -12,8 +12,8 @@ namespace platform::filters {
 // 2 counts as 2).
 bool oilPaint(const ConstPicture &source, const Picture &target, int32_t size, int32_t levels);
 // Stipple (RGB or RGBA): the picture redrawn as dots on white paper, more dots where it is darker;
-// density 0..100; dotSize 0..10 adds to the dot radius; ink 0 draws black dots, any other value
-// dots in the picture's colour.
+// density 0..100; dotSize 0..10 makes the dots (and their spacing) larger; ink 0 draws black
+// dots, any other value dots in the picture's colour.
 bool stipple(const ConstPicture &source, const Picture &target, double density, int32_t dotSize, int32_t ink,
              uint32_t seed);
 // Halftone in place (RGB or RGBA): antialiased round dots on a grid of `cell` pixels (2..200) whose

@@ -287,8 +287,11 @@ bool adjustTint(const Picture &picture, double hueDegrees, double strength) {
     const float toneLuma = detail::luma(tone), k = float(strength);
     detail::eachColourPixel(picture, [&](uint8_t *p) {
         const float y = detail::luma(p);
+        // The hue's colour brought to the pixel's brightness by mixing it with black or white,
+        // which keeps the brightness exactly.
+        const float towardsWhite = y > toneLuma ? (y - toneLuma) / (255.0f - toneLuma) : 0.0f;
         for (int32_t c = 0; c < 3; ++c) {
-            const float tinted = std::clamp(float(tone[c]) + (y - toneLuma), 0.0f, 255.0f);
+            const float tinted = y <= toneLuma ? float(tone[c]) * y / toneLuma : float(tone[c]) + (255.0f - float(tone[c])) * towardsWhite;
             p[c] = clampByte(float(p[c]) + (tinted - float(p[c])) * k);
         }
     });
