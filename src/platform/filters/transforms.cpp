@@ -1,7 +1,6 @@
 #include "platform/filters/transforms.h"
 
 #include <emmintrin.h>
-#include <xmmintrin.h>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -432,30 +431,12 @@ void TransformChain::sourceRowSpan(double x0, double y, int32_t count, int32_t w
 
 namespace {
 
-// Four bytes as four float lanes.
-inline __m128 lanes(const uint8_t *p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    const __m128i bytes = _mm_cvtsi32_si128(v), zero = _mm_setzero_si128();
-    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
-}
-
 // Bilinear sampling of one target row at the source coordinates xs, ys. Premultiplied: the taps
 // are premultiplied already; otherwise colour is weighted by alpha tap by tap and divided out.
 template <bool kPremultiplied, bool kWrap>
 void sampleRow(const ConstPicture &source, const double *xs, const double *ys, int32_t count, const float fillPm[4],
                uint8_t *out) {
     const int32_t w = source.width, h = source.height;
-    // Turned and bent maps read the source out of order: ask for every tap's cache line first, so
-    // the loads of the whole span travel at once instead of one after another.
-    for (int32_t x = 0; x < count; ++x) {
-        const double sx = xs[x], sy = ys[x];
-        if (sx >= 0.0 && sy >= 0.0 && sx < double(w - 1) && sy < double(h - 1)) {
-            const uint8_t *p = source.row(int32_t(sy)) + size_t(int32_t(sx)) * 4;
-            _mm_prefetch(reinterpret_cast<const char *>(p), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char *>(p + source.rowBytes), _MM_HINT_T0);
-        }
-    }
     for (int32_t x = 0; x < count; ++x, out += 4) {
         const double sx = xs[x], sy = ys[x];
         float acc[4];
@@ -469,16 +450,18 @@ void sampleRow(const ConstPicture &source, const double *xs, const double *ys, i
             const uint8_t *taps[4];
             const bool inside = x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h;
             if (kPremultiplied && inside) {
-                // The common case in four lanes, one a channel: the same sums in the same order as
-                // the general path below.
+                // The common case in fixed point, a channel a 16-bit lane: weights in 1/128 of a
+                // pixel, each tap pair (left and right) read in one load.
                 const uint8_t *a = source.row(y0) + size_t(x0) * 4, *c = a + source.rowBytes;
-                __m128 sum = _mm_mul_ps(_mm_set1_ps(weights[0]), lanes(a));
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[1]), lanes(a + 4)));
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[2]), lanes(c)));
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[3]), lanes(c + 4)));
-                sum = _mm_min_ps(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
-                const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(sum), _mm_setzero_si128());
-                const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128()));
+                const int16_t wx = int16_t(tx * 128.0f + 0.5f), wy = int16_t(ty * 128.0f + 0.5f);
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i across = _mm_set_epi16(wx, wx, wx, wx, int16_t(128 - wx), int16_t(128 - wx), int16_t(128 - wx), int16_t(128 - wx));
+                __m128i ab = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a)), zero), across);
+                __m128i cd = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(c)), zero), across);
+                const __m128i top = _mm_add_epi16(ab, _mm_srli_si128(ab, 8)), bottom = _mm_add_epi16(cd, _mm_srli_si128(cd, 8));
+                __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi16(top, bottom), _mm_set1_epi32((int32_t(wy) << 16) | (128 - wy)));
+                sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(8192)), 14);
+                const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(sum, zero), zero));
                 std::memcpy(out, &packed, 4);
                 continue;
             }
