@@ -16,6 +16,7 @@
 #include "platform/filters/blur.h"
 #include "platform/filters/rank.h"
 #include "platform/filters/transforms.h"
+#include "support/heap.h"
 
 namespace {
 
@@ -26,9 +27,17 @@ constexpr double kSigma = 5.0;
 constexpr int32_t kMedianRadius = 2;
 constexpr double kSpinDegrees = 120.0;
 
-const std::vector<uint8_t> &picture() {
-    static const std::vector<uint8_t> pixels = [] {
-        std::vector<uint8_t> p(size_t(kSide) * kSide * 4);
+// Pictures live in engine heap blocks (with the engine's huge-page advice), as the work buffers do.
+struct Block {
+    HeapArray<uint8_t> bytes = allocateOrThrow<uint8_t>(size_t(kSide) * kSide * 4);
+    uint8_t *data() const { return bytes.get(); }
+    size_t size() const { return size_t(kSide) * kSide * 4; }
+    uint8_t &operator[](size_t i) const { return bytes[i]; }
+};
+
+const Block &picture() {
+    static const Block pixels = [] {
+        Block p;
         uint32_t seed = 1;
         for (int32_t y = 0; y < kSide; ++y)
             for (int32_t x = 0; x < kSide; ++x) {
@@ -43,7 +52,7 @@ const std::vector<uint8_t> &picture() {
 }
 
 pf::ConstPicture source() { return pf::ConstPicture(picture().data(), kSide, kSide, size_t(kSide) * 4, 4); }
-pf::Picture viewOf(std::vector<uint8_t> &bytes) { return pf::Picture{bytes.data(), kSide, kSide, size_t(kSide) * 4, 4}; }
+pf::Picture viewOf(const Block &bytes) { return pf::Picture{bytes.data(), kSide, kSide, size_t(kSide) * 4, 4}; }
 
 void setThreads(int threads) {
     omp_set_num_threads(threads);
@@ -55,7 +64,7 @@ void setThreads(int threads) {
 
 void BM_PolluxGaussian(benchmark::State &state) {
     setThreads(int(state.range(0)));
-    std::vector<uint8_t> target(picture().size());
+    Block target;
     for (auto _ : state) {
         if (!pf::gaussianBlur(source(), viewOf(target), kSigma)) state.SkipWithError("gaussianBlur refused");
         benchmark::DoNotOptimize(target.data());
@@ -64,7 +73,7 @@ void BM_PolluxGaussian(benchmark::State &state) {
 
 void BM_PolluxMedian(benchmark::State &state) {
     setThreads(int(state.range(0)));
-    std::vector<uint8_t> target(picture().size());
+    Block target;
     for (auto _ : state) {
         if (!pf::medianFilter(source(), viewOf(target), kMedianRadius)) state.SkipWithError("medianFilter refused");
         benchmark::DoNotOptimize(target.data());
@@ -74,7 +83,7 @@ void BM_PolluxMedian(benchmark::State &state) {
 // The spin reaches the picture's half side, like ImageMagick's swirl.
 void BM_PolluxSpin(benchmark::State &state) {
     setThreads(int(state.range(0)));
-    std::vector<uint8_t> target(picture().size());
+    Block target;
     pf::TransformChain chain;
     chain.addSpin(kSpinDegrees, kSide / 2.0, (kSide - 1) / 2.0, (kSide - 1) / 2.0);
     for (auto _ : state) {
@@ -95,7 +104,7 @@ template <class Op>
 void magickCase(benchmark::State &state, Op op) {
     setThreads(int(state.range(0)));
     MagickWand *sourceWand = wandOfPicture();
-    std::vector<uint8_t> target(picture().size());
+    Block target;
     for (auto _ : state) {
         state.PauseTiming();
         MagickWand *wand = CloneMagickWand(sourceWand);
@@ -125,7 +134,7 @@ VipsImage *vipsOfPicture() {
     return vips_image_new_from_memory(picture().data(), picture().size(), kSide, kSide, 4, VIPS_FORMAT_UCHAR);
 }
 
-bool vipsWriteTo(VipsImage *result, std::vector<uint8_t> &target) {
+bool vipsWriteTo(VipsImage *result, Block &target) {
     bool done = vips_image_get_width(result) == kSide && vips_image_get_height(result) == kSide &&
                 vips_image_get_bands(result) == 4 && vips_image_get_format(result) == VIPS_FORMAT_UCHAR;
     if (done) {
@@ -141,7 +150,7 @@ template <class Op>
 void vipsCase(benchmark::State &state, Op op) {
     setThreads(int(state.range(0)));
     VipsImage *in = vipsOfPicture();
-    std::vector<uint8_t> target(picture().size());
+    Block target;
     for (auto _ : state) {
         VipsImage *result = nullptr;
         if (op(in, &result) != 0 || !vipsWriteTo(result, target)) {

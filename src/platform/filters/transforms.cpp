@@ -446,7 +446,6 @@ void sampleRow(const ConstPicture &source, const double *xs, const double *ys, i
             // Both coordinates are above -1, so truncating one more and taking one off floors them.
             const int32_t x0 = int32_t(sx + 1.0) - 1, y0 = int32_t(sy + 1.0) - 1;
             const float tx = float(sx - x0), ty = float(sy - y0);
-            const float weights[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
             const uint8_t *taps[4];
             const bool inside = x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h;
             if (kPremultiplied && inside) {
@@ -455,7 +454,7 @@ void sampleRow(const ConstPicture &source, const double *xs, const double *ys, i
                 const uint8_t *a = source.row(y0) + size_t(x0) * 4, *c = a + source.rowBytes;
                 const int16_t wx = int16_t(tx * 128.0f + 0.5f), wy = int16_t(ty * 128.0f + 0.5f);
                 const __m128i zero = _mm_setzero_si128();
-                const __m128i across = _mm_set_epi16(wx, wx, wx, wx, int16_t(128 - wx), int16_t(128 - wx), int16_t(128 - wx), int16_t(128 - wx));
+                const __m128i across = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(128 - wx)), _mm_set1_epi16(wx));
                 __m128i ab = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a)), zero), across);
                 __m128i cd = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(c)), zero), across);
                 const __m128i top = _mm_add_epi16(ab, _mm_srli_si128(ab, 8)), bottom = _mm_add_epi16(cd, _mm_srli_si128(cd, 8));
@@ -465,6 +464,7 @@ void sampleRow(const ConstPicture &source, const double *xs, const double *ys, i
                 std::memcpy(out, &packed, 4);
                 continue;
             }
+            const float weights[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
             if (inside) {
                 taps[0] = source.row(y0) + size_t(x0) * 4;
                 taps[1] = taps[0] + 4;
