@@ -24,6 +24,7 @@ std::vector<Entry> filterEntries();
 std::vector<Entry> magickEntries();
 std::vector<Entry> transformEntries();
 
-int runEffects(const char *outputDirectory);
+// With `only` (not null) just the entries whose name contains it are drawn.
+int runEffects(const char *outputDirectory, const char *only = nullptr);
 
 }  // namespace gallery

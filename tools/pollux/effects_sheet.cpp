@@ -87,17 +87,18 @@ void placeTile(std::vector<uint8_t> &sheet, int32_t sheetW, int32_t x0, int32_t 
 
 }  // namespace
 
-int runEffects(const char *outputDirectory) {
+int runEffects(const char *outputDirectory, const char *only) {
     if (mkdir(outputDirectory, 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "pollux: cannot make %s: %s\n", outputDirectory, std::strerror(errno));
         return 1;
     }
     std::vector<Entry> entries;
     for (auto section : kSections)
-        for (const Entry &e : section()) entries.push_back(e);
+        for (const Entry &e : section())
+            if (!only || std::strstr(e.name, only)) entries.push_back(e);
     const int32_t count = int32_t(entries.size()) + 1;  // tile 0 is the sample itself
-    const int32_t rows = (count + kColumns - 1) / kColumns;
-    const int32_t sheetW = kColumns * (kTileW + kGap) + kGap, sheetH = rows * (kTileH + kGap) + kGap;
+    const int32_t columns = std::min(kColumns, count), rows = (count + columns - 1) / columns;
+    const int32_t sheetW = columns * (kTileW + kGap) + kGap, sheetH = rows * (kTileH + kGap) + kGap;
     std::vector<uint8_t> sheet(size_t(sheetW) * sheetH * 4, 0);
     for (size_t i = 3; i < sheet.size(); i += 4) sheet[i - 3] = sheet[i - 2] = sheet[i - 1] = 60, sheet[i] = 255;
 
@@ -109,7 +110,7 @@ int runEffects(const char *outputDirectory) {
         std::fprintf(stderr, "pollux: cannot write %s: %s\n", indexPath.c_str(), std::strerror(errno));
         return 1;
     }
-    std::fprintf(index, "# pollux effects: tile number, name, routine and controls (tiles run left to right, %d a row)\n", kColumns);
+    std::fprintf(index, "# pollux effects: tile number, name, routine and controls (tiles run left to right, %d a row)\n", columns);
     int32_t refused = 0;
     for (int32_t n = 0; n < count; ++n) {
         std::vector<uint8_t> tile = sample;
@@ -124,7 +125,7 @@ int runEffects(const char *outputDirectory) {
             if (ok) tile = out;
             else refused++;
         }
-        const int32_t x0 = kGap + (n % kColumns) * (kTileW + kGap), y0 = kGap + (n / kColumns) * (kTileH + kGap);
+        const int32_t x0 = kGap + (n % columns) * (kTileW + kGap), y0 = kGap + (n / columns) * (kTileH + kGap);
         placeTile(sheet, sheetW, x0, y0, tile);
         drawNumber(sheet, sheetW, x0 + 2, y0 + 2, n);
         std::fprintf(index, "%3d  %-28s %s%s\n", n, name, what, ok ? "" : "  [REFUSED: shows the sample]");

@@ -293,26 +293,30 @@ bool scribble(const ConstPicture &source, const Picture &target, double density,
     detail::SourceCopy copy(source, target);
     const ConstPicture &src = copy.view;
     const int32_t n = src.channels;
-    const float k = float(density / 100.0) * 1.5f;
+    const float k = float(density / 100.0);
     detail::rows(src.width, src.height, [&](int32_t y) {
         uint8_t *out = target.row(y);
         for (int32_t x = 0; x < src.width; ++x) {
             const uint8_t *s = src.row(y) + size_t(x) * size_t(n);
-            const float tone = darkness(s) * k, fx = float(x), fy = float(y);
+            // Paper stays clean up to a light tone; from there the strokes thicken with darkness.
+            const float tone = std::clamp((darkness(s) - 0.2f) / 0.6f, 0.0f, 1.0f) * k, fx = float(x), fy = float(y);
             float cover;
             if (mode == 0) {
                 cover = hatch(fx, fy, 0.785f, 4.0f, tone, seed);
             } else if (mode == 1) {
-                cover = std::max(hatch(fx, fy, 0.785f, 4.0f, tone, seed), hatch(fx, fy, -0.785f, 4.0f, tone - 0.35f, seed + 1));
+                cover = std::max(hatch(fx, fy, 0.785f, 4.0f, tone, seed), hatch(fx, fy, -0.785f, 4.0f, tone - 0.45f, seed + 1));
             } else {
                 // Curls: contour lines of a smooth noise field, drawn where it is dark enough.
-                const float field = float(detail::gradientNoise(fx / 23.0, fy / 23.0, seed)) * 9.0f;
+                auto fieldAt = [&](float px, float py) { return float(detail::gradientNoise(px / 23.0, py / 23.0, seed)) * 4.0f; };
+                const float field = fieldAt(fx, fy);
+                const float slope = std::hypot(fieldAt(fx + 1, fy) - field, fieldAt(fx, fy + 1) - field);
                 const float f = field - std::floor(field);
-                const float d = std::min(f, 1.0f - f) * 9.0f;
+                const float d = std::min(f, 1.0f - f) / std::max(slope, 1e-3f);  // pixels to the contour
                 const float chance = unit(hash3(uint32_t(int32_t(std::floor(field))), uint32_t(x / 24 + (y / 24) * 4099), seed));
-                cover = chance < tone ? std::clamp(1.1f - d, 0.0f, 1.0f) : 0.0f;
+                cover = chance < tone ? std::clamp(1.0f - d, 0.0f, 1.0f) : 0.0f;
             }
-            const float ink[3] = {colour ? float(s[0]) : 0.0f, colour ? float(s[1]) : 0.0f, colour ? float(s[2]) : 0.0f};
+            // Coloured ink is the picture's colour, a little deeper so light colours still show.
+            const float ink[3] = {colour ? float(s[0]) * 0.7f : 0.0f, colour ? float(s[1]) * 0.7f : 0.0f, colour ? float(s[2]) * 0.7f : 0.0f};
             inkOnPaper(out + size_t(x) * size_t(n), s, ink, cover, n);
         }
     });
