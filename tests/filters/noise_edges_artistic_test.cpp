@@ -111,6 +111,17 @@ TEST(Edges, ReferenceCases) {
     for (int32_t y = 4; y < 20; ++y)
         for (int32_t x = 4; x < 26; ++x) ASSERT_EQ(0, std::memcmp(bevel.at(x, y), busy.at(x, y), 4)) << x << "," << y;
     EXPECT_NE(0, std::memcmp(bevel.at(1, 12), busy.at(1, 12), 3));
+    // Raised and lit from the top left: the top and left sides light up, the others darken;
+    // sunken turns that round.
+    for (bool sunken : {false, true}) {
+        Image grey(30, 24, 3, 120);
+        ASSERT_TRUE(pf::shadeBevelEdge(grey.view(), 4, 135, 80, 80, 0, 80, sunken));
+        EXPECT_EQ(grey.at(1, 12)[0] > 120, !sunken);
+        EXPECT_EQ(grey.at(15, 1)[0] > 120, !sunken);
+        EXPECT_EQ(grey.at(28, 12)[0] < 120, !sunken);
+        EXPECT_EQ(grey.at(15, 22)[0] < 120, !sunken);
+        EXPECT_EQ(grey.at(15, 12)[0], 120);
+    }
     // Emboss by a flat texture leaves the colour.
     Image texture(30, 24, 1, 70), textured = busy;
     ASSERT_TRUE(pf::embossByTexture(textured.view(), texture.cview(), 135, 45, 100));

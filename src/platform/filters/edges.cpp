@@ -60,7 +60,9 @@ bool emboss(const ConstPicture &source, const Picture &target, double azimuth, d
     try {
         const cv::Mat grey = greyOf(detail::matOf(source)).clone();  // a copy: the target may be the source
         cv::Mat gx, gy;
-        const double k = depth / 100.0 * 4.0 / 255.0 / 8.0;
+        // Slopes from the 3 x 3 Sobel (eight times the step a pixel): at full depth a step of the
+        // whole range in one pixel rises eight pixels, the grain of a photograph a fraction of one.
+        const double k = depth / 100.0 * 8.0 / 255.0 / 8.0;
         cv::Sobel(grey, gx, CV_32F, 1, 0, 3, k, 0.0, cv::BORDER_REPLICATE);
         cv::Sobel(grey, gy, CV_32F, 0, 1, 3, k, 0.0, cv::BORDER_REPLICATE);
         const Light light(azimuth, elevation);
@@ -73,7 +75,7 @@ bool emboss(const ConstPicture &source, const Picture &target, double azimuth, d
             const uint8_t *s = source.row(y);
             for (int32_t x = 0; x < target.width; ++x) {
                 // Flat ground is middle grey; lit slopes go lighter, turned-away ones darker.
-                const float v = 128.0f + (light.shade(a[x] * 255.0f, b[x] * 255.0f) - flat) * 255.0f;
+                const float v = 128.0f + (light.shade(a[x], b[x]) - flat) * 255.0f;
                 uint8_t *p = o + size_t(x) * size_t(n);
                 for (int32_t c = 0; c < colour; ++c) p[c] = clampByte(v);
                 if (keepAlpha) p[3] = s[size_t(x) * 4 + 3];
@@ -101,11 +103,12 @@ bool shadeBevelEdge(const Picture &picture, int32_t width, double azimuth, doubl
             const int32_t dl = x, dr = w - 1 - x, dt = y, db = h - 1 - y;
             const int32_t d = std::min({dl, dr, dt, db});
             if (d >= width) continue;
+            // The frame rises from the picture's edge inwards: the slope points away from the side.
             float gx = 0, gy = 0;
-            if (d == dl) gx = -1;
-            else if (d == dr) gx = 1;
-            else if (d == dt) gy = -1;
-            else gy = 1;
+            if (d == dl) gx = 1;
+            else if (d == dr) gx = -1;
+            else if (d == dt) gy = 1;
+            else gy = -1;
             // The profile: straight chamfer, rounded towards the inner edge by softness.
             const float t = (float(d) + 0.5f) / float(width);
             const float s = slope * (1.0f - round * t);
