@@ -39,7 +39,9 @@ TEST(Noise, SeededRoutinesRepeatForTheirSeedAndDifferForAnother) {
         EXPECT_TRUE(a == b);
         EXPECT_FALSE(a == other);
         EXPECT_TRUE(a.bytes != source.bytes);
-        if (c.channels == 4) EXPECT_TRUE(alphaEqual(a, source));
+        if (c.channels == 4) {
+            EXPECT_TRUE(alphaEqual(a, source));
+        }
     }
 }
 

@@ -52,8 +52,11 @@ TEST(ToneAndColour, EveryRoutineKeepsAlphaAndIdentitiesLeaveThePicture) {
         Image img = source;
         ASSERT_TRUE(c.run(img.view()));
         EXPECT_TRUE(alphaEqual(img, source));
-        if (c.identity) EXPECT_TRUE(img == source);
-        else EXPECT_TRUE(coloursDiffer(img, source));
+        if (c.identity) {
+            EXPECT_TRUE(img == source);
+        } else {
+            EXPECT_TRUE(coloursDiffer(img, source));
+        }
     }
 }
 
