@@ -39,7 +39,7 @@ std::vector<uint8_t> samplePicture() {
             if (x > 40 && x < 100 && y <= 95 && y > 95 - (30 - std::abs(x - 70)))
                 r = 120, g = 40, b = 40;                                                          // its roof
             if (y > 160 && (x / 3) % 2 == 0) r *= 0.55f, g *= 0.55f, b *= 0.55f;                 // grass stripes
-            const float noise = float(((x * 73856093) ^ (y * 19349663)) & 15) - 7.5f;
+            const float noise = float(((uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u)) & 15u) - 7.5f;
             q[0] = uint8_t(std::clamp(r + noise, 0.0f, 255.0f));
             q[1] = uint8_t(std::clamp(g + noise, 0.0f, 255.0f));
             q[2] = uint8_t(std::clamp(b + noise, 0.0f, 255.0f));
