@@ -128,6 +128,16 @@ TEST(ReferenceValues, TransformMaps) {
     ellipse.sourceOf(2, 2, 41, 31, sx, sy);
     EXPECT_DOUBLE_EQ(sx, 2);
     EXPECT_DOUBLE_EQ(sy, 2);
+    // The spin's rim: at 0.9 of the radius the turn is angle x (1 - smoothstep(0.6)) = 0.352 angle,
+    // from the rim's table and, for a turn too large for a table, computed directly.
+    for (double angle : {90.0, 3000.0}) {
+        pf::TransformChain spin;
+        ASSERT_TRUE(spin.addSpin(angle, 100, 150, 150));
+        spin.sourceOf(240, 150, 301, 301, sx, sy);
+        const double turn = angle * 0.352 * 3.14159265358979323846 / 180.0;
+        EXPECT_NEAR(sx, 150 + 90 * std::cos(turn), 2e-3) << angle;
+        EXPECT_NEAR(sy, 150 - 90 * std::sin(turn), 2e-3) << angle;
+    }
     // A wave moves rows sideways by amplitude x sin(2 pi y / wavelength).
     pf::TransformChain wave;
     ASSERT_TRUE(wave.addWave(4, 20, 0));

@@ -103,7 +103,23 @@ bool TransformChain::addRipple(double amplitudeX, double wavelengthX, double amp
 bool TransformChain::addSpin(double angle, double radius, double centreX, double centreY) {
     if (!finite({angle, radius, centreX, centreY}) || radius < 0.0 || radius > 1e6 || std::fabs(angle) > 1e5) return false;
     const double a = angle * kPi / 180.0;
-    return push(Step{Kind::kSpin, {a, radius, centreX, centreY, radius * radius, 0.5625 * radius * radius, std::cos(a), std::sin(a)}});
+    Step s{Kind::kSpin, {a, radius, centreX, centreY, radius * radius, 0.5625 * radius * radius, std::cos(a), std::sin(a)}};
+    // The rim's turn as a table of cosines and sines over its width, close enough that straight
+    // interpolation between entries is off by less than 1e-6 (the turn between entries stays
+    // below a thousandth of a radian); very large turns compute each pixel instead.
+    const double entries = std::ceil(std::fabs(a) * 1.5 / 0.001);
+    if (entries <= 65536.0) {
+        const int32_t n = std::max(64, int32_t(entries));
+        auto table = std::make_shared<std::vector<float>>(size_t(n + 2) * 2);
+        for (int32_t k = 0; k <= n + 1; ++k) {
+            const double u = std::min(1.0, double(k) / n);
+            const double turn = a * (1.0 - u * u * (3.0 - 2.0 * u));
+            (*table)[size_t(k) * 2] = float(std::cos(turn));
+            (*table)[size_t(k) * 2 + 1] = float(std::sin(turn));
+        }
+        s.table = std::move(table);
+    }
+    return push(s);
 }
 
 bool TransformChain::addSpinWave(double angle, double radius, double centreX, double centreY, double wavelength) {
@@ -247,12 +263,20 @@ inline void TransformChain::inverseAs(const Step &s, double &x, double &y, int32
         if (d2 >= s.p[4]) return;
         double c = s.p[6], sn = s.p[7];
         if (d2 > s.p[5]) {  // the rim twists down to no turn at the radius
-            const double u = (std::sqrt(d2) / s.p[1] - 0.75) * 4.0;
-            // Single precision is ample here: 1e-7 of a turn moves a pixel 2048 away by 0.001.
-            float fs, fc;
-            ::sincosf(float(s.p[0] * (1.0 - u * u * (3.0 - 2.0 * u))), &fs, &fc);
-            c = fc;
-            sn = fs;
+            const double u = std::clamp((std::sqrt(d2) / s.p[1] - 0.75) * 4.0, 0.0, 1.0);
+            if (s.table) {
+                const std::vector<float> &t = *s.table;
+                const double at = u * double(t.size() / 2 - 2);
+                const size_t k = size_t(at);
+                const float f = float(at - double(k));
+                c = t[k * 2] + (t[k * 2 + 2] - t[k * 2]) * f;
+                sn = t[k * 2 + 1] + (t[k * 2 + 3] - t[k * 2 + 1]) * f;
+            } else {
+                float fs, fc;
+                ::sincosf(float(s.p[0] * (1.0 - u * u * (3.0 - 2.0 * u))), &fs, &fc);
+                c = fc;
+                sn = fs;
+            }
         }
         x = s.p[2] + dx * c + dy * sn;
         y = s.p[3] - dx * sn + dy * c;

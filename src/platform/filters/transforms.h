@@ -7,6 +7,7 @@
 // the same on any number of threads.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/filters/picture.h"
@@ -99,6 +100,8 @@ private:
         const uint8_t *map = nullptr;
         int32_t mapWidth = 0, mapHeight = 0;
         size_t mapRowBytes = 0;
+        // A table the transform made when it was added (the spin's rim turns), shared by copies.
+        std::shared_ptr<const std::vector<float>> table;
     };
     bool push(const Step &s);
     template <int K>
