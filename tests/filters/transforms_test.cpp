@@ -50,9 +50,13 @@ TEST(Transforms, AmountZeroAndTheEmptyChainLeaveThePicture) {
             } else {
                 // Straight input goes through premultiplied sampling: fully transparent pixels come
                 // back as transparent black, every other pixel exactly.
-                for (size_t i = 0; i < out.bytes.size(); i += 4)
-                    if (source.bytes[i + 3]) ASSERT_EQ(0, std::memcmp(&out.bytes[i], &source.bytes[i], 4)) << i / 4;
-                    else ASSERT_EQ(out.bytes[i + 3], 0);
+                for (size_t i = 0; i < out.bytes.size(); i += 4) {
+                    if (source.bytes[i + 3]) {
+                        ASSERT_EQ(0, std::memcmp(&out.bytes[i], &source.bytes[i], 4)) << i / 4;
+                    } else {
+                        ASSERT_EQ(out.bytes[i + 3], 0);
+                    }
+                }
             }
         }
     }
@@ -67,7 +71,9 @@ TEST(Transforms, SpinOfAFullTurnMapsPixelsToThemselves) {
     // The inner three quarters turn rigidly, so a full turn brings each pixel back.
     for (int32_t y = 0; y < 41; ++y)
         for (int32_t x = 0; x < 41; ++x)
-            if ((x - 20) * (x - 20) + (y - 20) * (y - 20) < 13 * 13) ASSERT_EQ(0, std::memcmp(out.at(x, y), source.at(x, y), 4)) << x << "," << y;
+            if ((x - 20) * (x - 20) + (y - 20) * (y - 20) < 13 * 13) {
+                ASSERT_EQ(0, std::memcmp(out.at(x, y), source.at(x, y), 4)) << x << "," << y;
+            }
     double sx, sy;
     pf::TransformChain quarter;
     ASSERT_TRUE(quarter.addSpin(90, 100, 20, 20));

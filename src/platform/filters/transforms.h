@@ -101,7 +101,7 @@ private:
         int32_t mapWidth = 0, mapHeight = 0;
         size_t mapRowBytes = 0;
         // A table the transform made when it was added (the spin's rim turns), shared by copies.
-        std::shared_ptr<const std::vector<float>> table;
+        std::shared_ptr<const std::vector<float>> table{};
     };
     bool push(const Step &s);
     template <int K>
