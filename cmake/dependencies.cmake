@@ -51,3 +51,13 @@ find_library(HPDF_LIBRARY NAMES hpdf REQUIRED)
 find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
 target_include_directories(pollux_dependencies INTERFACE ${HPDF_INCLUDE_DIR})
 target_link_libraries(pollux_dependencies INTERFACE ${HPDF_LIBRARY} PkgConfig::SANE PkgConfig::LIBZIP PkgConfig::EXPAT)
+# OpenCV core, imgproc and photo: the platform filter library (blurs, rank and morphology, edges,
+# histograms, detail and denoise). Debian's split packages ship neither pkg-config nor CMake files,
+# so the headers are found under opencv4/ and the libraries by name.
+find_path(OPENCV_INCLUDE_DIR opencv2/imgproc.hpp PATH_SUFFIXES opencv4 REQUIRED)
+find_library(OPENCV_CORE_LIBRARY opencv_core REQUIRED)
+find_library(OPENCV_IMGPROC_LIBRARY opencv_imgproc REQUIRED)
+find_library(OPENCV_PHOTO_LIBRARY opencv_photo REQUIRED)
+target_include_directories(pollux_dependencies SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
+target_link_libraries(pollux_dependencies INTERFACE ${OPENCV_PHOTO_LIBRARY} ${OPENCV_IMGPROC_LIBRARY}
+  ${OPENCV_CORE_LIBRARY})

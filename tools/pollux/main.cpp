@@ -9,6 +9,7 @@
 
 #include "demo.h"
 #include "lua_command.h"
+#include "effects.h"
 #include "pollux.h"
 
 namespace {
@@ -161,6 +162,9 @@ void usage(FILE *to) {
                  "commands:\n"
                  "  demo                       paint a landscape stroke by stroke and write it to demo.png\n"
                  "                             (and its layers to demo.ora)\n"
+                 "  effects OUTDIR [NAME]      every filter routine and transform on a sample picture: one\n"
+                 "                             contact sheet OUTDIR/effects.png, its index OUTDIR/effects.txt\n"
+                 "                             (with NAME only the entries whose name contains it)\n"
                  "  info FILE                  kind, size and resolution of a picture file\n"
                  "  ora-info FILE              size and layers (slot, mode, opacity, visibility, size) of an\n"
                  "                             OpenRaster file\n"
@@ -189,6 +193,7 @@ int main(int argc, char **argv) {
     }
     int result = -1;
     if (std::strcmp(command, "demo") == 0) result = argc == 2 ? runDemo("demo.png") : -1;
+    else if (std::strcmp(command, "effects") == 0) result = argc == 3 || argc == 4 ? gallery::runEffects(argv[2], argc == 4 ? argv[3] : nullptr) : -1;
     else if (std::strcmp(command, "info") == 0) result = runInfo(argc - 2, argv + 2);
     else if (std::strcmp(command, "ora-info") == 0) result = runOraInfo(argc - 2, argv + 2);
     else if (std::strcmp(command, "convert") == 0) result = runConvert(argc - 2, argv + 2);

@@ -1,0 +1,205 @@
+// Platform filters on a 4096 x 4096 RGBA picture against libvips and ImageMagick in the same run
+// and at the same thread count: Gaussian blur (sigma 5), median (radius 2, a 5 x 5 window) and the
+// spin transform against ImageMagick's swirl. Compare each pair's times in one run; pollux / vips
+// and pollux / ImageMagick are the ratios of interest. Every competitor writes its result into an
+// 8-bit RGBA buffer inside the timed region, as pollux does.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+#include <wand/MagickWand.h>
+#if defined(POLLUX_BENCH_WITH_VIPS)
+#include <vips/vips.h>
+#endif
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/filters/blur.h"
+#include "platform/filters/rank.h"
+#include "platform/filters/transforms.h"
+#include "support/heap.h"
+
+namespace {
+
+namespace pf = platform::filters;
+
+constexpr int32_t kSide = 4096;
+constexpr double kSigma = 5.0;
+constexpr int32_t kMedianRadius = 2;
+constexpr double kSpinDegrees = 120.0;
+
+// Pictures live in engine heap blocks (with the engine's huge-page advice), as the work buffers do.
+struct Block {
+    HeapArray<uint8_t> bytes = allocateOrThrow<uint8_t>(size_t(kSide) * kSide * 4);
+    uint8_t *data() const { return bytes.get(); }
+    size_t size() const { return size_t(kSide) * kSide * 4; }
+    uint8_t &operator[](size_t i) const { return bytes[i]; }
+};
+
+const Block &picture() {
+    static const Block pixels = [] {
+        Block p;
+        uint32_t seed = 1;
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x) {
+                uint8_t *q = &p[(size_t(y) * kSide + x) * 4];
+                seed = seed * 214013u + 2531011u;
+                q[0] = uint8_t(x >> 4), q[1] = uint8_t(y >> 4), q[2] = uint8_t((x + y) >> 5) ^ uint8_t(seed >> 28);
+                q[3] = uint8_t(x < kSide / 8 ? 0 : 255);
+            }
+        return p;
+    }();
+    return pixels;
+}
+
+pf::ConstPicture source() { return pf::ConstPicture(picture().data(), kSide, kSide, size_t(kSide) * 4, 4); }
+pf::Picture viewOf(const Block &bytes) { return pf::Picture{bytes.data(), kSide, kSide, size_t(kSide) * 4, 4}; }
+
+void setThreads(int threads) {
+    omp_set_num_threads(threads);
+    MagickSetResourceLimit(ThreadResource, MagickSizeType(threads));
+#if defined(POLLUX_BENCH_WITH_VIPS)
+    vips_concurrency_set(threads);
+#endif
+}
+
+void BM_PolluxGaussian(benchmark::State &state) {
+    setThreads(int(state.range(0)));
+    Block target;
+    for (auto _ : state) {
+        if (!pf::gaussianBlur(source(), viewOf(target), kSigma)) state.SkipWithError("gaussianBlur refused");
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+
+void BM_PolluxMedian(benchmark::State &state) {
+    setThreads(int(state.range(0)));
+    Block target;
+    for (auto _ : state) {
+        if (!pf::medianFilter(source(), viewOf(target), kMedianRadius)) state.SkipWithError("medianFilter refused");
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+
+// The spin reaches the picture's half side, like ImageMagick's swirl.
+void BM_PolluxSpin(benchmark::State &state) {
+    setThreads(int(state.range(0)));
+    Block target;
+    pf::TransformChain chain;
+    chain.addSpin(kSpinDegrees, kSide / 2.0, (kSide - 1) / 2.0, (kSide - 1) / 2.0);
+    for (auto _ : state) {
+        if (!chain.process(source(), viewOf(target), 0, true)) state.SkipWithError("spin refused");
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+
+MagickWand *wandOfPicture() {
+    MagickWand *wand = NewMagickWand();
+    MagickConstituteImage(wand, kSide, kSide, "RGBA", CharPixel, picture().data());
+    return wand;
+}
+
+// Runs op on a fresh clone of the picture and exports the pixels; the clone is made and dropped
+// outside the timed region.
+template <class Op>
+void magickCase(benchmark::State &state, Op op) {
+    setThreads(int(state.range(0)));
+    MagickWand *sourceWand = wandOfPicture();
+    Block target;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MagickWand *wand = CloneMagickWand(sourceWand);
+        state.ResumeTiming();
+        op(wand);
+        MagickExportImagePixels(wand, 0, 0, kSide, kSide, "RGBA", CharPixel, target.data());
+        state.PauseTiming();
+        DestroyMagickWand(wand);
+        state.ResumeTiming();
+    }
+    DestroyMagickWand(sourceWand);
+}
+
+void BM_MagickGaussian(benchmark::State &state) {
+    magickCase(state, [](MagickWand *w) { MagickGaussianBlurImage(w, 0.0, kSigma); });
+}
+void BM_MagickMedian(benchmark::State &state) {
+    const size_t window = 2 * kMedianRadius + 1;
+    magickCase(state, [=](MagickWand *w) { MagickStatisticImage(w, MedianStatistic, window, window); });
+}
+void BM_MagickSwirl(benchmark::State &state) {
+    magickCase(state, [](MagickWand *w) { MagickSwirlImage(w, kSpinDegrees); });
+}
+
+#if defined(POLLUX_BENCH_WITH_VIPS)
+VipsImage *vipsOfPicture() {
+    return vips_image_new_from_memory(picture().data(), picture().size(), kSide, kSide, 4, VIPS_FORMAT_UCHAR);
+}
+
+bool vipsWriteTo(VipsImage *result, Block &target) {
+    bool done = vips_image_get_width(result) == kSide && vips_image_get_height(result) == kSide &&
+                vips_image_get_bands(result) == 4 && vips_image_get_format(result) == VIPS_FORMAT_UCHAR;
+    if (done) {
+        VipsImage *memory = vips_image_new_from_memory(target.data(), target.size(), kSide, kSide, 4, VIPS_FORMAT_UCHAR);
+        done = memory != nullptr && vips_image_write(result, memory) == 0;
+        if (memory) g_object_unref(memory);
+    }
+    g_object_unref(result);
+    return done;
+}
+
+template <class Op>
+void vipsCase(benchmark::State &state, Op op) {
+    setThreads(int(state.range(0)));
+    VipsImage *in = vipsOfPicture();
+    Block target;
+    for (auto _ : state) {
+        VipsImage *result = nullptr;
+        if (op(in, &result) != 0 || !vipsWriteTo(result, target)) {
+            state.SkipWithError(vips_error_buffer());
+            break;
+        }
+        benchmark::DoNotOptimize(target.data());
+    }
+    g_object_unref(in);
+}
+
+// vips_gaussblur picks integer precision for 8-bit pictures (min_ampl 0.2: a shorter mask than
+// OpenCV's 3 sigma).
+void BM_VipsGaussian(benchmark::State &state) {
+    vipsCase(state, [](VipsImage *in, VipsImage **out) { return vips_gaussblur(in, out, kSigma, NULL); });
+}
+void BM_VipsMedian(benchmark::State &state) {
+    vipsCase(state, [](VipsImage *in, VipsImage **out) { return vips_median(in, out, 2 * kMedianRadius + 1, NULL); });
+}
+#endif
+
+}  // namespace
+
+BENCHMARK(BM_PolluxGaussian)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MagickGaussian)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+#if defined(POLLUX_BENCH_WITH_VIPS)
+BENCHMARK(BM_VipsGaussian)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+BENCHMARK(BM_PolluxMedian)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MagickMedian)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+#if defined(POLLUX_BENCH_WITH_VIPS)
+BENCHMARK(BM_VipsMedian)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+BENCHMARK(BM_PolluxSpin)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MagickSwirl)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv) {
+    MagickWandGenesis();
+#if defined(POLLUX_BENCH_WITH_VIPS)
+    if (VIPS_INIT(argv[0]) != 0) return 1;
+    vips_cache_set_max(0);  // every iteration computes its pixels anew
+#endif
+    picture();  // made once, before any timing
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+#if defined(POLLUX_BENCH_WITH_VIPS)
+    vips_shutdown();
+#endif
+    MagickWandTerminus();
+    return 0;
+}

@@ -1,0 +1,159 @@
+#include "platform/filters/blur.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+#include "platform/filters/filter_support.h"
+
+namespace platform::filters {
+namespace {
+
+using detail::addSample;
+using detail::clampByte;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kMaxTaps = 96;
+
+bool shapesOk(const ConstPicture &source, const Picture &target) {
+    return validPicture(source, kGrey | kRgb | kRgba) && samePictureShape(source, target);
+}
+
+// Averages `taps` bilinear samples per pixel at the points path(x, y, t, px, py) for t in 0..1,
+// then mixes with the source by `mix` (1 = fully streaked).
+template <class Path, class Taps>
+void streak(const ConstPicture &source, const Picture &target, float mix, Taps &&tapsOf, Path &&path) {
+    detail::SourceCopy copy(source, target);
+    const ConstPicture &src = copy.view;
+    const int32_t n = src.channels;
+    detail::rows(src.width, src.height, [&](int32_t y) noexcept {
+        uint8_t *out = target.row(y);
+        const uint8_t *in = src.row(y);
+        for (int32_t x = 0; x < src.width; ++x) {
+            const int32_t taps = std::clamp(tapsOf(x, y), 1, kMaxTaps);
+            float acc[4] = {0, 0, 0, 0};
+            const float w = 1.0f / float(taps);
+            for (int32_t k = 0; k < taps; ++k) {
+                const float t = taps == 1 ? 0.5f : float(k) / float(taps - 1);
+                float px, py;
+                path(float(x), float(y), t, px, py);
+                addSample(src, px, py, w, acc);
+            }
+            for (int32_t c = 0; c < n; ++c) {
+                const size_t i = size_t(x) * size_t(n) + size_t(c);
+                out[i] = clampByte(float(in[i]) + (acc[c] - float(in[i])) * mix);
+            }
+        }
+    });
+}
+
+}  // namespace
+
+bool boxBlur(const ConstPicture &source, const Picture &target, int32_t radius) {
+    if (!shapesOk(source, target) || radius < 0 || radius > kMaxBlurRadius) return false;
+    if (radius == 0) return detail::copyPicture(source, target), true;
+    return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
+        cv::blur(in, out, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    });
+}
+
+bool blurMore(const ConstPicture &source, const Picture &target, int32_t radius, double amount) {
+    if (!shapesOk(source, target) || radius < 0 || radius > kMaxBlurRadius || !(amount >= 0.0 && amount <= 1.0)) return false;
+    if (radius == 0 || amount == 0.0) return detail::copyPicture(source, target), true;
+    return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
+        const cv::Size k(2 * radius + 1, 2 * radius + 1);
+        cv::Mat a, b;
+        cv::blur(in, a, k, cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::blur(a, b, k, cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::blur(b, a, k, cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::addWeighted(a, amount, in, 1.0 - amount, 0.0, out);
+    });
+}
+
+bool gaussianBlur(const ConstPicture &source, const Picture &target, double sigma) {
+    if (!shapesOk(source, target) || !(sigma >= 0.0 && sigma <= kMaxBlurRadius / 2)) return false;
+    if (sigma == 0.0) return detail::copyPicture(source, target), true;
+    return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
+        cv::GaussianBlur(in, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    });
+}
+
+bool lineMotionBlur(const ConstPicture &source, const Picture &target, double angleRadians, double length) {
+    if (!shapesOk(source, target) || !std::isfinite(angleRadians) || !(length >= 0.0 && length <= 1000.0)) return false;
+    if (length < 0.5) return detail::copyPicture(source, target), true;
+    const float dx = float(std::cos(angleRadians) * length), dy = float(-std::sin(angleRadians) * length);
+    const int32_t taps = int32_t(std::ceil(length)) + 1;
+    streak(source, target, 1.0f, [&](int32_t, int32_t) { return taps; },
+           [&](float x, float y, float t, float &px, float &py) {
+               px = x + dx * (t - 0.5f);
+               py = y + dy * (t - 0.5f);
+           });
+    return true;
+}
+
+bool radialBlur(const ConstPicture &source, const Picture &target, double angleRadians, double amount, double centreX,
+                double centreY) {
+    if (!shapesOk(source, target) || !(angleRadians >= 0.0 && angleRadians <= 2 * kPi) || !(amount >= 0.0 && amount <= 1.0) ||
+        !std::isfinite(centreX) || !std::isfinite(centreY) || std::fabs(centreX) > 1e7 || std::fabs(centreY) > 1e7)
+        return false;
+    if (angleRadians == 0.0 || amount == 0.0) return detail::copyPicture(source, target), true;
+    const float cx = float(centreX), cy = float(centreY), arc = float(angleRadians);
+    streak(source, target, float(amount),
+           [&](int32_t x, int32_t y) { return int32_t(std::hypot(float(x) - cx, float(y) - cy) * arc) + 2; },
+           [&](float x, float y, float t, float &px, float &py) {
+               const float a = arc * (t - 0.5f), c = std::cos(a), s = std::sin(a);
+               const float dx = x - cx, dy = y - cy;
+               px = cx + dx * c - dy * s;
+               py = cy + dx * s + dy * c;
+           });
+    return true;
+}
+
+bool zoomBlur(const ConstPicture &source, const Picture &target, double amount, double centreX, double centreY) {
+    if (!shapesOk(source, target) || !(amount >= 0.0 && amount <= 1.0) || !std::isfinite(centreX) ||
+        !std::isfinite(centreY) || std::fabs(centreX) > 1e7 || std::fabs(centreY) > 1e7)
+        return false;
+    if (amount == 0.0) return detail::copyPicture(source, target), true;
+    const float cx = float(centreX), cy = float(centreY), a = float(amount);
+    streak(source, target, 1.0f,
+           [&](int32_t x, int32_t y) { return int32_t(std::hypot(float(x) - cx, float(y) - cy) * a) + 1; },
+           [&](float x, float y, float t, float &px, float &py) {
+               const float k = 1.0f - a * t;
+               px = cx + (x - cx) * k;
+               py = cy + (y - cy) * k;
+           });
+    return true;
+}
+
+bool motionBlur(const ConstPicture &source, const Picture &target, int32_t mode, double angleDegrees, double amount) {
+    if (!std::isfinite(angleDegrees) || !(amount >= 0.0 && amount <= 1000.0)) return false;
+    const double cx = (source.width - 1) * 0.5, cy = (source.height - 1) * 0.5;
+    switch (mode) {
+    case 0: return lineMotionBlur(source, target, angleDegrees * kPi / 180.0, amount);
+    case 1: return radialBlur(source, target, std::min(amount, 360.0) * kPi / 180.0, 1.0, cx, cy);
+    case 2: return zoomBlur(source, target, std::min(amount, 100.0) / 100.0, cx, cy);
+    default: return false;
+    }
+}
+
+bool bilateralFilter(const ConstPicture &source, const Picture &target, int32_t radius, double range) {
+    if (!shapesOk(source, target) || radius < 0 || radius > 64 || !(range >= 0.0 && range <= 255.0)) return false;
+    if (radius == 0 || range == 0.0) return detail::copyPicture(source, target), true;
+    return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
+        const int d = 2 * radius + 1;
+        if (in.channels() != 4) {
+            cv::bilateralFilter(in, out, d, range, radius, cv::BORDER_REPLICATE);
+            return;
+        }
+        cv::Mat colour, alpha, smooth;
+        cv::cvtColor(in, colour, cv::COLOR_RGBA2RGB);
+        cv::extractChannel(in, alpha, 3);
+        cv::bilateralFilter(colour, smooth, d, range, radius, cv::BORDER_REPLICATE);
+        const cv::Mat parts[2] = {smooth, alpha};
+        const int pairs[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+        out.create(in.size(), in.type());
+        cv::mixChannels(parts, 2, &out, 1, pairs, 4);
+    });
+}
+
+}  // namespace platform::filters
