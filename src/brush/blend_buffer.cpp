@@ -10,6 +10,7 @@
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
 #include "history/undo_store.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "support/checked_numbers.h"
 #include "support/parallel_rows.h"
@@ -161,7 +162,7 @@ void mixIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t
 // ---- Buffers and selection ------------------------------------------------------------------
 
 void setBlendBufferCount(int32_t n) {
-    guarded("SetBlendBufferCount Excpt", [n] {
+    guarded(error_text::SetBlendBufferCount, [n] {
         BlendBuffers &blend = blendBuffers();
         const int32_t count = std::clamp(n, 0, kBlendBufferCapacity);
         if (count != blend.count) {
@@ -206,154 +207,194 @@ MixSettings mixSettingsOfTool() {
     return s;
 }
 
-extern "C" PLX_API void PLX_SetBlendBufferCount(int32_t n) { setBlendBufferCount(n); }
+extern "C" PLX_API void PLX_SetBlendBufferCount(int32_t n) {
+    guarded(error_text::SetBlendBufferCount, [&] {
+     setBlendBufferCount(n); 
+    });
+}
 
 extern "C" PLX_API void PLX_SelectBlendBuffer(int32_t i) {
-    BlendBuffers &blend = blendBuffers();
-    if (i < 0) i = 0;
-    if (i >= blend.count) i = blend.count - 1;
-    blend.selected = std::max(i, 0);
+    guarded(error_text::SelectBlendBuffer, [&] {
+        BlendBuffers &blend = blendBuffers();
+        if (i < 0) i = 0;
+        if (i >= blend.count) i = blend.count - 1;
+        blend.selected = std::max(i, 0);
+    });
 }
 
 // ---- Copy -----------------------------------------------------------------------------------
 
 extern "C" PLX_API void PLX_DoCopyBlendBuffer(int32_t x, int32_t y, const uint16_t *source, int32_t strength,
                                               int32_t transparentFlag) {
-    copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(source), strength, transparentFlag);
+    guarded(error_text::DoCopyBlendBuffer, [&] {
+        copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(source), strength, transparentFlag);
+    });
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferSurface(int32_t x, int32_t y, int32_t strength, int32_t transparentFlag) {
-    copyIntoBlendBuffer(x, y, sourceOfSlot(currentLayerWithPixels()), strength, transparentFlag);
+    guarded(error_text::CopyBlendBufferSurface, [&] {
+        copyIntoBlendBuffer(x, y, sourceOfSlot(currentLayerWithPixels()), strength, transparentFlag);
+    });
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferLayer(int32_t layer, int32_t x, int32_t y, int32_t strength) {
-    copyIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(layer)), strength, 0);
+    guarded(error_text::CopyBlendBufferLayer, [&] {
+        copyIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(layer)), strength, 0);
+    });
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferUnderLayer(int32_t x, int32_t y, int32_t strength) {
-    copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), strength, 0);
+    guarded(error_text::CopyBlendBufferUnderLayer, [&] {
+        copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), strength, 0);
+    });
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferHistory(int32_t x, int32_t y, int32_t strength) {
-    copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), strength, 0);
+    guarded(error_text::CopyBlendBufferHistory, [&] {
+        copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), strength, 0);
+    });
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferTrace(int32_t x, int32_t y, int32_t strength) {
-    copyIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(kTracingSlot)), strength, 0);
+    guarded(error_text::CopyBlendBufferTrace, [&] {
+        copyIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(kTracingSlot)), strength, 0);
+    });
 }
 
 extern "C" PLX_API void PLX_DoCopyBlendBufferMask(int32_t x, int32_t y, int32_t strength) {
-    if (toolState().blendStrength == 0 || !maskPlane().levels) return;
-    uint16_t *values = selectedBlendPixels();
-    if (!values) return;
-    const ToolColor &c = currentColour();
-    const uint32_t mean = (uint32_t(c.r) + c.g + c.b) / 3;
-    const int64_t V = mean <= 255 ? 65535 : 65280 - int64_t(mean);
-    const int64_t k = 256 - int64_t(strength);
-    const Footprint f = footprintAt(x, y, canvas().width, canvas().height);
-    const int64_t rowValues = int64_t(canvas().maxBrushSize) * 4;
-    for (int32_t Y = f.top; Y < f.bottom; ++Y)
-        for (int32_t X = f.left; X < f.right; ++X) {
-            const int64_t L = maskPlane().levels[int64_t(Y) * canvas().width + X];
-            values[int64_t(Y - f.originY) * rowValues + (X - f.originX)] =
-                saturate65280(((L * k + V * strength) >> 8) + 1);
-        }
+    guarded(error_text::DoCopyBlendBufferMask, [&] {
+        if (toolState().blendStrength == 0 || !maskPlane().levels) return;
+        uint16_t *values = selectedBlendPixels();
+        if (!values) return;
+        const ToolColor &c = currentColour();
+        const uint32_t mean = (uint32_t(c.r) + c.g + c.b) / 3;
+        const int64_t V = mean <= 255 ? 65535 : 65280 - int64_t(mean);
+        const int64_t k = 256 - int64_t(strength);
+        const Footprint f = footprintAt(x, y, canvas().width, canvas().height);
+        const int64_t rowValues = int64_t(canvas().maxBrushSize) * 4;
+        for (int32_t Y = f.top; Y < f.bottom; ++Y)
+            for (int32_t X = f.left; X < f.right; ++X) {
+                const int64_t L = maskPlane().levels[int64_t(Y) * canvas().width + X];
+                values[int64_t(Y - f.originY) * rowValues + (X - f.originX)] =
+                    saturate65280(((L * k + V * strength) >> 8) + 1);
+            }
+    });
 }
 
 // ---- Mix ------------------------------------------------------------------------------------
 
 extern "C" PLX_API void PLX_DoMixBlendBuffer(int32_t x, int32_t y, const uint16_t *source, int32_t amount) {
-    mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(source), amount);
+    guarded(error_text::DoMixBlendBuffer, [&] {
+        mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(source), amount);
+    });
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferSurface(int32_t x, int32_t y, int32_t amount) {
-    mixIntoBlendBuffer(x, y, surfaceForMixing(), amount);
+    guarded(error_text::MixBlendBufferSurface, [&] {
+        mixIntoBlendBuffer(x, y, surfaceForMixing(), amount);
+    });
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferLayer(int32_t layer, int32_t x, int32_t y, int32_t amount) {
-    mixIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(layer)), amount);
+    guarded(error_text::MixBlendBufferLayer, [&] {
+        mixIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(layer)), amount);
+    });
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferUnderLayer(int32_t x, int32_t y, int32_t amount) {
-    mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), amount);
+    guarded(error_text::MixBlendBufferUnderLayer, [&] {
+        mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), amount);
+    });
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferHistory(int32_t x, int32_t y, int32_t amount) {
-    mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), amount);
+    guarded(error_text::MixBlendBufferHistory, [&] {
+        mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), amount);
+    });
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferTrace(int32_t x, int32_t y, int32_t amount) {
-    mixIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(kTracingSlot)), amount);
+    guarded(error_text::MixBlendBufferTrace, [&] {
+        mixIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(kTracingSlot)), amount);
+    });
 }
 
 // ---- Colour, clear, fill, filter ------------------------------------------------------------
 
 extern "C" PLX_API void PLX_DoColorBlendBuffer(int32_t x, int32_t y, int32_t red, int32_t green, int32_t blue,
                                                int32_t ignored, int32_t strength) {
-    (void)ignored;
-    if (toolState().blendStrength == 0) return;
-    uint16_t *pixels = selectedBlendPixels();
-    if (!pixels) return;
-    const int64_t f = clampTo(int64_t(strength) * 256, 0, 65535);
-    const int64_t C[3] = {red, green, blue};
-    const Footprint fp = footprintAt(x, y, canvas().width, canvas().height);
-    for (int32_t Y = fp.top; Y < fp.bottom; ++Y) {
-        Pixel64 *row = blendRow(pixels, Y - fp.originY);
-        for (int32_t X = fp.left; X < fp.right; ++X) {
-            Pixel64 &b = row[X - fp.originX];
-            uint16_t *channel[3] = {&b.r, &b.g, &b.b};
-            for (int i = 0; i < 3; ++i)
-                *channel[i] = b.a == 0 ? saturate65280(C[i] * 256)
-                                       : saturate65280(((((*channel[i] * (65536 - f)) >> 8) + C[i] * f) >> 8) + 1);
+    guarded(error_text::DoColorBlendBuffer, [&] {
+        (void)ignored;
+        if (toolState().blendStrength == 0) return;
+        uint16_t *pixels = selectedBlendPixels();
+        if (!pixels) return;
+        const int64_t f = clampTo(int64_t(strength) * 256, 0, 65535);
+        const int64_t C[3] = {red, green, blue};
+        const Footprint fp = footprintAt(x, y, canvas().width, canvas().height);
+        for (int32_t Y = fp.top; Y < fp.bottom; ++Y) {
+            Pixel64 *row = blendRow(pixels, Y - fp.originY);
+            for (int32_t X = fp.left; X < fp.right; ++X) {
+                Pixel64 &b = row[X - fp.originX];
+                uint16_t *channel[3] = {&b.r, &b.g, &b.b};
+                for (int i = 0; i < 3; ++i)
+                    *channel[i] = b.a == 0 ? saturate65280(C[i] * 256)
+                                           : saturate65280(((((*channel[i] * (65536 - f)) >> 8) + C[i] * f) >> 8) + 1);
+            }
         }
-    }
+    });
 }
 
 extern "C" PLX_API void PLX_ClearBlendBuffer(void) {
-    uint16_t *pixels = selectedBlendPixels();
-    const size_t side = size_t(std::max(0, canvas().maxBrushSize));
-    if (pixels) std::memset(pixels, 0, side * side * 8);
+    guarded(error_text::ClearBlendBuffer, [&] {
+        uint16_t *pixels = selectedBlendPixels();
+        const size_t side = size_t(std::max(0, canvas().maxBrushSize));
+        if (pixels) std::memset(pixels, 0, side * side * 8);
+    });
 }
 
 extern "C" PLX_API void PLX_FillBlendBuffer(int32_t ignored1, int32_t ignored2, int32_t high, int32_t low) {
-    (void)ignored1, (void)ignored2, (void)high;
-    uint16_t *pixels = selectedBlendPixels();
-    const size_t side = size_t(std::max(0, canvas().maxBrushSize));
-    if (pixels) std::memset(pixels, static_cast<uint8_t>(low), side * side * 8);
+    guarded(error_text::FillBlendBuffer, [&] {
+        (void)ignored1, (void)ignored2, (void)high;
+        uint16_t *pixels = selectedBlendPixels();
+        const size_t side = size_t(std::max(0, canvas().maxBrushSize));
+        if (pixels) std::memset(pixels, static_cast<uint8_t>(low), side * side * 8);
+    });
 }
 
 extern "C" PLX_API void PLX_FilterBlendBuffer(int32_t kind, int32_t level) {
-    uint16_t *pixels = selectedBlendPixels();
-    if (!pixels) return;
-    const int32_t t = checked::toInt32Saturating(level * 655.35);
-    const int32_t bs = usableBrushSize();
-    for (int32_t r = 0; r < bs; ++r) {
-        Pixel64 *row = blendRow(pixels, r);
-        for (int32_t c = 0; c < bs; ++c) {
-            Pixel64 &p = row[c];
-            const uint16_t g = static_cast<uint16_t>((uint32_t(p.r) + p.g + p.b) / 3);
-            uint16_t *channel[3] = {&p.r, &p.g, &p.b};
-            switch (BlendBufferFilter(kind)) {
-                // every channel becomes the grey (r + g + b) / 3
-                case BlendBufferFilter::Grey: p.r = p.g = p.b = g; break;
-                // 65535 - c
-                case BlendBufferFilter::Invert:
-                    for (uint16_t *v : channel) *v = static_cast<uint16_t>(65535 - *v);
-                    break;
-                // c below the level becomes 0
-                case BlendBufferFilter::LowCut:
-                    for (uint16_t *v : channel)
-                        if (*v < t) *v = 0;
-                    break;
-                // c above the level becomes 65280
-                case BlendBufferFilter::HighCut:
-                    for (uint16_t *v : channel)
-                        if (*v > t) *v = 65280;
-                    break;
-                // alpha becomes the grey
-                case BlendBufferFilter::AlphaFromGrey: p.a = g; break;
-                default: return;
+    guarded(error_text::FilterBlendBuffer, [&] {
+        uint16_t *pixels = selectedBlendPixels();
+        if (!pixels) return;
+        const int32_t t = checked::toInt32Saturating(level * 655.35);
+        const int32_t bs = usableBrushSize();
+        for (int32_t r = 0; r < bs; ++r) {
+            Pixel64 *row = blendRow(pixels, r);
+            for (int32_t c = 0; c < bs; ++c) {
+                Pixel64 &p = row[c];
+                const uint16_t g = static_cast<uint16_t>((uint32_t(p.r) + p.g + p.b) / 3);
+                uint16_t *channel[3] = {&p.r, &p.g, &p.b};
+                switch (BlendBufferFilter(kind)) {
+                    // every channel becomes the grey (r + g + b) / 3
+                    case BlendBufferFilter::Grey: p.r = p.g = p.b = g; break;
+                    // 65535 - c
+                    case BlendBufferFilter::Invert:
+                        for (uint16_t *v : channel) *v = static_cast<uint16_t>(65535 - *v);
+                        break;
+                    // c below the level becomes 0
+                    case BlendBufferFilter::LowCut:
+                        for (uint16_t *v : channel)
+                            if (*v < t) *v = 0;
+                        break;
+                    // c above the level becomes 65280
+                    case BlendBufferFilter::HighCut:
+                        for (uint16_t *v : channel)
+                            if (*v > t) *v = 65280;
+                        break;
+                    // alpha becomes the grey
+                    case BlendBufferFilter::AlphaFromGrey: p.a = g; break;
+                    default: return;
+                }
             }
         }
-    }
+    });
 }

@@ -9,6 +9,7 @@
 #include "brush/tool_state.h"
 #include "brush/brush_buffers.h"
 #include "core/canvas.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "platform/codecs/codec.h"
 #include "support/checked_numbers.h"
@@ -158,7 +159,7 @@ bool buildPictureTip(const char *path, int32_t angle, bool original) {
 }  // namespace
 
 void buildBrushShape(const char *tipFile, int32_t angle, bool original) {
-    guarded("SetBrushShape Excpt", [&] {
+    guarded(error_text::SetBrushShape, [&] {
         uint16_t *shape = brushBuffers().brushShapeBuffer.get();
         const int32_t mbs = canvas().maxBrushSize;
         if (!shape || mbs <= 0) return;
@@ -230,14 +231,20 @@ void valueBlurInPlace(uint8_t *source, uint8_t *rgba, int32_t width, int32_t hei
 
 // ---- Exports --------------------------------------------------------------------------------
 
-extern "C" PLX_API void PLX_SetBrushShape(const char *tipFile, int32_t angle) { buildBrushShape(tipFile, angle, false); }
+extern "C" PLX_API void PLX_SetBrushShape(const char *tipFile, int32_t angle) {
+    guarded(error_text::SetBrushShape, [&] {
+     buildBrushShape(tipFile, angle, false); 
+    });
+}
 
 extern "C" PLX_API void PLX_SetBrushShape_ORIGINAL(const char *tipFile, int32_t angle) {
-    buildBrushShape(tipFile, angle, true);
+    guarded(error_text::SetBrushShape_ORIGINAL, [&] {
+        buildBrushShape(tipFile, angle, true);
+    });
 }
 
 extern "C" PLX_API void PLX_UnloadBrushShape(void) {
-    guarded("PLX_UnloadBrushShape Excpt", [] {
+    guarded(error_text::PLX_UnloadBrushShape, [] {
         brushBuffers().brushShapeSource.reset();
         toolState().tipSourceWidth = 0;
         toolState().tipSourceHeight = 0;

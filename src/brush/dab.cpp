@@ -17,6 +17,8 @@
 #include "core/random.h"
 #include "history/undo_store.h"
 #include "support/parallel_rows.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 #include "pollux.h"
 
 bool prepareTip(DabContext &dab) {
@@ -175,12 +177,18 @@ void drawColourDab(int32_t x, int32_t y) {
 void setSpecialisedDabRows(bool on) { specialisedRows = on; }
 
 extern "C" PLX_API void PLX_DrawDabGrit(int32_t x, int32_t y, int32_t red, int32_t green, int32_t blue) {
-    currentColour() = {uint16_t(red & 0xFF00), uint16_t(green & 0xFF00), uint16_t(blue & 0xFF00), 65535};
-    if (maskPlane().making) {
-        drawMaskDab(x, y);
-        return;
-    }
-    drawColourDab(x, y);
+    guarded(error_text::DrawDabGrit, [&] {
+        currentColour() = {uint16_t(red & 0xFF00), uint16_t(green & 0xFF00), uint16_t(blue & 0xFF00), 65535};
+        if (maskPlane().making) {
+            drawMaskDab(x, y);
+            return;
+        }
+        drawColourDab(x, y);
+    });
 }
 
-extern "C" PLX_API void PLX_DrawDabGritMask(int32_t x, int32_t y) { drawMaskDab(x, y); }
+extern "C" PLX_API void PLX_DrawDabGritMask(int32_t x, int32_t y) {
+    guarded(error_text::DrawDabGritMask, [&] {
+     drawMaskDab(x, y); 
+    });
+}

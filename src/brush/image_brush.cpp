@@ -18,6 +18,7 @@
 #include "platform/resample.h"
 #include "platform/script_effects.h"
 #include "support/heap.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "pollux.h"
 
@@ -175,7 +176,7 @@ int32_t blendStrength(int32_t percent) {
 }  // namespace
 
 extern "C" PLX_API void PLX_LoadImageBrush(const char *path) {
-    guarded("LoadImageBrush Excpt", [&] {
+    guarded(error_text::LoadImageBrush, [&] {
         codec::Picture picture;
         if (!readPicture(path, picture) || !fitsBrush(picture.width, picture.height)) return;
         setBrushImage(picture.pixels.get(), picture.width, picture.height, picture.rowBytes());
@@ -189,11 +190,11 @@ bool loadImageBrushRGBA32(const uint8_t *buffer, int32_t width, int32_t height) 
 }
 
 extern "C" PLX_API void PLX_LoadImageBrushFromRGBA32(const uint8_t *buffer, int32_t width, int32_t height) {
-    guarded("LoadImageBrushFromRGBA32 Excpt", [&] { loadImageBrushRGBA32(buffer, width, height); });
+    guarded(error_text::LoadImageBrushFromRGBA32, [&] { loadImageBrushRGBA32(buffer, width, height); });
 }
 
 extern "C" PLX_API void PLX_LoadImageBrushArray(const char *path) {
-    guarded("LoadImageBrushArray Excpt", [&] {
+    guarded(error_text::LoadImageBrushArray, [&] {
         codec::Picture picture;
         if (!readPicture(path, picture) || !fitsBrush(picture.height, picture.height)) return;
         ImageBrushState &s = brush();
@@ -211,7 +212,7 @@ extern "C" PLX_API void PLX_LoadImageBrushArray(const char *path) {
 }
 
 extern "C" PLX_API void PLX_CopyFromImageBrushArray(float position) {
-    guarded("CopyFromImageBrushArray Excpt", [&] {
+    guarded(error_text::CopyFromImageBrushArray, [&] {
         ImageBrushState &s = brush();
         if (!s.brushStrip || !s.brushImage || s.stripFrames <= 0 || !(position >= 0.0f)) return;
         // Positions from 1 on would name a frame past the strip: the last frame is taken.
@@ -226,15 +227,15 @@ extern "C" PLX_API void PLX_CopyFromImageBrushArray(float position) {
     });
 }
 
-extern "C" PLX_API void PLX_SizeImageBrush(void) { guarded("SizeImageBrush Excpt", [] { sizeImageBrush(); }); }
+extern "C" PLX_API void PLX_SizeImageBrush(void) { guarded(error_text::SizeImageBrush, [] { sizeImageBrush(); }); }
 
 extern "C" PLX_API void PLX_RotateImageBrush(int32_t angle) {
-    guarded("RotateImageBrush Excpt", [&] { rotateImageBrush(angle); });
+    guarded(error_text::RotateImageBrush, [&] { rotateImageBrush(angle); });
 }
 
 extern "C" PLX_API void PLX_CopyFromImageBrush(int32_t strength) {
-    guarded("SizeImageBrush Excpt", [] { sizeImageBrush(); });
-    guarded("CopyFromImageBrush Excpt", [&] {
+    guarded(error_text::SizeImageBrush, [] { sizeImageBrush(); });
+    guarded(error_text::CopyFromImageBrush, [&] {
         const ImageBrushState &s = brush();
         const int32_t size = s.sizedSize;
         uint16_t *square = s.sizedImage ? blendSquare(size) : nullptr;
@@ -254,7 +255,7 @@ extern "C" PLX_API void PLX_CopyFromImageBrush(int32_t strength) {
 }
 
 extern "C" PLX_API void PLX_CopyFromImageBrushRotate(int32_t strength) {
-    guarded("CopyFromImageBrushRotate Excpt", [&] {
+    guarded(error_text::CopyFromImageBrushRotate, [&] {
         const ImageBrushState &s = brush();
         if (!s.rotatedImage || !s.rotatePrepared || s.rotateWidth != s.rotateHeight) return;
         const int32_t size = s.rotateWidth;
@@ -272,7 +273,7 @@ extern "C" PLX_API void PLX_CopyFromImageBrushRotate(int32_t strength) {
 }
 
 extern "C" PLX_API void PLX_CopyToImageBrush(void) {
-    guarded("CopyToImageBrush Excpt", [] {
+    guarded(error_text::CopyToImageBrush, [] {
         const int32_t size = usableBrushSize();
         const uint16_t *square = blendSquare(size);
         if (!square) return;
@@ -288,7 +289,7 @@ extern "C" PLX_API void PLX_CopyToImageBrush(void) {
 }
 
 extern "C" PLX_API void PLX_FillImageBrush(int32_t red, int32_t green, int32_t blue) {
-    guarded("FillImageBrush Excpt", [&] {
+    guarded(error_text::FillImageBrush, [&] {
         const int32_t size = usableBrushSize();
         if (size <= 0) return;
         setBrushImageColour(size, Pixel64{uint16_t(uint8_t(red) * 257), uint16_t(uint8_t(green) * 257),
@@ -297,7 +298,7 @@ extern "C" PLX_API void PLX_FillImageBrush(int32_t red, int32_t green, int32_t b
 }
 
 extern "C" PLX_API void PLX_ColorImageBrush(int32_t red, int32_t green, int32_t blue) {
-    guarded("ColorImageBrush Excpt", [&] {
+    guarded(error_text::ColorImageBrush, [&] {
         ImageBrushState &s = brush();
         if (!s.brushImage) {
             const int32_t size = usableBrushSize();
@@ -313,19 +314,19 @@ extern "C" PLX_API void PLX_ColorImageBrush(int32_t red, int32_t green, int32_t 
 }
 
 extern "C" PLX_API void PLX_SaveImageBrush(const char *path) {
-    guarded("SaveImageBrush Excpt", [&] {
+    guarded(error_text::SaveImageBrush, [&] {
         const ImageBrushState &s = brush();
         if (!s.brushImage || !path) return;
         std::vector<uint8_t> rgba(pixelCount(s.brushImageWidth, s.brushImageHeight) * 4);
         reducePixel64To32(s.brushImage.get(), rgba.data(), s.brushImageWidth, s.brushImageHeight);
         FILE *file = std::fopen(path, "wb");
-        if (!file) throw std::runtime_error("cannot open");
+        if (!file) return setLastError(error_text::SaveImageBrush);
         const codec::Resolution resolution{2834, 2834, 1};
         codec::PngOptions options;
         options.channels = 4;
         options.resolution = &resolution;
         const bool written = codec::writePNG(file, rgba.data(), s.brushImageWidth, s.brushImageHeight, options);
         const bool closed = std::fclose(file) == 0;
-        if (!written || !closed) throw std::runtime_error("not written");
+        if (!written || !closed) setLastError(error_text::SaveImageBrush);
     });
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "support/heap.h"
+#include "support/error_texts.h"
 
 struct RgbaPicture {
     HeapArray<uint8_t> pixels;  // width x height x 4 bytes, R G B A
@@ -31,5 +32,5 @@ void greyFromRgba(const uint8_t *rgba, int32_t width, int32_t height, uint8_t *g
 void valueBlurInPlace(uint8_t *source, uint8_t *rgba, int32_t width, int32_t height, int32_t secondPerMille);
 
 // Builds the brush tip: the picture tip from tipFile turned by angle (the _ORIGINAL route when
-// original is set), or the round tip when there is no picture; failures leave "SetBrushShape Excpt".
+// original is set), or the round tip when there is no picture; failures leave error_text::SetBrushShape.
 void buildBrushShape(const char *tipFile, int32_t angle, bool original);

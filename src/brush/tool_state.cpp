@@ -9,6 +9,7 @@
 #include "brush/brush_buffers.h"
 #include "core/canvas.h"
 #include "core/mask_plane.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "support/checked_numbers.h"
 #include "core/random.h"
@@ -135,6 +136,9 @@ void buildGritFromPicture(const char *path) {
         }
         t.drawingLengthLeft = t.drawingLength;
     } catch (...) {
+        // A grit picture that fails (memory, a broken file) leaves the procedural tiles as they
+        // are; the set-up goes on with the tip.
+        return;
     }
 }
 
@@ -166,7 +170,7 @@ extern "C" PLX_API void PLX_SetTool(float tipStrength, int32_t gritCellSize, int
                                     const char *gritFile, const char *tipFile, int32_t tipAngle) {
     (void)ignored1;
     (void)ignored2;
-    guarded("SetTool Excpt", [&] {
+    guarded(error_text::SetTool, [&] {
         ToolState &t = toolState();
         seedRandom(static_cast<uint32_t>(randomState().randomSeed));
         t.tipStrength = tipStrength;
@@ -195,109 +199,183 @@ extern "C" PLX_API void PLX_SetTool(float tipStrength, int32_t gritCellSize, int
 }
 
 extern "C" PLX_API void PLX_SetRandomSeed(int32_t seed) {
-    randomState().randomSeed = seed;
-    seedRandom(static_cast<uint32_t>(seed));
+    guarded(error_text::SetRandomSeed, [&] {
+        randomState().randomSeed = seed;
+        seedRandom(static_cast<uint32_t>(seed));
+    });
 }
 
 extern "C" PLX_API void PLX_SetColor(int32_t red, int32_t green, int32_t blue) {
-    currentColour() = {channelTimes256(red), channelTimes256(green), channelTimes256(blue), 65535};
+    guarded(error_text::SetColor, [&] {
+        currentColour() = {channelTimes256(red), channelTimes256(green), channelTimes256(blue), 65535};
+    });
 }
 
 extern "C" PLX_API void PLX_SetColor16(int32_t red, int32_t green, int32_t blue) {
-    currentColour() = {keep16(red), keep16(green), keep16(blue), 65535};
+    guarded(error_text::SetColor16, [&] {
+        currentColour() = {keep16(red), keep16(green), keep16(blue), 65535};
+    });
 }
 
 extern "C" PLX_API void PLX_SetColorBanks(int32_t red0, int32_t green0, int32_t blue0, int32_t red1, int32_t green1,
                                           int32_t blue1, int32_t red2, int32_t green2, int32_t blue2, int32_t red3,
                                           int32_t green3, int32_t blue3) {
-    const int32_t values[4][3] = {{red0, green0, blue0}, {red1, green1, blue1}, {red2, green2, blue2}, {red3, green3, blue3}};
-    for (int32_t k = 0; k < 4; ++k)
-        tool().colorBanks[k] = {channelTimes256(values[k][0]), channelTimes256(values[k][1]),
-                                channelTimes256(values[k][2]), 65535};
+    guarded(error_text::SetColorBanks, [&] {
+        const int32_t values[4][3] = {{red0, green0, blue0}, {red1, green1, blue1}, {red2, green2, blue2}, {red3, green3, blue3}};
+        for (int32_t k = 0; k < 4; ++k)
+            tool().colorBanks[k] = {channelTimes256(values[k][0]), channelTimes256(values[k][1]),
+                                    channelTimes256(values[k][2]), 65535};
+    });
 }
 
 extern "C" PLX_API void PLX_SetBlendStrength(int32_t s) {
-    tool().blendStrength = s;
-    if (s > 0) tool().blendKeep = 256 - s;
+    guarded(error_text::SetBlendStrength, [&] {
+        tool().blendStrength = s;
+        if (s > 0) tool().blendKeep = 256 - s;
+    });
 }
 
 extern "C" PLX_API void PLX_SetBlendPrimaryColorStrength(int32_t s) {
-    tool().primaryColorStrength = s;
-    if (s > 0) tool().primaryKeep = 256 - s;
+    guarded(error_text::SetBlendPrimaryColorStrength, [&] {
+        tool().primaryColorStrength = s;
+        if (s > 0) tool().primaryKeep = 256 - s;
+    });
 }
 
-extern "C" PLX_API void PLX_SetBlendRemix(int32_t flag) { tool().blendRemix = static_cast<uint8_t>(flag); }
+extern "C" PLX_API void PLX_SetBlendRemix(int32_t flag) {
+    guarded(error_text::SetBlendRemix, [&] {
+     tool().blendRemix = static_cast<uint8_t>(flag); 
+    });
+}
 
 extern "C" PLX_API void PLX_SetSize(int32_t n) {
-    ToolState &t = tool();
-    t.brushSize = n;
-    t.scaledSize = n;
-    for (int32_t i = 0; i < std::min(n, kScaleTableSize); ++i) t.scaleTable[i] = i;
+    guarded(error_text::SetSize, [&] {
+        ToolState &t = tool();
+        t.brushSize = n;
+        t.scaledSize = n;
+        for (int32_t i = 0; i < std::min(n, kScaleTableSize); ++i) t.scaleTable[i] = i;
+    });
 }
 
 extern "C" PLX_API void PLX_SetScaleSize(int32_t n) {
-    ToolState &t = tool();
-    if (n < 1) n = 1;
-    if (n > t.brushSize) n = t.brushSize;
-    if (n > 999) n = 999;
-    t.scaledSize = n;
-    if (n < 1) return;
-    const double step = double(t.brushSize) / double(n);
-    double sum = step / 2;
-    for (int32_t i = 0; i < n; ++i, sum += step) t.scaleTable[i] = static_cast<int32_t>(sum);
+    guarded(error_text::SetScaleSize, [&] {
+        ToolState &t = tool();
+        if (n < 1) n = 1;
+        if (n > t.brushSize) n = t.brushSize;
+        if (n > 999) n = 999;
+        t.scaledSize = n;
+        if (n < 1) return;
+        const double step = double(t.brushSize) / double(n);
+        double sum = step / 2;
+        for (int32_t i = 0; i < n; ++i, sum += step) t.scaleTable[i] = static_cast<int32_t>(sum);
+    });
 }
 
-extern "C" PLX_API void PLX_SetDensity(int32_t d) { tool().density = checked::saturatingSub(d, 1); }
+extern "C" PLX_API void PLX_SetDensity(int32_t d) {
+    guarded(error_text::SetDensity, [&] {
+     tool().density = checked::saturatingSub(d, 1); 
+    });
+}
 
 extern "C" PLX_API void PLX_SetAlpha(int32_t percent) {
-    tool().alphaPercent = percent;
-    tool().alpha128 = checked::toInt32Saturating(percent * 1.28);
+    guarded(error_text::SetAlpha, [&] {
+        tool().alphaPercent = percent;
+        tool().alpha128 = checked::toInt32Saturating(percent * 1.28);
+    });
 }
 
-extern "C" PLX_API void PLX_SetColorVary(int32_t v) { tool().colorVary = v; }
-extern "C" PLX_API void PLX_SetColorLocked(int32_t value) { tool().colorLocked = value; }
-extern "C" PLX_API void PLX_SetBlobLocked(int32_t value) { tool().blobLocked = value; }
-extern "C" PLX_API void PLX_SetAlphaLevel(int32_t value) { tool().alphaLevel = value; }
-extern "C" PLX_API void PLX_SetImageBrushMode(int32_t value) { tool().imageBrushMode = value; }
-extern "C" PLX_API void PLX_SetSolidBrushMode(int32_t value) { tool().solidBrush = value; }
+extern "C" PLX_API void PLX_SetColorVary(int32_t v) {
+    guarded(error_text::SetColorVary, [&] {
+     tool().colorVary = v; 
+    });
+}
+extern "C" PLX_API void PLX_SetColorLocked(int32_t value) {
+    guarded(error_text::SetColorLocked, [&] {
+     tool().colorLocked = value; 
+    });
+}
+extern "C" PLX_API void PLX_SetBlobLocked(int32_t value) {
+    guarded(error_text::SetBlobLocked, [&] {
+     tool().blobLocked = value; 
+    });
+}
+extern "C" PLX_API void PLX_SetAlphaLevel(int32_t value) {
+    guarded(error_text::SetAlphaLevel, [&] {
+     tool().alphaLevel = value; 
+    });
+}
+extern "C" PLX_API void PLX_SetImageBrushMode(int32_t value) {
+    guarded(error_text::SetImageBrushMode, [&] {
+     tool().imageBrushMode = value; 
+    });
+}
+extern "C" PLX_API void PLX_SetSolidBrushMode(int32_t value) {
+    guarded(error_text::SetSolidBrushMode, [&] {
+     tool().solidBrush = value; 
+    });
+}
 
 extern "C" PLX_API void PLX_SetRotateBrushMode(int32_t mode, int32_t degrees) {
-    ToolState &t = tool();
-    t.rotateMode = mode;
-    t.rotateDegrees = degrees;
-    t.rotateAngle = static_cast<float>(degrees * (1.0 / 180.0) * 3.14159);
-    t.rotateSin = static_cast<float>(std::sin(double(t.rotateAngle)));
-    t.rotateCos = static_cast<float>(std::cos(double(t.rotateAngle)));
+    guarded(error_text::SetRotateBrushMode, [&] {
+        ToolState &t = tool();
+        t.rotateMode = mode;
+        t.rotateDegrees = degrees;
+        t.rotateAngle = static_cast<float>(degrees * (1.0 / 180.0) * 3.14159);
+        t.rotateSin = static_cast<float>(std::sin(double(t.rotateAngle)));
+        t.rotateCos = static_cast<float>(std::cos(double(t.rotateAngle)));
+    });
 }
 
 extern "C" PLX_API void PLX_SetMixMode(int32_t mode, int32_t amount) {
-    ToolState &t = tool();
-    t.mixMode = mode;
-    t.mixAmount = amount;
-    t.mixKeep = checked::saturatingSub(256, amount);
-    const double x = (double(amount) - 127) * (1.0 / 127.0);
-    t.mixShift = checked::toInt32Saturating(x * 16);
+    guarded(error_text::SetMixMode, [&] {
+        ToolState &t = tool();
+        t.mixMode = mode;
+        t.mixAmount = amount;
+        t.mixKeep = checked::saturatingSub(256, amount);
+        const double x = (double(amount) - 127) * (1.0 / 127.0);
+        t.mixShift = checked::toInt32Saturating(x * 16);
+    });
 }
 
 extern "C" PLX_API void PLX_DecDrawingLength(void) {
-    tool().drawingLengthLeft = checked::saturatingSub(tool().drawingLengthLeft, 1);
+    guarded(error_text::DecDrawingLength, [&] {
+        tool().drawingLengthLeft = checked::saturatingSub(tool().drawingLengthLeft, 1);
+    });
 }
-extern "C" PLX_API void PLX_TempDisableBlend(void) { tool().tempBlendOff = 1; }
-extern "C" PLX_API void PLX_SetEraseModeOn(void) { tool().eraseOn = 1; }
-extern "C" PLX_API void PLX_SetShapeBlur(int32_t blur) { tool().shapeBlur = blur; }
+extern "C" PLX_API void PLX_TempDisableBlend(void) {
+    guarded(error_text::TempDisableBlend, [&] {
+     tool().tempBlendOff = 1; 
+    });
+}
+extern "C" PLX_API void PLX_SetEraseModeOn(void) {
+    guarded(error_text::SetEraseModeOn, [&] {
+     tool().eraseOn = 1; 
+    });
+}
+extern "C" PLX_API void PLX_SetShapeBlur(int32_t blur) {
+    guarded(error_text::SetShapeBlur, [&] {
+     tool().shapeBlur = blur; 
+    });
+}
 
 extern "C" PLX_API void PLX_SetPixColorVary(int32_t v) {
-    tool().pixColorVary = v;
-    if (v > 0) MakeRandArrayByte(randomState().colorVaryBytes, 1000, 3 * canvas().maxBrushSize);
+    guarded(error_text::SetPixColorVary, [&] {
+        tool().pixColorVary = v;
+        if (v > 0) MakeRandArrayByte(randomState().colorVaryBytes, 1000, 3 * canvas().maxBrushSize);
+    });
 }
 
 extern "C" PLX_API void PLX_SetPixLumVary(int32_t v) {
-    tool().pixLumVary = v;
-    if (v > 0) MakeRandArrayByte(randomState().lumVaryBytes, 256, 3 * canvas().maxBrushSize);
+    guarded(error_text::SetPixLumVary, [&] {
+        tool().pixLumVary = v;
+        if (v > 0) MakeRandArrayByte(randomState().lumVaryBytes, 256, 3 * canvas().maxBrushSize);
+    });
 }
 
 extern "C" PLX_API void PLX_SetStartDir(const char *path) {
-    if (!path) return;
-    const size_t length = std::strlen(path);
-    if (length < size_t(kToolPathCapacity)) std::memcpy(tool().startDirectory, path, length + 1);
+    guarded(error_text::SetStartDir, [&] {
+        if (!path) return;
+        const size_t length = std::strlen(path);
+        if (length < size_t(kToolPathCapacity)) std::memcpy(tool().startDirectory, path, length + 1);
+    });
 }

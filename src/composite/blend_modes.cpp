@@ -8,6 +8,7 @@
 #include "composite/blend_pixel.h"
 #include "composite/blend_settings.h"
 #include "core/layer_slot.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "pollux.h"
 #include "support/fixed_point.h"
@@ -102,7 +103,7 @@ extern "C" PLX_API void PLX_MergePixel(int32_t *destinationRed, int32_t *destina
                                        int32_t sourceBlue, int32_t sourceAlpha, int32_t mode, int32_t opacity,
                                        int32_t lock) {
     if (!destinationRed || !destinationGreen || !destinationBlue || !destinationAlpha) return;
-    guarded("PLX_MergePixel Excpt", [&] {
+    guarded(error_text::PLX_MergePixel, [&] {
         int32_t red = *destinationRed, green = *destinationGreen, blue = *destinationBlue,
                 alpha = *destinationAlpha;
         mergePixel(red, green, blue, alpha, sourceRed, sourceGreen, sourceBlue, sourceAlpha, blendModeFromNumber(mode), opacity,

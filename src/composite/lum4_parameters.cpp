@@ -1,6 +1,8 @@
 // The tone curves of the "Alpha Smooth Lum4" modes and the "Alpha Lum Highlight" settings.
 #include "composite/blend_modes.h"
 #include "composite/blend_settings.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 #include "pollux.h"
 
 namespace {
@@ -52,14 +54,22 @@ void calculateLum4Parameters(BlendSettings &settings) {
     }
 }
 
-extern "C" PLX_API void PLX_CalculateAlphaSmoothLum4Values(void) { calculateLum4Parameters(blendSettings()); }
+extern "C" PLX_API void PLX_CalculateAlphaSmoothLum4Values(void) {
+    guarded(error_text::CalculateAlphaSmoothLum4Values, [&] {
+     calculateLum4Parameters(blendSettings()); 
+    });
+}
 
 extern "C" PLX_API void PLX_SetAlphaSmoothLum4Values(int32_t, int32_t, int32_t, int32_t) {}
 
 extern "C" PLX_API void PLX_SetAlphaLumHighlightStrength(float strength) {
-    blendSettings().lumHighlightStrength = strength;
+    guarded(error_text::SetAlphaLumHighlightStrength, [&] {
+        blendSettings().lumHighlightStrength = strength;
+    });
 }
 
 extern "C" PLX_API void PLX_SetAlphaLumHighlightTransparent(float transparency) {
-    blendSettings().lumHighlightTransparency = transparency;
+    guarded(error_text::SetAlphaLumHighlightTransparent, [&] {
+        blendSettings().lumHighlightTransparency = transparency;
+    });
 }

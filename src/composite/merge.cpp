@@ -9,6 +9,7 @@
 #include "composite/blend_modes.h"
 #include "core/canvas.h"
 #include "core/layer_slot.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "support/heap.h"
 #include "support/parallel_rows.h"
@@ -88,7 +89,7 @@ void mergeSlotIntoPacked(int32_t slotNumber, uint16_t *destination, int32_t x, i
 void mergeCore(const ConstPixelPlane &source, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
                const ConstPixelPlane *mask, const PixelPlane &destination, int32_t destinationX,
                int32_t destinationY, const MergeOptions &options) {
-    guarded("MergeRGBA64 Excpt", [&] {
+    guarded(error_text::MergeRGBA64, [&] {
         if (!validPlane(source) || !validPlane(destination) || width <= 0 || height <= 0) return;
         // Clip the rectangle to both buffers: columns c0..c1 - 1 and rows r0..r1 - 1 of it.
         const int64_t c0 = std::max<int64_t>({0, -int64_t(sourceX), -int64_t(destinationX)});
@@ -163,7 +164,7 @@ void mergeVisibleLayersInto(uint16_t *destination, int32_t x, int32_t y, int32_t
 }
 
 extern "C" PLX_API void PLX_MergeLayer(int32_t sourceSlot, int32_t destinationSlot) {
-    guarded("PLX_MergeLayer Excpt", [&] {
+    guarded(error_text::PLX_MergeLayer, [&] {
         LayerSlot *source = slotWithPixels(sourceSlot);
         LayerSlot *destination = slotWithPixels(destinationSlot);
         if (!source || !destination) return;
@@ -181,41 +182,47 @@ extern "C" PLX_API void PLX_MergeLayer(int32_t sourceSlot, int32_t destinationSl
 
 extern "C" PLX_API void PLX_MergeLayerIntoRect(int32_t slot, uint16_t *destination, int32_t x, int32_t y,
                                                int32_t width, int32_t height) {
-    guarded("PLX_MergeRGBA64 Excpt", [&] { mergeSlotIntoPacked(slot, destination, x, y, width, height); });
+    guarded(error_text::PLX_MergeRGBA64, [&] { mergeSlotIntoPacked(slot, destination, x, y, width, height); });
 }
 
 extern "C" PLX_API void PLX_MergeLayerInto(int32_t slot, uint16_t *destination) {
-    guarded("PLX_MergeRGBA64 Excpt", [&] { mergeSlotIntoPacked(slot, destination, 0, 0, canvas().width, canvas().height); });
+    guarded(error_text::PLX_MergeRGBA64, [&] { mergeSlotIntoPacked(slot, destination, 0, 0, canvas().width, canvas().height); });
 }
 
 extern "C" PLX_API void PLX_MergeRect(uint16_t *destination, int32_t x, int32_t y, int32_t width, int32_t height) {
-    mergeVisibleLayersInto(destination, x, y, width, height);
+    guarded(error_text::MergeRect, [&] {
+        mergeVisibleLayersInto(destination, x, y, width, height);
+    });
 }
 
 extern "C" PLX_API void PLX_Merge(uint16_t *destination) {
-    mergeVisibleLayersInto(destination, 0, 0, canvas().width, canvas().height);
+    guarded(error_text::Merge, [&] {
+        mergeVisibleLayersInto(destination, 0, 0, canvas().width, canvas().height);
+    });
 }
 
 extern "C" PLX_API void PLX_MergePaintLayer(int32_t destinationSlot) {
-    LayerSlot &paint = layerTable().paintLayer;
-    LayerSlot *destination = slotWithPixels(destinationSlot);
-    if (!paint.pixels || !destination) return;
-    MergeOptions options;
-    options.mode = paint.blendMode;
-    options.opacity = paint.opacity;
-    options.alphaScale = paint.alphaScale;
-    const LayerSlot *current = layerTable().currentSlot;
-    options.lock = (current && current->transparencyLocked) || canvas().alphaLocked != 0;
-    const int32_t left = paint.extentLeft, top = paint.extentTop;
-    const int64_t width = int64_t(paint.extentRight) - left, height = int64_t(paint.extentBottom) - top;
-    if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX)
-        mergeCore(constPlaneOf(paint), left, top, int32_t(width), int32_t(height), nullptr, planeOf(*destination),
-                  left, top, options);
-    clearPaintLayer();
+    guarded(error_text::MergePaintLayer, [&] {
+        LayerSlot &paint = layerTable().paintLayer;
+        LayerSlot *destination = slotWithPixels(destinationSlot);
+        if (!paint.pixels || !destination) return;
+        MergeOptions options;
+        options.mode = paint.blendMode;
+        options.opacity = paint.opacity;
+        options.alphaScale = paint.alphaScale;
+        const LayerSlot *current = layerTable().currentSlot;
+        options.lock = (current && current->transparencyLocked) || canvas().alphaLocked != 0;
+        const int32_t left = paint.extentLeft, top = paint.extentTop;
+        const int64_t width = int64_t(paint.extentRight) - left, height = int64_t(paint.extentBottom) - top;
+        if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX)
+            mergeCore(constPlaneOf(paint), left, top, int32_t(width), int32_t(height), nullptr, planeOf(*destination),
+                      left, top, options);
+        clearPaintLayer();
+    });
 }
 
 extern "C" PLX_API void PLX_MergeRGBA32Layer(const uint8_t *image, int32_t slot, int32_t mode, int32_t opacity) {
-    guarded("PLX_MergeRGBA32Layer Excpt", [&] {
+    guarded(error_text::PLX_MergeRGBA32Layer, [&] {
         LayerSlot *layer = slotWithPixels(slot);
         if (!image || !layer) return;
         MergeOptions options;

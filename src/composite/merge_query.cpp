@@ -3,6 +3,7 @@
 #include "composite/merge.h"
 #include "core/pixel_transfer.h"
 #include "support/heap.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "pollux.h"
 
@@ -13,7 +14,7 @@ bool colorAtMerged(int32_t x, int32_t y, Pixel64 *destination) {
 }
 
 extern "C" PLX_API int32_t PLX_GetColorAtMerged(int32_t x, int32_t y) {
-    return guarded("PLX_GetColorAtMerged Excpt", int32_t(0), [&]() -> int32_t {
+    return guarded(error_text::PLX_GetColorAtMerged, int32_t(0), [&]() -> int32_t {
         if (!insideCanvas(x, y)) return kOutsideCanvas;
         HeapArray<uint16_t> pixel = x_NewShortUndoReduce(4);
         if (!pixel) return 0;

@@ -13,6 +13,7 @@
 #include "core/mask_plane.h"
 #include "support/checked_numbers.h"
 #include "support/row_step.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "support/parallel_rows.h"
 #include "mask/mask_overlay.h"
@@ -240,7 +241,7 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
         s.bytes.resize(size_t(distinctColumns) * 3);
     }
     const int32_t outputColumns = plan.columns.outputCount;
-    if (!rowStepAccepted(outputRowBytes, int64_t(outputColumns) * 3, "Render Excpt")) return;
+    if (!rowStepAccepted(outputRowBytes, int64_t(outputColumns) * 3, error_text::Render)) return;
     const bool inParallel = aboveParallelPixelThreshold(outputColumns, plan.rows.outputCount);
     forEachRow(distinctRows, inParallel, [&](int32_t r) noexcept {
         RowScratch &s = scratch[size_t(rowWorkerIndex())];
@@ -269,30 +270,40 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
 
 extern "C" PLX_API void PLX_Render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32_t width,
                                    int32_t height) {
-    guarded("Render Excpt", [&] { render(output, outputRowBytes, x, y, width, height); });
+    guarded(error_text::Render, [&] { render(output, outputRowBytes, x, y, width, height); });
 }
 
 extern "C" PLX_API void PLX_SetScale(int32_t zoom, float scale) {
-    viewState().viewZoom = zoom;
-    viewState().viewScale = scale;
+    guarded(error_text::SetScale, [&] {
+        viewState().viewZoom = zoom;
+        viewState().viewScale = scale;
+    });
 }
 
 extern "C" PLX_API void PLX_SetOffset(int32_t x, int32_t y) {
-    viewState().viewOffsetX = x;
-    viewState().viewOffsetY = y;
+    guarded(error_text::SetOffset, [&] {
+        viewState().viewOffsetX = x;
+        viewState().viewOffsetY = y;
+    });
 }
 
 extern "C" PLX_API void PLX_SetViewSize(int32_t width, int32_t height) {
-    viewState().viewWidth = width;
-    viewState().viewHeight = height;
+    guarded(error_text::SetViewSize, [&] {
+        viewState().viewWidth = width;
+        viewState().viewHeight = height;
+    });
 }
 
 extern "C" PLX_API void PLX_SetAOI(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    int32_t *area = viewState().areaOfInterest;
-    area[0] = left, area[1] = top, area[2] = right, area[3] = bottom;
+    guarded(error_text::SetAOI, [&] {
+        int32_t *area = viewState().areaOfInterest;
+        area[0] = left, area[1] = top, area[2] = right, area[3] = bottom;
+    });
 }
 
 extern "C" PLX_API void PLX_SetTransCheckerColor(int32_t dark, int32_t light) {
-    viewState().checkerDark = uint16_t(dark);
-    viewState().checkerLight = uint16_t(light);
+    guarded(error_text::SetTransCheckerColor, [&] {
+        viewState().checkerDark = uint16_t(dark);
+        viewState().checkerLight = uint16_t(light);
+    });
 }

@@ -4,6 +4,8 @@
 
 #include "core/canvas.h"
 #include "core/pixel_transfer.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 #include "pollux.h"
 
 namespace {
@@ -56,36 +58,44 @@ void findDifferenceExtents(int32_t slot, int32_t *left, int32_t *top, int32_t *r
 
 extern "C" PLX_API void PLX_FindDataExtentsLayer(int32_t slot, int32_t *left, int32_t *top, int32_t *right,
                                                  int32_t *bottom) {
-    findDataExtents(slot, left, top, right, bottom);
+    guarded(error_text::FindDataExtentsLayer, [&] {
+        findDataExtents(slot, left, top, right, bottom);
+    });
 }
 
 extern "C" PLX_API void PLX_FindDataExtentsLayerEX(int32_t slot, int32_t *left, int32_t *top, int32_t *right,
                                                    int32_t *bottom) {
-    findDifferenceExtents(slot, left, top, right, bottom);
+    guarded(error_text::FindDataExtentsLayerEX, [&] {
+        findDifferenceExtents(slot, left, top, right, bottom);
+    });
 }
 
 extern "C" PLX_API int32_t PLX_IsLayerTransparent(int32_t slot) {
-    const LayerSlot *layer = slotWithPixels(slot);
-    if (!layer) return 1;
-    const CanvasWalk walk = canvasWalk(*layer);
-    for (int32_t y = 0; y < walk.rows; ++y) {
-        const Pixel64 *pixel = layer->row(y);
-        for (int32_t x = 0; x < walk.columns; ++x)
-            if (pixel[x].a < 0xFF00) return 1;
-    }
-    return 0;
+    return guarded(error_text::IsLayerTransparent, int32_t(0), [&]() -> int32_t {
+        const LayerSlot *layer = slotWithPixels(slot);
+        if (!layer) return 1;
+        const CanvasWalk walk = canvasWalk(*layer);
+        for (int32_t y = 0; y < walk.rows; ++y) {
+            const Pixel64 *pixel = layer->row(y);
+            for (int32_t x = 0; x < walk.columns; ++x)
+                if (pixel[x].a < 0xFF00) return 1;
+        }
+        return 0;
+    });
 }
 
 extern "C" PLX_API int32_t PLX_IsSingleColor(int32_t slot) {
-    const LayerSlot *layer = slotWithPixels(slot);
-    if (!layer) return 0;
-    const CanvasWalk walk = canvasWalk(*layer);
-    if (walk.columns <= 0 || walk.rows <= 0) return 1;  // no pixel differs from another
-    const Pixel64 corner = layer->row(0)[0];
-    for (int32_t y = 0; y < walk.rows; ++y) {
-        const Pixel64 *pixel = layer->row(y);
-        for (int32_t x = 0; x < walk.columns; ++x)
-            if (!samePixel(pixel[x], corner)) return 0;
-    }
-    return 1;
+    return guarded(error_text::IsSingleColor, int32_t(0), [&]() -> int32_t {
+        const LayerSlot *layer = slotWithPixels(slot);
+        if (!layer) return 0;
+        const CanvasWalk walk = canvasWalk(*layer);
+        if (walk.columns <= 0 || walk.rows <= 0) return 1;  // no pixel differs from another
+        const Pixel64 corner = layer->row(0)[0];
+        for (int32_t y = 0; y < walk.rows; ++y) {
+            const Pixel64 *pixel = layer->row(y);
+            for (int32_t x = 0; x < walk.columns; ++x)
+                if (!samePixel(pixel[x], corner)) return 0;
+        }
+        return 1;
+    });
 }

@@ -7,6 +7,7 @@
 
 #include "core/canvas.h"
 #include "core/layer_slot.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
@@ -42,12 +43,14 @@ bool copyModeName(char (&field)[kModeNameCapacity], const char *name) {
 }
 
 extern "C" PLX_API int32_t PLX_CreateLayer(int32_t slot, int32_t width, int32_t height) {
-    return guarded("CreateLayer Excpt", 0, [&]() -> int32_t {
+    return guarded(error_text::CreateLayer, 0, [&]() -> int32_t {
         LayerSlot *layer = slotAt(slot);
         // A slot outside 0..271 or a side outside 0..10000 (the largest canvas) is refused; the
         // pixels are then (width x 4) x height 16-bit values, which no int32 product overflows.
-        if (!layer || width < 0 || height < 0 || width > kMaxCanvasSide || height > kMaxCanvasSide)
-            throw std::invalid_argument("layer");
+        if (!layer || width < 0 || height < 0 || width > kMaxCanvasSide || height > kMaxCanvasSide) {
+            setLastError(error_text::CreateLayer);
+            return 0;
+        }
         if (layer->pixels && (layer->width != width || layer->height != height)) layer->pixels.reset();
         layer->width = width;
         layer->height = height;
@@ -64,51 +67,67 @@ extern "C" PLX_API int32_t PLX_CreateLayer(int32_t slot, int32_t width, int32_t 
 }
 
 extern "C" PLX_API void PLX_DeleteLayer(int32_t slot) {
-    guarded("DeleteLayer Excpt", [slot] {
+    guarded(error_text::DeleteLayer, [slot] {
         if (LayerSlot *layer = slotAt(slot)) layer->pixels.reset();
     });
 }
 
-extern "C" PLX_API int32_t PLX_GetLayerNum(void) { return layerTable().currentLayer; }
+extern "C" PLX_API int32_t PLX_GetLayerNum(void) {
+    return guarded(error_text::GetLayerNum, int32_t(0), [&]() -> int32_t {
+     return layerTable().currentLayer; 
+    });
+}
 
 extern "C" PLX_API int32_t PLX_GetLayerCount(void) {
-    const LayerTable &layers = layerTable();
-    return static_cast<int32_t>(
-        std::count_if(std::begin(layers.slots), std::end(layers.slots), [](const LayerSlot &s) { return !s.empty(); }));
+    return guarded(error_text::GetLayerCount, int32_t(0), [&]() -> int32_t {
+        const LayerTable &layers = layerTable();
+        return static_cast<int32_t>(
+            std::count_if(std::begin(layers.slots), std::end(layers.slots), [](const LayerSlot &s) { return !s.empty(); }));
+    });
 }
 
 extern "C" PLX_API void PLX_SwapLayers(int32_t slotA, int32_t slotB) {
-    LayerSlot *a = slotAt(slotA);
-    LayerSlot *b = slotAt(slotB);
-    if (a && b && a != b) std::swap(*a, *b);
+    guarded(error_text::SwapLayers, [&] {
+        LayerSlot *a = slotAt(slotA);
+        LayerSlot *b = slotAt(slotB);
+        if (a && b && a != b) std::swap(*a, *b);
+    });
 }
 
 extern "C" PLX_API void PLX_SetLayerOptions(int32_t slot, int32_t visible, int32_t lock, int32_t opacityPercent,
                                             const char *modeName) {
-    LayerTable &layers = layerTable();
-    LayerSlot *layer = slotAt(slot);
-    if (!layer) return;
-    if (layer->blendMode == BlendMode::Texturize3) deleteTexture();
-    layer->visible = static_cast<uint8_t>(visible);
-    layer->transparencyLocked = static_cast<uint8_t>(lock);
-    layer->alphaScale = 255;
-    layer->modeName[0] = '\0';
-    layer->opacity = opacityFromPercent(opacityPercent);
-    copyModeName(layer->modeName, modeName);
-    // The lookup sees the name itself, also one too long to keep.
-    layer->blendMode = lookupBlendMode(modeName);
-    layers.topLayer = 1;
-    for (int32_t n = 1; n < kSlotCount; ++n)
-        if (layers.slots[n].pixels) layers.topLayer = n;
-    if (slot != layers.currentLayer && layer->visible && layer->blendMode == BlendMode::Texturize3)
-        createTexture(slot);
+    guarded(error_text::SetLayerOptions, [&] {
+        LayerTable &layers = layerTable();
+        LayerSlot *layer = slotAt(slot);
+        if (!layer) return;
+        if (layer->blendMode == BlendMode::Texturize3) deleteTexture();
+        layer->visible = static_cast<uint8_t>(visible);
+        layer->transparencyLocked = static_cast<uint8_t>(lock);
+        layer->alphaScale = 255;
+        layer->modeName[0] = '\0';
+        layer->opacity = opacityFromPercent(opacityPercent);
+        copyModeName(layer->modeName, modeName);
+        // The lookup sees the name itself, also one too long to keep.
+        layer->blendMode = lookupBlendMode(modeName);
+        layers.topLayer = 1;
+        for (int32_t n = 1; n < kSlotCount; ++n)
+            if (layers.slots[n].pixels) layers.topLayer = n;
+        if (slot != layers.currentLayer && layer->visible && layer->blendMode == BlendMode::Texturize3)
+            createTexture(slot);
+    });
 }
 
 extern "C" PLX_API void PLX_SetAlphaLayerOpacity(int32_t percent) {
-    layerTable().alphaLayerOpacity = static_cast<uint16_t>(static_cast<int64_t>(percent * 0.01 * 65535));
+    guarded(error_text::SetAlphaLayerOpacity, [&] {
+        layerTable().alphaLayerOpacity = static_cast<uint16_t>(static_cast<int64_t>(percent * 0.01 * 65535));
+    });
 }
 
-extern "C" PLX_API void PLX_SetTracingMode(int32_t flag) { layerTable().tracingMode = (flag & 0xFF) != 0; }
+extern "C" PLX_API void PLX_SetTracingMode(int32_t flag) {
+    guarded(error_text::SetTracingMode, [&] {
+     layerTable().tracingMode = (flag & 0xFF) != 0; 
+    });
+}
 
 int32_t createTexture(int32_t slot) {
     const LayerSlot *layer = slotWithPixels(slot);
@@ -138,13 +157,17 @@ int32_t createTexture(int32_t slot) {
 void deleteTexture() { layerTable().texture.reset(); }
 
 extern "C" PLX_API int32_t PLX_CreateTexture(int32_t slot) {
-    return guarded("CreateTexture Excpt", 0, [slot]() -> int32_t {
+    return guarded(error_text::CreateTexture, 0, [slot]() -> int32_t {
         if (!slotAt(slot)) {
-            setLastError("CreateTexture Excpt");
+            setLastError(error_text::CreateTexture);
             return 0;
         }
         return createTexture(slot);
     });
 }
 
-extern "C" PLX_API void PLX_DeleteTexture(void) { deleteTexture(); }
+extern "C" PLX_API void PLX_DeleteTexture(void) {
+    guarded(error_text::DeleteTexture, [&] {
+     deleteTexture(); 
+    });
+}

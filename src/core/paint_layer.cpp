@@ -5,6 +5,7 @@
 
 #include "core/canvas.h"
 #include "core/layer_slot.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "platform/blur.h"
 #include "pollux.h"
@@ -21,20 +22,22 @@ size_t pixelCount(const LayerSlot &slot) { return size_t(slot.width) * size_t(sl
 }  // namespace
 
 extern "C" PLX_API void PLX_CreatePaintLayer(int32_t opacityPercent, int32_t alphaScalePercent, const char *modeName) {
-    LayerSlot &paint = layerTable().paintLayer;
-    if (!paint.pixels) {
-        paint.width = canvas().width;
-        paint.height = canvas().height;
-        paint.stride = paint.width * 4;
-        paint.pixels = x_NewShortUndoReduce(pixelCount(paint) * 4);
-        clearPaintLayer();
-    }
-    copyModeName(paint.modeName, modeName);
-    paint.visible = 1;
-    paint.transparencyLocked = 0;
-    paint.opacity = opacityFromPercent(opacityPercent);
-    paint.alphaScale = static_cast<uint16_t>(static_cast<int64_t>(alphaScalePercent * 2.559));
-    paint.blendMode = lookupBlendMode(modeName);
+    guarded(error_text::CreatePaintLayer, [&] {
+        LayerSlot &paint = layerTable().paintLayer;
+        if (!paint.pixels) {
+            paint.width = canvas().width;
+            paint.height = canvas().height;
+            paint.stride = paint.width * 4;
+            paint.pixels = x_NewShortUndoReduce(pixelCount(paint) * 4);
+            clearPaintLayer();
+        }
+        copyModeName(paint.modeName, modeName);
+        paint.visible = 1;
+        paint.transparencyLocked = 0;
+        paint.opacity = opacityFromPercent(opacityPercent);
+        paint.alphaScale = static_cast<uint16_t>(static_cast<int64_t>(alphaScalePercent * 2.559));
+        paint.blendMode = lookupBlendMode(modeName);
+    });
 }
 
 void clearPaintLayer() {
@@ -43,36 +46,50 @@ void clearPaintLayer() {
     setEmptyExtent(paint);
 }
 
-extern "C" PLX_API void PLX_ClearPaintLayer(void) { clearPaintLayer(); }
-
-extern "C" PLX_API void PLX_ClearPaintLayer_old(void) {
-    LayerSlot &paint = layerTable().paintLayer;
-    if (paint.pixels) {
-        std::memset(paint.pixels.get(), 0xFF, pixelCount(paint) * 8);
-        const int32_t left = std::max(paint.extentLeft, 0), right = std::min(paint.extentRight, paint.width);
-        const int32_t top = std::max(paint.extentTop, 0), bottom = std::min(paint.extentBottom, paint.height);
-        for (int32_t y = top; y < bottom && left < right; ++y)
-            std::memset(paint.row(y) + left, 0, size_t(right - left) * 8);
-    }
-    setEmptyExtent(paint);
+extern "C" PLX_API void PLX_ClearPaintLayer(void) {
+    guarded(error_text::ClearPaintLayer, [&] {
+     clearPaintLayer(); 
+    });
 }
 
-extern "C" PLX_API void PLX_DeletePaintLayer(void) { layerTable().paintLayer.pixels.reset(); }
+extern "C" PLX_API void PLX_ClearPaintLayer_old(void) {
+    guarded(error_text::ClearPaintLayer_old, [&] {
+        LayerSlot &paint = layerTable().paintLayer;
+        if (paint.pixels) {
+            std::memset(paint.pixels.get(), 0xFF, pixelCount(paint) * 8);
+            const int32_t left = std::max(paint.extentLeft, 0), right = std::min(paint.extentRight, paint.width);
+            const int32_t top = std::max(paint.extentTop, 0), bottom = std::min(paint.extentBottom, paint.height);
+            for (int32_t y = top; y < bottom && left < right; ++y)
+                std::memset(paint.row(y) + left, 0, size_t(right - left) * 8);
+        }
+        setEmptyExtent(paint);
+    });
+}
+
+extern "C" PLX_API void PLX_DeletePaintLayer(void) {
+    guarded(error_text::DeletePaintLayer, [&] {
+     layerTable().paintLayer.pixels.reset(); 
+    });
+}
 
 extern "C" PLX_API void PLX_SetPaintLayerExtents(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    LayerSlot &paint = layerTable().paintLayer;
-    paint.extentLeft = left;
-    paint.extentTop = top;
-    paint.extentRight = right;
-    paint.extentBottom = bottom;
+    guarded(error_text::SetPaintLayerExtents, [&] {
+        LayerSlot &paint = layerTable().paintLayer;
+        paint.extentLeft = left;
+        paint.extentTop = top;
+        paint.extentRight = right;
+        paint.extentBottom = bottom;
+    });
 }
 
 extern "C" PLX_API void PLX_SwapPaintLayer(int32_t slot) {
-    if (LayerSlot *layer = slotAt(slot)) std::swap(layerTable().paintLayer, *layer);
+    guarded(error_text::SwapPaintLayer, [&] {
+        if (LayerSlot *layer = slotAt(slot)) std::swap(layerTable().paintLayer, *layer);
+    });
 }
 
 extern "C" PLX_API void PLX_BlurPaintLayerAlpha(void) {
-    guarded("BlurPaintLayerAlpha Excpt", [] {
+    guarded(error_text::BlurPaintLayerAlpha, [] {
         LayerSlot &paint = layerTable().paintLayer;
         if (!paint.pixels) return;
         const size_t count = pixelCount(paint);

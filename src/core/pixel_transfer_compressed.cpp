@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/canvas.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "support/heap.h"
 #include "core/pixel_transfer.h"
@@ -13,7 +14,7 @@ extern "C" PLX_API int32_t PLX_GetRGBA32LayerCompressed(uint8_t *destination, in
                                                         int32_t destinationCapacity, int32_t slot,
                                                         int32_t compressionSetting) {
     (void)ignored;
-    return guarded("GetRGBA32Layer Excpt", int32_t(0), [&]() -> int32_t {
+    return guarded(error_text::GetRGBA32Layer, int32_t(0), [&]() -> int32_t {
         LayerSlot *layer = slotWithPixels(slot);
         if (!layer || !destination || destinationCapacity <= 0) return 0;
         const size_t rowBytes = size_t(canvas().width) * sizeof(Pixel32);
@@ -33,7 +34,7 @@ extern "C" PLX_API int32_t PLX_GetRGBA32LayerCompressed(uint8_t *destination, in
 extern "C" PLX_API void PLX_LoadRGBA32LayerCompressed(const uint8_t *data, int32_t ignored, int32_t dataLength,
                                                       int32_t slot) {
     (void)ignored;
-    guarded("LoadRGBA32LayerCompressed Excpt", [&] {
+    guarded(error_text::LoadRGBA32LayerCompressed, [&] {
         LayerSlot *layer = slotWithPixels(slot);
         if (!layer || !data || dataLength <= 0 || layer->width <= 0 || layer->height <= 0) return;
         const size_t rowBytes = size_t(layer->width) * sizeof(Pixel32);

@@ -8,6 +8,8 @@
 #include "support/parallel_rows.h"
 #include "support/row_step.h"
 #include "core/pixel_transfer.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 #include "pollux.h"
 
 namespace {
@@ -143,105 +145,125 @@ void setAlphaBytes(uint8_t *buffer, int32_t width, int32_t height, uint8_t value
 extern "C" PLX_API void PLX_RGBA64RectToRGBA32(const uint16_t *source, int32_t x, int32_t y, int32_t width,
                                                int32_t height, int32_t sourceRowLength, int32_t ignored,
                                                uint8_t *destination) {
-    (void)ignored;
-    if (!source || !destination) return;
-    x = std::max(x, 0);
-    y = std::max(y, 0);
-    // A rectangle reaching the canvas edge loses its last column or row.
-    if (int64_t(x) + width >= canvas().width) width = canvas().width - x - 1;
-    if (int64_t(y) + height >= canvas().height) height = canvas().height - y - 1;
-    if (!validSize(width, height)) return;
-    // Source rows are sourceRowLength pixels apart and each is read up to column x + width.
-    if (!rowStepAccepted(int64_t(sourceRowLength) * int64_t(sizeof(Pixel64)),
-                         (int64_t(x) + width) * int64_t(sizeof(Pixel64)), "RGBA64RectToRGBA32 Excpt"))
-        return;
-    const Pixel64 *s = reinterpret_cast<const Pixel64 *>(source);
-    Pixel32 *d = reinterpret_cast<Pixel32 *>(destination);
-    for (int32_t j = 0; j < height; ++j) {
-        const Pixel64 *row = s + (int64_t(y) + j) * sourceRowLength + x;
-        Pixel32 *out = d + int64_t(j) * width;
-        for (int32_t i = 0; i < width; ++i) out[i] = reduced(row[i]);
-    }
+    guarded(error_text::RGBA64RectToRGBA32, [&] {
+        (void)ignored;
+        if (!source || !destination) return;
+        x = std::max(x, 0);
+        y = std::max(y, 0);
+        // A rectangle reaching the canvas edge loses its last column or row.
+        if (int64_t(x) + width >= canvas().width) width = canvas().width - x - 1;
+        if (int64_t(y) + height >= canvas().height) height = canvas().height - y - 1;
+        if (!validSize(width, height)) return;
+        // Source rows are sourceRowLength pixels apart and each is read up to column x + width.
+        if (!rowStepAccepted(int64_t(sourceRowLength) * int64_t(sizeof(Pixel64)),
+                             (int64_t(x) + width) * int64_t(sizeof(Pixel64)), error_text::RGBA64RectToRGBA32))
+            return;
+        const Pixel64 *s = reinterpret_cast<const Pixel64 *>(source);
+        Pixel32 *d = reinterpret_cast<Pixel32 *>(destination);
+        for (int32_t j = 0; j < height; ++j) {
+            const Pixel64 *row = s + (int64_t(y) + j) * sourceRowLength + x;
+            Pixel32 *out = d + int64_t(j) * width;
+            for (int32_t i = 0; i < width; ++i) out[i] = reduced(row[i]);
+        }
+    });
 }
 
 extern "C" PLX_API void PLX_RGBA64RectToRGBA24(const uint16_t *source, int32_t x, int32_t y, int32_t width,
                                                int32_t height, int32_t sourceRowLength, int32_t ignored,
                                                uint8_t *destination) {
-    (void)ignored;
-    if (!source || !destination || !validSize(width, height)) return;
-    if (!rowStepAccepted(sourceRowLength, 1, "RGBA64RectToRGBA24 Excpt")) return;
-    // The host passes a rectangle inside the canvas-sized source; the destination keeps its rows of
-    // width x 3 bytes, and a column or row before the source's start, past its row length or past
-    // the canvas's last row is neither read nor written.
-    const int32_t firstColumn = int32_t(std::clamp<int64_t>(-int64_t(x), 0, width));
-    const int32_t endColumn = int32_t(std::clamp<int64_t>(int64_t(sourceRowLength) - x, 0, width));
-    const int32_t firstRow = int32_t(std::clamp<int64_t>(-int64_t(y), 0, height));
-    const int32_t endRow = int32_t(std::clamp<int64_t>(int64_t(canvas().height) - y, 0, height));
-    const Pixel64 *s = reinterpret_cast<const Pixel64 *>(source);
-    for (int32_t j = firstRow; j < endRow; ++j) {
-        const int64_t rowStart = (int64_t(y) + j) * sourceRowLength + x;
-        uint8_t *out = destination + int64_t(j) * width * 3;
-        for (int32_t i = firstColumn; i < endColumn; ++i) {
-            const Pixel64 &p = s[rowStart + i];
-            out[3 * i] = narrow16(p.r);
-            out[3 * i + 1] = narrow16(p.g);
-            out[3 * i + 2] = narrow16(p.b);
+    guarded(error_text::RGBA64RectToRGBA24, [&] {
+        (void)ignored;
+        if (!source || !destination || !validSize(width, height)) return;
+        if (!rowStepAccepted(sourceRowLength, 1, error_text::RGBA64RectToRGBA24)) return;
+        // The host passes a rectangle inside the canvas-sized source; the destination keeps its rows of
+        // width x 3 bytes, and a column or row before the source's start, past its row length or past
+        // the canvas's last row is neither read nor written.
+        const int32_t firstColumn = int32_t(std::clamp<int64_t>(-int64_t(x), 0, width));
+        const int32_t endColumn = int32_t(std::clamp<int64_t>(int64_t(sourceRowLength) - x, 0, width));
+        const int32_t firstRow = int32_t(std::clamp<int64_t>(-int64_t(y), 0, height));
+        const int32_t endRow = int32_t(std::clamp<int64_t>(int64_t(canvas().height) - y, 0, height));
+        const Pixel64 *s = reinterpret_cast<const Pixel64 *>(source);
+        for (int32_t j = firstRow; j < endRow; ++j) {
+            const int64_t rowStart = (int64_t(y) + j) * sourceRowLength + x;
+            uint8_t *out = destination + int64_t(j) * width * 3;
+            for (int32_t i = firstColumn; i < endColumn; ++i) {
+                const Pixel64 &p = s[rowStart + i];
+                out[3 * i] = narrow16(p.r);
+                out[3 * i + 1] = narrow16(p.g);
+                out[3 * i + 2] = narrow16(p.b);
+            }
         }
-    }
+    });
 }
 
 extern "C" PLX_API void PLX_GetRGB24FromRGBA64Rect(uint8_t *destination, int32_t destinationRowBytes,
                                                    const uint16_t *source, int32_t sourceRowBytes, int32_t x,
                                                    int32_t y, int32_t width, int32_t height) {
-    (void)x;
-    (void)y;  // both pointers already address the rectangle's first pixel
-    reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, width, height,
-                  "GetRGB24FromRGBA64Rect Excpt");
+    guarded(error_text::GetRGB24FromRGBA64Rect, [&] {
+        (void)x;
+        (void)y;  // both pointers already address the rectangle's first pixel
+        reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, width, height,
+                      error_text::GetRGB24FromRGBA64Rect);
+    });
 }
 
 extern "C" PLX_API void PLX_GetRGB24FromRGBA64(uint8_t *destination, int32_t destinationRowBytes,
                                                const uint16_t *source, int32_t sourceRowBytes) {
-    reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, canvas().width, canvas().height,
-                  "GetRGB24FromRGBA64 Excpt");
+    guarded(error_text::GetRGB24FromRGBA64, [&] {
+        reduceRows<3>(destination, destinationRowBytes, source, sourceRowBytes, canvas().width, canvas().height,
+                      error_text::GetRGB24FromRGBA64);
+    });
 }
 
 extern "C" PLX_API void PLX_GetRGBA32FromRGBA64Rect(uint8_t *destination, int32_t destinationRowBytes,
                                                     const uint16_t *source, int32_t sourceRowBytes, int32_t x,
                                                     int32_t y, int32_t width, int32_t height) {
-    (void)x;
-    (void)y;
-    reduceRows<4>(destination, destinationRowBytes, source, sourceRowBytes, width, height,
-                  "GetRGBA32FromRGBA64Rect Excpt");
+    guarded(error_text::GetRGBA32FromRGBA64Rect, [&] {
+        (void)x;
+        (void)y;
+        reduceRows<4>(destination, destinationRowBytes, source, sourceRowBytes, width, height,
+                      error_text::GetRGBA32FromRGBA64Rect);
+    });
 }
 
 extern "C" PLX_API void PLX_GetRGBA32FromRGBA64(uint8_t *destination, int32_t destinationRowBytes, int32_t width,
                                                 int32_t height, const uint16_t *source, int32_t sourceRowBytes) {
-    reduceRows<4>(destination, destinationRowBytes, source, sourceRowBytes, width, height, "GetRGBA32FromRGBA64 Excpt");
+    guarded(error_text::GetRGBA32FromRGBA64, [&] {
+        reduceRows<4>(destination, destinationRowBytes, source, sourceRowBytes, width, height, error_text::GetRGBA32FromRGBA64);
+    });
 }
 
 extern "C" PLX_API void PLX_RGBAlphaToRGB(uint8_t *destination, int32_t width, int32_t height, const uint8_t *source) {
-    if (!destination || !source || !validSize(width, height)) return;
-    const size_t count = pixelCount(width, height);
-    for (size_t i = 0; i < count; ++i) destination[3 * i] = destination[3 * i + 1] = destination[3 * i + 2] = source[4 * i + 3];
+    guarded(error_text::RGBAlphaToRGB, [&] {
+        if (!destination || !source || !validSize(width, height)) return;
+        const size_t count = pixelCount(width, height);
+        for (size_t i = 0; i < count; ++i) destination[3 * i] = destination[3 * i + 1] = destination[3 * i + 2] = source[4 * i + 3];
+    });
 }
 
 extern "C" PLX_API void PLX_RGBToRGBAlpha(uint8_t *destination, int32_t width, int32_t height, const uint8_t *source) {
-    if (!destination || !source || !validSize(width, height)) return;
-    const size_t count = pixelCount(width, height);
-    for (size_t i = 0; i < count; ++i)
-        destination[4 * i + 3] = uint8_t((uint32_t(source[3 * i]) + source[3 * i + 1] + source[3 * i + 2]) / 3);
+    guarded(error_text::RGBToRGBAlpha, [&] {
+        if (!destination || !source || !validSize(width, height)) return;
+        const size_t count = pixelCount(width, height);
+        for (size_t i = 0; i < count; ++i)
+            destination[4 * i + 3] = uint8_t((uint32_t(source[3 * i]) + source[3 * i + 1] + source[3 * i + 2]) / 3);
+    });
 }
 
 extern "C" PLX_API void PLX_RGBToRGBA(uint8_t *destination, int32_t width, int32_t height, const uint8_t *source) {
-    if (!destination || !source || !validSize(width, height)) return;
-    const size_t count = pixelCount(width, height);
-    for (size_t i = 0; i < count; ++i) std::memcpy(destination + 4 * i, source + 3 * i, 3);
+    guarded(error_text::RGBToRGBA, [&] {
+        if (!destination || !source || !validSize(width, height)) return;
+        const size_t count = pixelCount(width, height);
+        for (size_t i = 0; i < count; ++i) std::memcpy(destination + 4 * i, source + 3 * i, 3);
+    });
 }
 
 extern "C" PLX_API void PLX_RGBAToRGB(uint8_t *destination, int32_t width, int32_t height, const uint8_t *source) {
-    if (!destination || !source || !validSize(width, height)) return;
-    const size_t count = pixelCount(width, height);
-    for (size_t i = 0; i < count; ++i) std::memcpy(destination + 3 * i, source + 4 * i, 3);
+    guarded(error_text::RGBAToRGB, [&] {
+        if (!destination || !source || !validSize(width, height)) return;
+        const size_t count = pixelCount(width, height);
+        for (size_t i = 0; i < count; ++i) std::memcpy(destination + 3 * i, source + 4 * i, 3);
+    });
 }
 
 // ---- Alpha adjustment around filters -------------------------------------------------------------
@@ -259,33 +281,47 @@ void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA32PreFilter(uint8_t *buffer, int32_t width, int32_t height) {
-    premultiplyRGBA32(buffer, width, height);
+    guarded(error_text::AdjustRGBA32PreFilter, [&] {
+        premultiplyRGBA32(buffer, width, height);
+    });
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA32PostFilter(uint8_t *buffer, int32_t width, int32_t height) {
-    unpremultiplyRGBA32(buffer, width, height);
+    guarded(error_text::AdjustRGBA32PostFilter, [&] {
+        unpremultiplyRGBA32(buffer, width, height);
+    });
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA64PreFilter(uint16_t *buffer, int32_t width, int32_t height) {
-    forEachPackedPixel(reinterpret_cast<Pixel64 *>(buffer), width, height, true, premultiply64);
+    guarded(error_text::AdjustRGBA64PreFilter, [&] {
+        forEachPackedPixel(reinterpret_cast<Pixel64 *>(buffer), width, height, true, premultiply64);
+    });
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA64PostFilter(uint16_t *buffer, int32_t width, int32_t height) {
-    forEachPackedPixel(reinterpret_cast<Pixel64 *>(buffer), width, height, true, unpremultiply64);
+    guarded(error_text::AdjustRGBA64PostFilter, [&] {
+        forEachPackedPixel(reinterpret_cast<Pixel64 *>(buffer), width, height, true, unpremultiply64);
+    });
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA32ForAlphaComp(int32_t flag, uint8_t *buffer) {
-    if (!flag) return;
-    forEachPackedPixel(reinterpret_cast<Pixel32 *>(buffer), canvas().width, canvas().height, true, [](Pixel32 &p) {
-        if (p.a > 0) unpremultiply32(p);
+    guarded(error_text::AdjustRGBA32ForAlphaComp, [&] {
+        if (!flag) return;
+        forEachPackedPixel(reinterpret_cast<Pixel32 *>(buffer), canvas().width, canvas().height, true, [](Pixel32 &p) {
+            if (p.a > 0) unpremultiply32(p);
+        });
     });
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height) {
-    weightByMaskAndTexture(buffer, 0, 0, width, height);
+    guarded(error_text::AdjustRGBA32ByMaskAndTexture, [&] {
+        weightByMaskAndTexture(buffer, 0, 0, width, height);
+    });
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA32RectByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width,
                                                             int32_t height) {
-    weightByMaskAndTexture(buffer, x, y, width, height);
+    guarded(error_text::AdjustRGBA32RectByMaskAndTexture, [&] {
+        weightByMaskAndTexture(buffer, x, y, width, height);
+    });
 }

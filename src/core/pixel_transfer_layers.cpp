@@ -8,6 +8,8 @@
 #include "support/parallel_rows.h"
 #include "support/row_step.h"
 #include "core/pixel_transfer.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 #include "pollux.h"
 
 namespace {
@@ -209,239 +211,287 @@ void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowByt
 // ---- Loads ---------------------------------------------------------------------------------------
 
 extern "C" PLX_API void PLX_Load(const uint8_t *source, int32_t rowBytes, int32_t width, int32_t height) {
-    LayerSlot *layer = currentLayerWithPixels();
-    if (!layer || !source) return;
-    const int32_t columns = std::min(canvasColumnsOf(*layer), width), rows = std::min(canvasRowsOf(*layer), height);
-    if (columns <= 0 || rows <= 0 || !rowStepAccepted(rowBytes, int64_t(columns) * 3, "Load Excpt")) return;
-    forEachRow(rows, aboveParallelPixelThreshold(columns, rows), [&](int32_t y) noexcept {
-        const uint8_t *s = hostRow(source, rowBytes, y);
-        Pixel64 *d = layer->row(y);
-        for (int32_t x = 0; x < columns; ++x, s += 3) d[x] = {widen8(s[2]), widen8(s[1]), widen8(s[0]), 65535};
+    guarded(error_text::Load, [&] {
+        LayerSlot *layer = currentLayerWithPixels();
+        if (!layer || !source) return;
+        const int32_t columns = std::min(canvasColumnsOf(*layer), width), rows = std::min(canvasRowsOf(*layer), height);
+        if (columns <= 0 || rows <= 0 || !rowStepAccepted(rowBytes, int64_t(columns) * 3, error_text::Load)) return;
+        forEachRow(rows, aboveParallelPixelThreshold(columns, rows), [&](int32_t y) noexcept {
+            const uint8_t *s = hostRow(source, rowBytes, y);
+            Pixel64 *d = layer->row(y);
+            for (int32_t x = 0; x < columns; ++x, s += 3) d[x] = {widen8(s[2]), widen8(s[1]), widen8(s[0]), 65535};
+        });
     });
 }
 
 extern "C" PLX_API void PLX_LoadRGB24(const uint8_t *source, int32_t rowBytes, int32_t useMask) {
-    LayerSlot *layer = currentLayerWithPixels();
-    if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, 3, "LoadRGB24 Excpt")) return;
-    const CoveragePlanes planes = lowByteSet(useMask) ? activeCoveragePlanes() : CoveragePlanes{};
-    const bool masked = planes.active();
-    forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
-        const uint8_t *s = hostRow(source, rowBytes, y);
-        Pixel64 *d = layer->row(y);
-        if (masked) {
-            const CoverageRow coverage = planes.row(y);
-            for (int32_t x = 0; x < columns; ++x, s += 3) loadColourCovered(d[x], s, steppedCoverage(coverage, x));
-        } else {
-            for (int32_t x = 0; x < columns; ++x, s += 3) {
-                d[x].r = widen8(s[0]);
-                d[x].g = widen8(s[1]);
-                d[x].b = widen8(s[2]);
+    guarded(error_text::LoadRGB24, [&] {
+        LayerSlot *layer = currentLayerWithPixels();
+        if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, 3, error_text::LoadRGB24)) return;
+        const CoveragePlanes planes = lowByteSet(useMask) ? activeCoveragePlanes() : CoveragePlanes{};
+        const bool masked = planes.active();
+        forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
+            const uint8_t *s = hostRow(source, rowBytes, y);
+            Pixel64 *d = layer->row(y);
+            if (masked) {
+                const CoverageRow coverage = planes.row(y);
+                for (int32_t x = 0; x < columns; ++x, s += 3) loadColourCovered(d[x], s, steppedCoverage(coverage, x));
+            } else {
+                for (int32_t x = 0; x < columns; ++x, s += 3) {
+                    d[x].r = widen8(s[0]);
+                    d[x].g = widen8(s[1]);
+                    d[x].b = widen8(s[2]);
+                }
             }
-        }
+        });
     });
 }
 
 extern "C" PLX_API void PLX_LoadRGB24ToAlpha(const uint8_t *source, int32_t rowBytes, int32_t useMask) {
-    LayerSlot *layer = currentLayerWithPixels();
-    if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, 3, "LoadRGB24ToAlpha Excpt")) return;
-    const CoveragePlanes planes = lowByteSet(useMask) ? activeCoveragePlanes() : CoveragePlanes{};
-    const bool masked = planes.active();
-    forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
-        const uint8_t *s = hostRow(source, rowBytes, y);
-        Pixel64 *d = layer->row(y);
-        if (masked) {
-            const CoverageRow coverage = planes.row(y);
-            for (int32_t x = 0; x < columns; ++x, s += 3) loadAlphaCovered(d[x], s, proportionalCoverage(coverage, x));
-        } else {
-            for (int32_t x = 0; x < columns; ++x, s += 3) d[x].a = widen8((uint32_t(s[0]) + s[1] + s[2]) / 3);
-        }
+    guarded(error_text::LoadRGB24ToAlpha, [&] {
+        LayerSlot *layer = currentLayerWithPixels();
+        if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, 3, error_text::LoadRGB24ToAlpha)) return;
+        const CoveragePlanes planes = lowByteSet(useMask) ? activeCoveragePlanes() : CoveragePlanes{};
+        const bool masked = planes.active();
+        forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
+            const uint8_t *s = hostRow(source, rowBytes, y);
+            Pixel64 *d = layer->row(y);
+            if (masked) {
+                const CoverageRow coverage = planes.row(y);
+                for (int32_t x = 0; x < columns; ++x, s += 3) loadAlphaCovered(d[x], s, proportionalCoverage(coverage, x));
+            } else {
+                for (int32_t x = 0; x < columns; ++x, s += 3) d[x].a = widen8((uint32_t(s[0]) + s[1] + s[2]) / 3);
+            }
+        });
     });
 }
 
 extern "C" PLX_API void PLX_LoadRGBA32Layer(const uint8_t *source, int32_t rowBytes, int32_t slot, int32_t x,
                                             int32_t y, int32_t width, int32_t height, int32_t useMask) {
-    if (LayerSlot *layer = slotWithPixels(slot))
-        loadRGBA32FromHost(*layer, source, rowBytes, x, y, width, height, lowByteSet(useMask), "LoadRGBA32Layer Excpt");
+    guarded(error_text::LoadRGBA32Layer, [&] {
+        if (LayerSlot *layer = slotWithPixels(slot))
+            loadRGBA32FromHost(*layer, source, rowBytes, x, y, width, height, lowByteSet(useMask), error_text::LoadRGBA32Layer);
+    });
 }
 
 extern "C" PLX_API void PLX_LoadRGBA32(const uint8_t *source, int32_t rowBytes, int32_t useMask) {
-    if (LayerSlot *layer = currentLayerWithPixels())
-        loadRGBA32FromHost(*layer, source, rowBytes, 0, 0, layer->width, layer->height, lowByteSet(useMask),
-                           "LoadRGBA32 Excpt");
+    guarded(error_text::LoadRGBA32, [&] {
+        if (LayerSlot *layer = currentLayerWithPixels())
+            loadRGBA32FromHost(*layer, source, rowBytes, 0, 0, layer->width, layer->height, lowByteSet(useMask),
+                               error_text::LoadRGBA32);
+    });
 }
 
 extern "C" PLX_API void PLX_LoadRGBA32Into(const uint8_t *source, int32_t rowBytes, int32_t slot, int32_t x,
                                            int32_t y, int32_t width, int32_t height) {
-    if (LayerSlot *layer = slotWithPixels(slot))
-        loadRGBA32FromHost(*layer, source, rowBytes, x, y, width, height, true, "LoadRGBA32Into Excpt");
+    guarded(error_text::LoadRGBA32Into, [&] {
+        if (LayerSlot *layer = slotWithPixels(slot))
+            loadRGBA32FromHost(*layer, source, rowBytes, x, y, width, height, true, error_text::LoadRGBA32Into);
+    });
 }
 
 extern "C" PLX_API void PLX_SetRGBA64Layer(const uint16_t *source, int32_t rowBytes, int32_t slot) {
-    LayerSlot *layer = slotWithPixels(slot);
-    if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, sizeof(Pixel64), "SetRGBA64Layer Excpt")) return;
-    const uint8_t *base = reinterpret_cast<const uint8_t *>(source);
-    forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
-        std::memcpy(layer->row(y), hostRow(base, rowBytes, y), size_t(columns) * sizeof(Pixel64));
+    guarded(error_text::SetRGBA64Layer, [&] {
+        LayerSlot *layer = slotWithPixels(slot);
+        if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, sizeof(Pixel64), error_text::SetRGBA64Layer)) return;
+        const uint8_t *base = reinterpret_cast<const uint8_t *>(source);
+        forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
+            std::memcpy(layer->row(y), hostRow(base, rowBytes, y), size_t(columns) * sizeof(Pixel64));
+        });
     });
 }
 
 extern "C" PLX_API void PLX_SetLayerData(const uint16_t *source, int32_t slot) {
-    LayerSlot *layer = slotWithPixels(slot);
-    if (!layer || !source) return;
-    std::memcpy(layer->pixels.get(), source, layerDataBytes(*layer));
+    guarded(error_text::SetLayerData, [&] {
+        LayerSlot *layer = slotWithPixels(slot);
+        if (!layer || !source) return;
+        std::memcpy(layer->pixels.get(), source, layerDataBytes(*layer));
+    });
 }
 
 extern "C" PLX_API void PLX_CopyLayerData(int32_t sourceSlot, int32_t destinationSlot) {
-    LayerSlot *from = slotWithPixels(sourceSlot), *to = slotWithPixels(destinationSlot);
-    if (!from || !to || from == to) return;
-    std::memcpy(to->pixels.get(), from->pixels.get(), std::min(layerDataBytes(*from), layerDataBytes(*to)));
+    guarded(error_text::CopyLayerData, [&] {
+        LayerSlot *from = slotWithPixels(sourceSlot), *to = slotWithPixels(destinationSlot);
+        if (!from || !to || from == to) return;
+        std::memcpy(to->pixels.get(), from->pixels.get(), std::min(layerDataBytes(*from), layerDataBytes(*to)));
+    });
 }
 
 // ---- Gets ----------------------------------------------------------------------------------------
 
 extern "C" PLX_API void PLX_GetRGBA32Layer(uint8_t *destination, int32_t rowBytes, int32_t slot) {
-    LayerSlot *layer = slotWithPixels(slot);
-    if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, 4, "GetRGBA32Layer Excpt"))
-        getRGBA32FromLayer(*layer, destination, rowBytes);
+    guarded(error_text::GetRGBA32Layer, [&] {
+        LayerSlot *layer = slotWithPixels(slot);
+        if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, 4, error_text::GetRGBA32Layer))
+            getRGBA32FromLayer(*layer, destination, rowBytes);
+    });
 }
 
 extern "C" PLX_API void PLX_GetRGBA32(uint8_t *destination, int32_t rowBytes) {
-    LayerSlot *layer = currentLayerWithPixels();
-    if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, 4, "GetRGBA32 Excpt"))
-        getRGBA32FromLayer(*layer, destination, rowBytes);
+    guarded(error_text::GetRGBA32, [&] {
+        LayerSlot *layer = currentLayerWithPixels();
+        if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, 4, error_text::GetRGBA32))
+            getRGBA32FromLayer(*layer, destination, rowBytes);
+    });
 }
 
 extern "C" PLX_API void PLX_GetRGB24(uint8_t *destination, int32_t rowBytes) {
-    LayerSlot *layer = currentLayerWithPixels();
-    if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, 3, "GetRGB24 Excpt"))
-        getRGB24FromLayer(*layer, destination, rowBytes);
+    guarded(error_text::GetRGB24, [&] {
+        LayerSlot *layer = currentLayerWithPixels();
+        if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, 3, error_text::GetRGB24))
+            getRGB24FromLayer(*layer, destination, rowBytes);
+    });
 }
 
 extern "C" PLX_API void PLX_GetRGB24Layer(uint8_t *destination, int32_t rowBytes, int32_t slot) {
-    LayerSlot *layer = slotWithPixels(slot);
-    if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, 3, "GetRGB24Layer Excpt"))
-        getRGB24FromLayer(*layer, destination, rowBytes);
+    guarded(error_text::GetRGB24Layer, [&] {
+        LayerSlot *layer = slotWithPixels(slot);
+        if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, 3, error_text::GetRGB24Layer))
+            getRGB24FromLayer(*layer, destination, rowBytes);
+    });
 }
 
 extern "C" PLX_API void PLX_GetRGB24FromAlpha(uint8_t *destination, int32_t rowBytes) {
-    LayerSlot *layer = currentLayerWithPixels();
-    if (!layer || !destination || !canvasRowStepAccepted(*layer, rowBytes, 3, "GetRGB24FromAlpha Excpt")) return;
-    forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
-        const Pixel64 *s = layer->row(y);
-        uint8_t *d = hostRow(destination, rowBytes, y);
-        for (int32_t x = 0; x < columns; ++x, d += 3) d[0] = d[1] = d[2] = narrow16(s[x].a);
+    guarded(error_text::GetRGB24FromAlpha, [&] {
+        LayerSlot *layer = currentLayerWithPixels();
+        if (!layer || !destination || !canvasRowStepAccepted(*layer, rowBytes, 3, error_text::GetRGB24FromAlpha)) return;
+        forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
+            const Pixel64 *s = layer->row(y);
+            uint8_t *d = hostRow(destination, rowBytes, y);
+            for (int32_t x = 0; x < columns; ++x, d += 3) d[0] = d[1] = d[2] = narrow16(s[x].a);
+        });
     });
 }
 
 extern "C" PLX_API void PLX_GetRGBA64LayerRect(uint16_t *destination, int32_t rowBytes, int32_t slot, int32_t x,
                                                int32_t y, int32_t width, int32_t height) {
-    LayerSlot *layer = slotWithPixels(slot);
-    if (!layer || !destination) return;
-    // Destination pixel (i, j) is layer pixel (x + i, y + j); the part of the rectangle outside
-    // the layer is not read and its destination pixels are not written.
-    const int32_t firstColumn = int32_t(std::clamp<int64_t>(-int64_t(x), 0, std::max(width, 0)));
-    const int32_t endColumn = int32_t(std::clamp<int64_t>(int64_t(layer->width) - x, 0, std::max(width, 0)));
-    const int32_t firstRow = int32_t(std::clamp<int64_t>(-int64_t(y), 0, std::max(height, 0)));
-    const int32_t endRow = int32_t(std::clamp<int64_t>(int64_t(layer->height) - y, 0, std::max(height, 0)));
-    if (endColumn <= firstColumn || endRow <= firstRow) return;
-    if (!rowStepAccepted(rowBytes, int64_t(endColumn) * int64_t(sizeof(Pixel64)), "GetRGBA64LayerRect Excpt")) return;
-    uint8_t *base = reinterpret_cast<uint8_t *>(destination);
-    for (int32_t j = firstRow; j < endRow; ++j)
-        std::memcpy(reinterpret_cast<Pixel64 *>(hostRow(base, rowBytes, j)) + firstColumn,
-                    layer->row(y + j) + (x + firstColumn), size_t(endColumn - firstColumn) * sizeof(Pixel64));
+    guarded(error_text::GetRGBA64LayerRect, [&] {
+        LayerSlot *layer = slotWithPixels(slot);
+        if (!layer || !destination) return;
+        // Destination pixel (i, j) is layer pixel (x + i, y + j); the part of the rectangle outside
+        // the layer is not read and its destination pixels are not written.
+        const int32_t firstColumn = int32_t(std::clamp<int64_t>(-int64_t(x), 0, std::max(width, 0)));
+        const int32_t endColumn = int32_t(std::clamp<int64_t>(int64_t(layer->width) - x, 0, std::max(width, 0)));
+        const int32_t firstRow = int32_t(std::clamp<int64_t>(-int64_t(y), 0, std::max(height, 0)));
+        const int32_t endRow = int32_t(std::clamp<int64_t>(int64_t(layer->height) - y, 0, std::max(height, 0)));
+        if (endColumn <= firstColumn || endRow <= firstRow) return;
+        if (!rowStepAccepted(rowBytes, int64_t(endColumn) * int64_t(sizeof(Pixel64)), error_text::GetRGBA64LayerRect)) return;
+        uint8_t *base = reinterpret_cast<uint8_t *>(destination);
+        for (int32_t j = firstRow; j < endRow; ++j)
+            std::memcpy(reinterpret_cast<Pixel64 *>(hostRow(base, rowBytes, j)) + firstColumn,
+                        layer->row(y + j) + (x + firstColumn), size_t(endColumn - firstColumn) * sizeof(Pixel64));
+    });
 }
 
 extern "C" PLX_API void PLX_GetRGBA64Layer(uint16_t *destination, int32_t rowBytes, int32_t slot) {
-    LayerSlot *layer = slotWithPixels(slot);
-    if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, sizeof(Pixel64), "GetRGBA64Layer Excpt"))
-        getRGBA64FromLayer(*layer, destination, rowBytes);
+    guarded(error_text::GetRGBA64Layer, [&] {
+        LayerSlot *layer = slotWithPixels(slot);
+        if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, sizeof(Pixel64), error_text::GetRGBA64Layer))
+            getRGBA64FromLayer(*layer, destination, rowBytes);
+    });
 }
 
 extern "C" PLX_API void PLX_GetLayerData(uint16_t *destination, int32_t slot) {
-    LayerSlot *layer = slotWithPixels(slot);
-    if (layer && destination) std::memcpy(destination, layer->pixels.get(), layerDataBytes(*layer));
+    guarded(error_text::GetLayerData, [&] {
+        LayerSlot *layer = slotWithPixels(slot);
+        if (layer && destination) std::memcpy(destination, layer->pixels.get(), layerDataBytes(*layer));
+    });
 }
 
 // ---- Clears --------------------------------------------------------------------------------------
 
 extern "C" PLX_API void PLX_Clear(int32_t r, int32_t g, int32_t b, int32_t a) {
-    if (LayerSlot *layer = currentLayerWithPixels()) fillLayer(*layer, widenedColour(r, g, b, a));
+    guarded(error_text::Clear, [&] {
+        if (LayerSlot *layer = currentLayerWithPixels()) fillLayer(*layer, widenedColour(r, g, b, a));
+    });
 }
 
 extern "C" PLX_API void PLX_ClearLayer(int32_t slot, int32_t r, int32_t g, int32_t b, int32_t a) {
-    if (LayerSlot *layer = slotWithPixels(slot)) fillLayer(*layer, widenedColour(r, g, b, a));
+    guarded(error_text::ClearLayer, [&] {
+        if (LayerSlot *layer = slotWithPixels(slot)) fillLayer(*layer, widenedColour(r, g, b, a));
+    });
 }
 
 extern "C" PLX_API void PLX_ClearRGBA64(uint16_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b,
                                         int32_t a) {
-    if (!buffer || canvas().width <= 0 || canvas().height <= 0) return;
-    if (!rowStepAccepted(rowBytes, int64_t(canvas().width) * int64_t(sizeof(Pixel64)), "ClearRGBA64 Excpt")) return;
-    const Pixel64 value = {uint16_t(r), uint16_t(g), uint16_t(b), uint16_t(a)};
-    uint8_t *base = reinterpret_cast<uint8_t *>(buffer);
-    for (int32_t y = 0; y < canvas().height; ++y) {
-        Pixel64 *d = reinterpret_cast<Pixel64 *>(hostRow(base, rowBytes, y));
-        std::fill(d, d + canvas().width, value);
-    }
-}
-
-extern "C" PLX_API void PLX_ClearRGBA32(uint8_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b,
-                                        int32_t a) {
-    if (!buffer || canvas().width <= 0 || canvas().height <= 0) return;
-    if (!rowStepAccepted(rowBytes, int64_t(canvas().width) * int64_t(sizeof(Pixel32)), "ClearRGBA32 Excpt")) return;
-    const Pixel32 value = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
-    for (int32_t y = 0; y < canvas().height; ++y) {
-        Pixel32 *d = reinterpret_cast<Pixel32 *>(hostRow(buffer, rowBytes, y));
-        std::fill(d, d + canvas().width, value);
-    }
-}
-
-extern "C" PLX_API void PLX_ClearRGBA32Buf(uint8_t *buffer, int32_t width, int32_t height, int32_t r, int32_t g,
-                                           int32_t b, int32_t a) {
-    if (!buffer || width <= 0 || height <= 0) return;
-    const Pixel32 value = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
-    Pixel32 *d = reinterpret_cast<Pixel32 *>(buffer);
-    std::fill(d, d + size_t(width) * size_t(height), value);
-}
-
-extern "C" PLX_API void PLX_ClearMasked(int32_t r, int32_t g, int32_t b, int32_t a) {
-    LayerSlot *layer = currentLayerWithPixels();
-    if (!layer) return;
-    const CoveragePlanes planes = activeMaskPlane();
-    const Pixel64 full = widenedColour(r, g, b, a);
-    if (!planes.active()) {
-        fillLayer(*layer, full);
-        return;
-    }
-    const uint8_t r8 = uint8_t(r), g8 = uint8_t(g), b8 = uint8_t(b);
-    forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
-        const uint16_t *m = planes.row(y).mask;
-        Pixel64 *d = layer->row(y);
-        for (int32_t x = 0; x < columns; ++x) {
-            const uint32_t cov = m[x];
-            if (cov == kFullCoverage) {
-                d[x] = full;
-            } else if (cov != 0) {
-                d[x] = {blendPartialCoverage(r8, d[x].r, cov), blendPartialCoverage(g8, d[x].g, cov),
-                        blendPartialCoverage(b8, d[x].b, cov), 65535};
-            }
+    guarded(error_text::ClearRGBA64, [&] {
+        if (!buffer || canvas().width <= 0 || canvas().height <= 0) return;
+        if (!rowStepAccepted(rowBytes, int64_t(canvas().width) * int64_t(sizeof(Pixel64)), error_text::ClearRGBA64)) return;
+        const Pixel64 value = {uint16_t(r), uint16_t(g), uint16_t(b), uint16_t(a)};
+        uint8_t *base = reinterpret_cast<uint8_t *>(buffer);
+        for (int32_t y = 0; y < canvas().height; ++y) {
+            Pixel64 *d = reinterpret_cast<Pixel64 *>(hostRow(base, rowBytes, y));
+            std::fill(d, d + canvas().width, value);
         }
     });
 }
 
+extern "C" PLX_API void PLX_ClearRGBA32(uint8_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b,
+                                        int32_t a) {
+    guarded(error_text::ClearRGBA32, [&] {
+        if (!buffer || canvas().width <= 0 || canvas().height <= 0) return;
+        if (!rowStepAccepted(rowBytes, int64_t(canvas().width) * int64_t(sizeof(Pixel32)), error_text::ClearRGBA32)) return;
+        const Pixel32 value = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
+        for (int32_t y = 0; y < canvas().height; ++y) {
+            Pixel32 *d = reinterpret_cast<Pixel32 *>(hostRow(buffer, rowBytes, y));
+            std::fill(d, d + canvas().width, value);
+        }
+    });
+}
+
+extern "C" PLX_API void PLX_ClearRGBA32Buf(uint8_t *buffer, int32_t width, int32_t height, int32_t r, int32_t g,
+                                           int32_t b, int32_t a) {
+    guarded(error_text::ClearRGBA32Buf, [&] {
+        if (!buffer || width <= 0 || height <= 0) return;
+        const Pixel32 value = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
+        Pixel32 *d = reinterpret_cast<Pixel32 *>(buffer);
+        std::fill(d, d + size_t(width) * size_t(height), value);
+    });
+}
+
+extern "C" PLX_API void PLX_ClearMasked(int32_t r, int32_t g, int32_t b, int32_t a) {
+    guarded(error_text::ClearMasked, [&] {
+        LayerSlot *layer = currentLayerWithPixels();
+        if (!layer) return;
+        const CoveragePlanes planes = activeMaskPlane();
+        const Pixel64 full = widenedColour(r, g, b, a);
+        if (!planes.active()) {
+            fillLayer(*layer, full);
+            return;
+        }
+        const uint8_t r8 = uint8_t(r), g8 = uint8_t(g), b8 = uint8_t(b);
+        forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
+            const uint16_t *m = planes.row(y).mask;
+            Pixel64 *d = layer->row(y);
+            for (int32_t x = 0; x < columns; ++x) {
+                const uint32_t cov = m[x];
+                if (cov == kFullCoverage) {
+                    d[x] = full;
+                } else if (cov != 0) {
+                    d[x] = {blendPartialCoverage(r8, d[x].r, cov), blendPartialCoverage(g8, d[x].g, cov),
+                            blendPartialCoverage(b8, d[x].b, cov), 65535};
+                }
+            }
+        });
+    });
+}
+
 extern "C" PLX_API void PLX_ClearMaskedAlpha(int32_t r, int32_t g, int32_t b, int32_t a) {
-    LayerSlot *layer = currentLayerWithPixels();
-    if (!layer) return;
-    if (!activeMaskPlane().active() && !layer->transparencyLocked) {
-        fillLayer(*layer, widenedColour(r, g, b, a));
-        return;
-    }
-    // The fill is the same in every row, so one canvas-wide row read with a row step of 0 stands
-    // for the canvas-sized fill buffer.
-    const int32_t columns = canvasColumnsOf(*layer), rows = canvasRowsOf(*layer);
-    if (columns == 0 || rows == 0) return;
-    HeapArray<uint8_t> fill = x_NewCharUndoReduce(size_t(columns) * sizeof(Pixel32));
-    if (!fill) return;
-    Pixel32 *p = reinterpret_cast<Pixel32 *>(fill.get());
-    std::fill(p, p + columns, Pixel32{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)});
-    loadRGBA32IntoLayer(*layer, fill.get(), 0, 0, 0, columns, rows, true);
+    guarded(error_text::ClearMaskedAlpha, [&] {
+        LayerSlot *layer = currentLayerWithPixels();
+        if (!layer) return;
+        if (!activeMaskPlane().active() && !layer->transparencyLocked) {
+            fillLayer(*layer, widenedColour(r, g, b, a));
+            return;
+        }
+        // The fill is the same in every row, so one canvas-wide row read with a row step of 0 stands
+        // for the canvas-sized fill buffer.
+        const int32_t columns = canvasColumnsOf(*layer), rows = canvasRowsOf(*layer);
+        if (columns == 0 || rows == 0) return;
+        HeapArray<uint8_t> fill = x_NewCharUndoReduce(size_t(columns) * sizeof(Pixel32));
+        if (!fill) return;
+        Pixel32 *p = reinterpret_cast<Pixel32 *>(fill.get());
+        std::fill(p, p + columns, Pixel32{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)});
+        loadRGBA32IntoLayer(*layer, fill.get(), 0, 0, 0, columns, rows, true);
+    });
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "core/pixel_transfer.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 #include "pollux.h"
 
 namespace {
@@ -109,15 +111,19 @@ LayerSlot *lineLayer(int32_t slot, int32_t row, int32_t &pixels) {
 }  // namespace
 
 extern "C" PLX_API int32_t PLX_GetRGBA32LayerLineRLE(uint8_t *destination, int32_t slot, int32_t row) {
-    int32_t n = 0;
-    LayerSlot *layer = lineLayer(slot, row, n);
-    if (!layer || !destination) return 0;
-    return int32_t(encodeColorLineRLE(layer->row(row), n, destination));
+    return guarded(error_text::GetRGBA32LayerLineRLE, int32_t(0), [&]() -> int32_t {
+        int32_t n = 0;
+        LayerSlot *layer = lineLayer(slot, row, n);
+        if (!layer || !destination) return 0;
+        return int32_t(encodeColorLineRLE(layer->row(row), n, destination));
+    });
 }
 
 extern "C" PLX_API void PLX_PutRGBA32LayerLineRLE(const uint8_t *data, int32_t slot, int32_t row) {
-    int32_t n = 0;
-    LayerSlot *layer = lineLayer(slot, row, n);
-    // The stored line carries no length of its own: it is read record by record up to the row's end.
-    if (layer && data) decodeColorLineRLE(data, SIZE_MAX, layer->row(row), n);
+    guarded(error_text::PutRGBA32LayerLineRLE, [&] {
+        int32_t n = 0;
+        LayerSlot *layer = lineLayer(slot, row, n);
+        // The stored line carries no length of its own: it is read record by record up to the row's end.
+        if (layer && data) decodeColorLineRLE(data, SIZE_MAX, layer->row(row), n);
+    });
 }

@@ -1,5 +1,6 @@
 #include "core/random.h"
 
+#include "support/error_texts.h"
 #include "support/last_error.h"
 
 namespace {
@@ -14,7 +15,7 @@ int32_t nextRandom() noexcept {
 }
 
 void MakeRandArrayByte(RandomByteArray &array, int32_t modulus, int32_t length) {
-    guarded("MakeRandArrayByte Excpt", [&] {
+    guarded(error_text::MakeRandArrayByte, [&] {
         const int32_t seed = randomState().randomSeed;
         if (array.data && array.length == length && array.modulus == modulus && array.seed == seed) return;
         array.data.reset();
@@ -31,7 +32,7 @@ void MakeRandArrayByte(RandomByteArray &array, int32_t modulus, int32_t length) 
 }
 
 void DeleteRandArrayBtye(RandomByteArray &array) {
-    guarded("DeleteRandArrayBtye Excpt", [&] {
+    guarded(error_text::DeleteRandArrayBtye, [&] {
         array.data.reset();
         array.length = array.modulus = array.seed = 0;
     });

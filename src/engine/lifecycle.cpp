@@ -4,6 +4,7 @@
 
 #include "brush/blend_buffer.h"
 #include "engine/engine_state.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "history/undo_store.h"
 #include "pollux.h"
@@ -88,7 +89,7 @@ void releaseCanvasBuffers(EngineState &state) {
 
 extern "C" PLX_API void PLX_CreateImage(void *hostWindow, int32_t width, int32_t height,
                                         int32_t maxBrushSize, int32_t reserved) {
-    guarded("CreateImage Excpt", [&] {
+    guarded(error_text::CreateImage, [&] {
         EngineState &state = engine();
         width = clampCanvasSide(width);
         height = clampCanvasSide(height);
@@ -105,7 +106,7 @@ extern "C" PLX_API void PLX_CreateImage(void *hostWindow, int32_t width, int32_t
 
 extern "C" PLX_API void PLX_NewSize(void *hostWindow, int32_t width, int32_t height, int32_t maxBrushSize,
                                     int32_t reserved) {
-    guarded("NewSize Excpt", [&] {
+    guarded(error_text::NewSize, [&] {
         EngineState &state = engine();
         width = clampCanvasSide(width);
         height = clampCanvasSide(height);
@@ -120,7 +121,7 @@ extern "C" PLX_API void PLX_NewSize(void *hostWindow, int32_t width, int32_t hei
 }
 
 extern "C" PLX_API void PLX_DeleteImage(void) {
-    guarded("DeleteImage Excpt", [] {
+    guarded(error_text::DeleteImage, [] {
         EngineState &state = engine();
         releaseCanvasBuffers(state);
         for (LayerSlot &slot : state.layers.slots) slot.pixels.reset();

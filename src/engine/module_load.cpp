@@ -6,6 +6,8 @@
 #include "history/undo_store.h"
 #include "platform/display_events.h"
 #include "platform/notification_window.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 #include "pollux.h"
 
 namespace {
@@ -53,12 +55,14 @@ __attribute__((destructor)) void onModuleUnload() { platform::stopDisplayEvents(
 }  // namespace
 
 extern "C" PLX_API int32_t PLX_IsDisplayChanged(void) {
-    EngineState &state = engine();
-    // The window's notifications are delivered on this thread; a display named since loading (or a
-    // server that came back) is listened to from now on.
-    platform::startDisplayEvents();
-    platform::deliverDisplayEvents(state.hiddenWindow);
-    if (!state.displayChanged) return 0;
-    state.displayChanged = false;
-    return 1;
+    return guarded(error_text::IsDisplayChanged, int32_t(0), [&]() -> int32_t {
+        EngineState &state = engine();
+        // The window's notifications are delivered on this thread; a display named since loading (or a
+        // server that came back) is listened to from now on.
+        platform::startDisplayEvents();
+        platform::deliverDisplayEvents(state.hiddenWindow);
+        if (!state.displayChanged) return 0;
+        state.displayChanged = false;
+        return 1;
+    });
 }

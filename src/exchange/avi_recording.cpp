@@ -14,6 +14,7 @@
 #include "platform/codecs/codec.h"
 #include "platform/mjpeg_encoder.h"
 #include "pollux.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 
 namespace {
@@ -150,56 +151,66 @@ void frameStep(F &&step) noexcept {
 }  // namespace
 
 extern "C" PLX_API void PLX_CreateAVI(const char *path, int32_t frameDurationMs) {
-    try {
-        closeRecording();
-        auto recording = std::make_unique<AviRecording>();
-        recording->writer = platform::aviCreate(path);
-        if (!recording->writer) return;
-        recording->durationMs = frameDurationMs;
-        recording->canvasWidth = canvas().width;
-        recording->canvasHeight = canvas().height;
-        gRecording = std::move(recording);
-    } catch (...) {
-        gRecording.reset();
-    }
+    guarded(error_text::CreateAVI, [&] {
+        try {
+            closeRecording();
+            auto recording = std::make_unique<AviRecording>();
+            recording->writer = platform::aviCreate(path);
+            if (!recording->writer) return;
+            recording->durationMs = frameDurationMs;
+            recording->canvasWidth = canvas().width;
+            recording->canvasHeight = canvas().height;
+            gRecording = std::move(recording);
+        } catch (...) {
+            gRecording.reset();
+        }
+    });
 }
 
 extern "C" PLX_API void PLX_WriteAVI(const char *path) {
-    frameStep([&] {
-        if (!path) return;
-        codec::FileBytes file = codec::readWholeFile(path);
-        if (!file.data || codec::guessFileKind(file.data, file.size) != codec::FileKind::BMP) return;
-        codec::Picture picture;
-        if (!codec::decodeBMP(file.data, file.size, picture) || picture.channels != 4) return;
-        Bitmap bitmap;
-        if (!makeBitmap(bitmap, picture.width, picture.height)) return;
-        fillBitmap(bitmap, picture.pixels.get(), 4);
-        writeFrame(bitmap);
+    guarded(error_text::WriteAVI, [&] {
+        frameStep([&] {
+            if (!path) return;
+            codec::FileBytes file = codec::readWholeFile(path);
+            if (!file.data || codec::guessFileKind(file.data, file.size) != codec::FileKind::BMP) return;
+            codec::Picture picture;
+            if (!codec::decodeBMP(file.data, file.size, picture) || picture.channels != 4) return;
+            Bitmap bitmap;
+            if (!makeBitmap(bitmap, picture.width, picture.height)) return;
+            fillBitmap(bitmap, picture.pixels.get(), 4);
+            writeFrame(bitmap);
+        });
     });
 }
 
 extern "C" PLX_API void PLX_WriteAVI_RGB24(const uint8_t *data, int32_t width, int32_t height) {
-    frameStep([&] {
-        const AviRecording &r = *gRecording;
-        if (!data || width != r.canvasWidth || height != r.canvasHeight) return;
-        Bitmap bitmap;
-        if (!makeBitmap(bitmap, width, height)) return;
-        fillBitmap(bitmap, data, 3);
-        writeFrame(bitmap);
+    guarded(error_text::WriteAVI_RGB24, [&] {
+        frameStep([&] {
+            const AviRecording &r = *gRecording;
+            if (!data || width != r.canvasWidth || height != r.canvasHeight) return;
+            Bitmap bitmap;
+            if (!makeBitmap(bitmap, width, height)) return;
+            fillBitmap(bitmap, data, 3);
+            writeFrame(bitmap);
+        });
     });
 }
 
 extern "C" PLX_API void PLX_CloseAVI(void) {
-    try {
-        closeRecording();
-    } catch (...) {
-        gRecording.reset();
-    }
+    guarded(error_text::CloseAVI, [&] {
+        try {
+            closeRecording();
+        } catch (...) {
+            gRecording.reset();
+        }
+    });
 }
 
 extern "C" PLX_API int32_t PLX_SetAVICompression(int32_t choice, int32_t quality) {
-    if (choice != kCompressionNone && choice != kCompressionMJPEG && choice != kCompressionCancelled) return 0;
-    gCompression.choice = choice;
-    gCompression.quality = quality >= 1 && quality <= 100 ? quality : kDefaultJpegQuality;
-    return 1;
+    return guarded(error_text::SetAVICompression, int32_t(0), [&]() -> int32_t {
+        if (choice != kCompressionNone && choice != kCompressionMJPEG && choice != kCompressionCancelled) return 0;
+        gCompression.choice = choice;
+        gCompression.quality = quality >= 1 && quality <= 100 ? quality : kDefaultJpegQuality;
+        return 1;
+    });
 }

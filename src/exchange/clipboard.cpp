@@ -23,6 +23,7 @@
 #include "platform/overlay.h"
 #include "pollux.h"
 #include "support/heap.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 
 namespace {
@@ -101,7 +102,7 @@ bool readAndScale(int32_t width, int32_t height, bool smooth) {
 }
 
 bool putPasteCache(const NewRGBABuffer &picture, int32_t size, int32_t angle, int32_t smooth) {
-    return guarded("x_PutClipEX2Cache Excpt", false, [&] {
+    return guarded(error_text::x_PutClipEX2Cache, false, [&] {
         PasteCache &cache = exchangeState().pasteCache;
         cache.pixels.reset();
         cache.width = cache.height = 0;
@@ -118,7 +119,7 @@ bool putPasteCache(const NewRGBABuffer &picture, int32_t size, int32_t angle, in
 }
 
 bool getPasteCache(int32_t size, int32_t angle, int32_t smooth) {
-    return guarded("x_GetClipEX2Cache Excpt", false, [&] {
+    return guarded(error_text::x_GetClipEX2Cache, false, [&] {
         const PasteCache &cache = exchangeState().pasteCache;
         if (!cache.pixels || cache.size != size || cache.angle != angle || cache.smooth != smooth) return false;
         const size_t bytes = size_t(cache.width) * size_t(cache.height) * 4;
@@ -157,7 +158,7 @@ bool clipboardSquare(int32_t size, int32_t angle, bool turn) {
 // ---- Copying --------------------------------------------------------------------------------------
 
 extern "C" PLX_API void PLX_ToClipboard(int32_t applyMaskFlag) {
-    guarded("ToClipboard Excpt", [&] {
+    guarded(error_text::ToClipboard, [&] {
         uint8_t *snapshot = layerSnapshot();
         if (!snapshot) return;
         if (lowByte(applyMaskFlag) && maskEnabled()) applyMaskToAlphaRGBA32(snapshot);
@@ -166,7 +167,7 @@ extern "C" PLX_API void PLX_ToClipboard(int32_t applyMaskFlag) {
 }
 
 extern "C" PLX_API void PLX_ToClipboardRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    guarded("ToClipBoardRect Excpt", [&] {
+    guarded(error_text::ToClipBoardRect, [&] {
         // The picture is |x1 - x2| x |y1 - y2|, read from the rectangle whichever way round it was given.
         const int64_t left = std::min(x1, x2), top = std::min(y1, y2);
         const int64_t width = int64_t(std::max(x1, x2)) - left, height = int64_t(std::max(y1, y2)) - top;
@@ -192,11 +193,11 @@ extern "C" PLX_API void PLX_ToClipboardRect(int32_t x1, int32_t y1, int32_t x2, 
 
 extern "C" PLX_API void PLX_RGBA32ToClipboardRect(uint8_t *data, int32_t x, int32_t y, int32_t width, int32_t height,
                                                   int32_t applyMaskFlag) {
-    guarded("RGBA32ToClipboardRect Excpt", [&] { copyHostRect(data, x, y, width, height, lowByte(applyMaskFlag)); });
+    guarded(error_text::RGBA32ToClipboardRect, [&] { copyHostRect(data, x, y, width, height, lowByte(applyMaskFlag)); });
 }
 
 extern "C" PLX_API void PLX_ToClipboardFromFile(const char *path) {
-    guarded("ToClipboardFromFile Excpt", [&] {
+    guarded(error_text::ToClipboardFromFile, [&] {
         codec::Picture picture;
         if (!path || files::readPictureFile(path, picture) != codec::ReadResult::Read) return;
         if (!installNewRGBA(std::move(picture))) return;
@@ -207,7 +208,7 @@ extern "C" PLX_API void PLX_ToClipboardFromFile(const char *path) {
 }
 
 extern "C" PLX_API void PLX_ClipboardFlip(int32_t direction) {
-    guarded("ClipBoardHFlip Excpt", [&] {
+    guarded(error_text::ClipBoardHFlip, [&] {
         if (!readClipboard()) return;
         NewRGBABuffer &b = newRGBA();
         const size_t rowBytes = size_t(b.width) * 4;
@@ -221,11 +222,11 @@ extern "C" PLX_API void PLX_ClipboardFlip(int32_t direction) {
 // ---- Pasting --------------------------------------------------------------------------------------
 
 extern "C" PLX_API int32_t PLX_FromClipboard(void) {
-    return guarded("FromClipBoard Excpt", 0, [] { return readClipboard() ? 1 : 0; });
+    return guarded(error_text::FromClipBoard, 0, [] { return readClipboard() ? 1 : 0; });
 }
 
 extern "C" PLX_API int32_t PLX_FromClipboardInto(int32_t x, int32_t y, int32_t centerFlag) {
-    return guarded("FromClipBoardInto Excpt", 0, [&] {
+    return guarded(error_text::FromClipBoardInto, 0, [&] {
         if (!readClipboard()) return 0;
         NewRGBABuffer &b = newRGBA();
         if (centerFlag == 1) paste::centreOn(x, y, b.width, b.height);
@@ -238,7 +239,7 @@ extern "C" PLX_API int32_t PLX_FromClipboardInto(int32_t x, int32_t y, int32_t c
 extern "C" PLX_API int32_t PLX_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t targetSize, int32_t angle,
                                                     int32_t centerFlag, int32_t smoothFlag, int32_t opacity,
                                                     int32_t toPaintLayerFlag, int32_t applyMaskFlag) {
-    guarded("FromClipBoardIntoEX Excpt", [&] {
+    guarded(error_text::FromClipBoardIntoEX, [&] {
         NewRGBABuffer &b = newRGBA();
         if (!getPasteCache(targetSize, angle, smoothFlag)) {
             if (!readClipboard()) return;
@@ -265,7 +266,7 @@ extern "C" PLX_API int32_t PLX_FromClipboardIntoEX2(int32_t x, int32_t y, int32_
 extern "C" PLX_API int32_t PLX_FromClipboardWarpSize(int32_t x, int32_t y, int32_t width, int32_t height,
                                                      int32_t smoothFlag, int32_t opacity, int32_t toPaintLayerFlag,
                                                      int32_t applyMaskFlag) {
-    guarded("FromClipBoardWarpSize Excpt", [&] {
+    guarded(error_text::FromClipBoardWarpSize, [&] {
         width = std::max(width, 1);
         height = std::max(height, 1);
         if (!codec::plausibleSize(width, height)) return;
@@ -277,7 +278,7 @@ extern "C" PLX_API int32_t PLX_FromClipboardWarpSize(int32_t x, int32_t y, int32
 }
 
 extern "C" PLX_API void PLX_ClearClipEX2Cache(void) {
-    guarded("ClearClipEX2Cache Excpt", [] {
+    guarded(error_text::ClearClipEX2Cache, [] {
         PasteCache &cache = exchangeState().pasteCache;
         cache.pixels.reset();
         cache.width = cache.height = 0;
@@ -286,7 +287,7 @@ extern "C" PLX_API void PLX_ClearClipEX2Cache(void) {
 }
 
 extern "C" PLX_API void PLX_FromClipboardToFile(const char *path, const char *extension, int32_t dpi) {
-    guarded("FromClipboardToFile Excpt", [&] {
+    guarded(error_text::FromClipboardToFile, [&] {
         if (!readClipboard()) return;
         const NewRGBABuffer &b = newRGBA();
         files::writeRGBA32File(b.pixels.get(), b.width, b.height, path, extension, dpi);
@@ -296,7 +297,7 @@ extern "C" PLX_API void PLX_FromClipboardToFile(const char *path, const char *ex
 
 extern "C" PLX_API void PLX_FromClipboardToImageBrush(int32_t size) {
     // The square is made as for the brush file, then loaded as the image brush.
-    guarded("FromClipBoardToImageBrush Excpt", [&] {
+    guarded(error_text::FromClipBoardToImageBrush, [&] {
         if (clipboardSquare(size, 0, false)) {
             const NewRGBABuffer &b = newRGBA();
             loadImageBrushRGBA32(b.pixels.get(), b.width, b.height);
@@ -306,7 +307,7 @@ extern "C" PLX_API void PLX_FromClipboardToImageBrush(int32_t size) {
 }
 
 extern "C" PLX_API void PLX_FromClipboardToImageBrushFile(const char *path, int32_t size) {
-    guarded("PLX_FromClipboardToImageBrushFile Excpt", [&] {
+    guarded(error_text::PLX_FromClipboardToImageBrushFile, [&] {
         if (clipboardSquare(size, 0, false)) {
             const NewRGBABuffer &b = newRGBA();
             files::writeRGBA32File(b.pixels.get(), b.width, b.height, path, ".png", 300);
@@ -316,7 +317,7 @@ extern "C" PLX_API void PLX_FromClipboardToImageBrushFile(const char *path, int3
 }
 
 extern "C" PLX_API void PLX_FromClipboardToShapeFile(const char *path, int32_t size, int32_t angle) {
-    guarded("PLX_FromClipboardToShapeFile Excpt", [&] {
+    guarded(error_text::PLX_FromClipboardToShapeFile, [&] {
         if (clipboardSquare(size, angle, true)) {
             NewRGBABuffer &b = newRGBA();
             // Coverage becomes an opaque grey picture.

@@ -8,6 +8,7 @@
 #include "platform/codecs/codec.h"
 #include "platform/gif_animation.h"
 #include "pollux.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 
 namespace {
@@ -28,7 +29,7 @@ void closeGif() { gGif.reset(); }
 }  // namespace
 
 extern "C" PLX_API void PLX_CreateGIF(const char *path, int32_t frameDelayMs, const uint8_t *palette) {
-    guarded("CreateGIF Excpt", [&] {
+    guarded(error_text::CreateGIF, [&] {
         closeGif();
         auto recording = std::make_unique<GifRecording>();
         if (palette) std::memcpy(recording->palette, palette, sizeof recording->palette);
@@ -46,15 +47,15 @@ extern "C" PLX_API void PLX_CreateGIF(const char *path, int32_t frameDelayMs, co
 }
 
 extern "C" PLX_API void PLX_WriteGIF_RGB24(const uint8_t *data, int32_t width, int32_t height) {
-    guarded("WriteGIF_RGB24 Excpt", [&] {
+    guarded(error_text::WriteGIF_RGB24, [&] {
         if (!gGif || !data || width != gGif->width || height != gGif->height) return;
         codec::IndexedPicture frame;
         if (!codec::quantizeTo8Bit(data, width, height, frame) ||
             !platform::gifAnimationAddFrame(gGif->animation, frame, gGif->delayHundredths))
-            throw std::runtime_error("frame not written");
+            setLastError(error_text::WriteGIF_RGB24);
     });
 }
 
 extern "C" PLX_API void PLX_CloseGIF(void) {
-    guarded("CloseGIF Excpt", [] { closeGif(); });
+    guarded(error_text::CloseGIF, [] { closeGif(); });
 }

@@ -1,8 +1,8 @@
 // The one-shot converters: a thumbnail (24-bit BMP, transparent areas white) and a web picture
 // (JPEG of quality 75 within a maximum size).
 #include <cstdio>
-#include <stdexcept>
 
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
@@ -41,43 +41,40 @@ bool writeFile(const char *path, auto write) {
     return ok;
 }
 
-// The converters return 0 whatever happens: a failure (a source that cannot be read, a size no
-// picture may have, a destination that cannot be written) is thrown so the guard leaves the text.
-void orFail(bool ok) {
-    if (!ok) throw std::runtime_error("not converted");
-}
+// The converters return 0 whatever happens; a failure (a source that cannot be read, a size no
+// picture may have, a destination that cannot be written) leaves the converter's text.
 }  // namespace
 
 extern "C" PLX_API int32_t PLX_MakeThumbnail(const char *sourcePath, const char *destinationPath, int32_t size) {
-    guarded("MakeThumbnails Excpt", [&] {
+    guarded(error_text::MakeThumbnails, [&] {
         codec::Picture picture;
-        orFail(readRaster(sourcePath, picture));
+        if (!(readRaster(sourcePath, picture))) return setLastError(error_text::MakeThumbnails);
         colourTransparentPixels(picture.pixels.get(), picture.width, picture.height, 255, 255, 255);
         const files::Size target = files::thumbnailSize(picture.width, picture.height, size);
-        orFail(target.width > 0 && codec::plausibleSize(target.width, target.height));
+        if (!(target.width > 0 && codec::plausibleSize(target.width, target.height))) return setLastError(error_text::MakeThumbnails);
         HeapArray<uint8_t> rgb;
-        orFail(toRGBAtSize(picture, target, rgb));
-        orFail(writeFile(destinationPath, [&](FILE *file) {
+        if (!(toRGBAtSize(picture, target, rgb))) return setLastError(error_text::MakeThumbnails);
+        if (!writeFile(destinationPath, [&](FILE *file) {
             return codec::writeBMP(file, rgb.get(), target.width, target.height, 0, 0);
-        }));
+        })) return setLastError(error_text::MakeThumbnails);
     });
     return 0;
 }
 
 extern "C" PLX_API int32_t PLX_MakeWebPic(const char *sourcePath, const char *destinationPath, int32_t maximumWidth,
                                           int32_t maximumHeight) {
-    guarded("MakeWebPic Excpt", [&] {
+    guarded(error_text::MakeWebPic, [&] {
         codec::Picture picture;
-        orFail(readRaster(sourcePath, picture));
+        if (!(readRaster(sourcePath, picture))) return setLastError(error_text::MakeWebPic);
         const files::Size target = files::webPictureSize(picture.width, picture.height, maximumWidth, maximumHeight);
-        orFail(target.width > 0 && codec::plausibleSize(target.width, target.height));
+        if (!(target.width > 0 && codec::plausibleSize(target.width, target.height))) return setLastError(error_text::MakeWebPic);
         HeapArray<uint8_t> rgb;
-        orFail(toRGBAtSize(picture, target, rgb));
+        if (!(toRGBAtSize(picture, target, rgb))) return setLastError(error_text::MakeWebPic);
         codec::JpegOptions options;
         options.quality = 75;
-        orFail(writeFile(destinationPath, [&](FILE *file) {
+        if (!writeFile(destinationPath, [&](FILE *file) {
             return codec::writeJPEG(file, rgb.get(), target.width, target.height, options);
-        }));
+        })) return setLastError(error_text::MakeWebPic);
     });
     return 0;
 }

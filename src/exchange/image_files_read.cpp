@@ -1,9 +1,10 @@
 // Reading picture files: into the new-RGBA buffer (by content, through ImageMagick, or as camera
 // raw), into host buffers of a known size, and the resolution and PNG size queries.
 #include <cstring>
-#include <stdexcept>
+#include <string>
 
 #include "core/canvas.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "exchange/image_files.h"
 #include "exchange/new_rgba.h"
@@ -18,28 +19,22 @@ codec::ReadResult readPictureFile(const char *path, codec::Picture &out) {
 }  // namespace files
 
 namespace {
-// Every reader that returns 0 leaves its text: a failure is thrown and caught by the reader's guard.
-// That covers a file that opens but does not decode, a path that is missing, null, a directory, a
-// FIFO or a device, a null destination and (for the fixed-size readers) a size other than expected.
-[[noreturn]] void refuse() { throw std::runtime_error("picture not read"); }
-
-void readOrFail(const char *path, codec::Picture &picture) {
-    if (files::readPictureFile(path, picture) != codec::ReadResult::Read) refuse();
-}
-
-codec::FileBytes openOrFail(const char *path) {
-    codec::FileBytes file = codec::readWholeFile(path);
-    if (!file.opened) refuse();
-    return file;
+// Every reader that returns 0 leaves its text: a file that opens but does not decode, a path that is
+// missing, null, a directory, a FIFO or a device, a null destination and (for the fixed-size
+// readers) a size other than expected. Each reader names its text once and hands it down.
+int32_t refused(const char *text) {
+    setLastError(text);
+    return 0;
 }
 
 // Reads a picture into a host buffer of channels (3 or 4) bytes a pixel when its size is the
 // expected one; the destination is untouched otherwise.
-int32_t readFixedSize(uint8_t *destination, int32_t width, int32_t height, const char *path, int32_t channels) {
-    if (!destination) refuse();
+int32_t readFixedSize(uint8_t *destination, int32_t width, int32_t height, const char *path, int32_t channels,
+                      const char *refusal) {
+    if (!destination) return refused(refusal);
     codec::Picture picture;
-    readOrFail(path, picture);
-    if (picture.width != width || picture.height != height) refuse();
+    if (files::readPictureFile(path, picture) != codec::ReadResult::Read) return refused(refusal);
+    if (picture.width != width || picture.height != height) return refused(refusal);
     const size_t count = size_t(width) * size_t(height);
     const uint8_t *s = picture.pixels.get();
     if (picture.channels == channels) {
@@ -54,20 +49,22 @@ int32_t readFixedSize(uint8_t *destination, int32_t width, int32_t height, const
     return 1;
 }
 
-int32_t readThroughMagick(const char *path) {
-    const codec::FileBytes file = openOrFail(path);
+int32_t readThroughMagick(const char *path, const char *refusal) {
+    const codec::FileBytes file = codec::readWholeFile(path);
+    if (!file.opened) return refused(refusal);
     codec::Picture picture;
     std::string detail;
     if (!codec::decodeWithMagick(file.data, file.size, codec::guessFileKind(file.data, file.size), picture, detail))
-        refuse();
+        return refused(refusal);
     return installNewRGBA(std::move(picture)) ? 1 : 0;
 }
 
-// The header of a file; a path that cannot be opened as a regular file is refused (thrown).
-codec::HeaderInfo headerOf(const char *path, codec::FileKind &kind) {
-    codec::HeaderInfo info;
+// The header of a file; false (with the text) when the path cannot be opened as a regular file.
+bool headerOf(const char *path, codec::FileKind &kind, codec::HeaderInfo &info, const char *refusal) {
+    info = codec::HeaderInfo{};
     kind = codec::FileKind::Unknown;
-    const codec::FileBytes file = openOrFail(path);
+    const codec::FileBytes file = codec::readWholeFile(path);
+    if (!file.opened) return refused(refusal) != 0;
     kind = codec::guessFileKind(file.data, file.size);
     bool ok = false;
     switch (kind) {
@@ -79,69 +76,72 @@ codec::HeaderInfo headerOf(const char *path, codec::FileKind &kind) {
         default: break;
     }
     if (!ok) info = codec::HeaderInfo{};
-    return info;
+    return true;
+}
+
+// The width or height of a PNG file's header; 0 with the text for anything else.
+int32_t pngSide(const char *path, bool width, const char *refusal) {
+    codec::FileKind kind;
+    codec::HeaderInfo info;
+    if (!headerOf(path, kind, info, refusal)) return 0;
+    if (kind != codec::FileKind::PNG) return refused(refusal);
+    return width ? info.width : info.height;
 }
 }  // namespace
 
 extern "C" PLX_API int32_t PLX_ReadFromFile(const char *path) {
-    return guarded("ReadFromFile Excpt", 0, [&] {
+    return guarded(error_text::ReadFromFile, 0, [&] {
         codec::Picture picture;
-        readOrFail(path, picture);
+        if (files::readPictureFile(path, picture) != codec::ReadResult::Read) return refused(error_text::ReadFromFile);
         return installNewRGBA(std::move(picture)) ? 1 : 0;
     });
 }
 
 extern "C" PLX_API int32_t PLX_ReadFromFileRGB24(uint8_t *destination, int32_t expectedWidth, int32_t expectedHeight,
                                                  const char *path) {
-    return guarded("ReadFromFile Excpt", 0,
-                   [&] { return readFixedSize(destination, expectedWidth, expectedHeight, path, 3); });
+    return guarded(error_text::ReadFromFile, 0, [&] {
+        return readFixedSize(destination, expectedWidth, expectedHeight, path, 3, error_text::ReadFromFile);
+    });
 }
 
 extern "C" PLX_API int32_t PLX_ReadFromFileRGBA32(uint8_t *destination, int32_t expectedWidth, int32_t expectedHeight,
                                                   const char *path) {
-    return guarded("ReadFromFile Excpt", 0,
-                   [&] { return readFixedSize(destination, expectedWidth, expectedHeight, path, 4); });
+    return guarded(error_text::ReadFromFile, 0, [&] {
+        return readFixedSize(destination, expectedWidth, expectedHeight, path, 4, error_text::ReadFromFile);
+    });
 }
 
 extern "C" PLX_API int32_t PLX_ReadFromFileRAW(const char *path) {
-    return guarded("ReadFromFileRAW Excpt", 0, [&] { return readThroughMagick(path); });
+    return guarded(error_text::ReadFromFileRAW, 0, [&] { return readThroughMagick(path, error_text::ReadFromFileRAW); });
 }
 
 extern "C" PLX_API int32_t PLX_ImportFromFile(const char *path) {
-    return guarded("ReadFromFileRAW Excpt", 0, [&] { return readThroughMagick(path); });
+    return guarded(error_text::ReadFromFileRAW, 0, [&] { return readThroughMagick(path, error_text::ReadFromFileRAW); });
 }
 
 extern "C" PLX_API int32_t PLX_ReadFromFileRAW_OLD(const char *path) {
-    return guarded("ReadFromFileRAW Excpt", 0, [&] {
-        const codec::FileBytes file = openOrFail(path);
+    return guarded(error_text::ReadFromFileRAW, 0, [&] {
+        const codec::FileBytes file = codec::readWholeFile(path);
+        if (!file.opened) return refused(error_text::ReadFromFileRAW);
         codec::Picture picture;
-        if (!codec::decodeCameraRaw(file.data, file.size, picture)) refuse();
+        if (!codec::decodeCameraRaw(file.data, file.size, picture)) return refused(error_text::ReadFromFileRAW);
         return installNewRGBA(std::move(picture)) ? 1 : 0;
     });
 }
 
 extern "C" PLX_API int32_t PLX_GetDPIFromFile(const char *path) {
-    return guarded("GetDPIFromFile Excpt", 72, [&] {
+    return guarded(error_text::GetDPIFromFile, 72, [&] {
         codec::FileKind kind;
-        const codec::HeaderInfo info = headerOf(path, kind);
+        codec::HeaderInfo info;
+        if (!headerOf(path, kind, info, error_text::GetDPIFromFile)) return 72;
         return files::dpiFromRecord(kind, info.resolution, info.unit);
     });
 }
 
 extern "C" PLX_API int32_t PLX_GetWidthFromPNG(const char *path) {
-    return guarded("GetWidthFromPNG Excpt", 0, [&] {
-        codec::FileKind kind;
-        const codec::HeaderInfo info = headerOf(path, kind);
-        if (kind != codec::FileKind::PNG) refuse();
-        return info.width;
-    });
+    return guarded(error_text::GetWidthFromPNG, 0, [&] { return pngSide(path, true, error_text::GetWidthFromPNG); });
 }
 
 extern "C" PLX_API int32_t PLX_GetHeightFromPNG(const char *path) {
-    return guarded("GetHeightFromPNG Excpt", 0, [&] {
-        codec::FileKind kind;
-        const codec::HeaderInfo info = headerOf(path, kind);
-        if (kind != codec::FileKind::PNG) refuse();
-        return info.height;
-    });
+    return guarded(error_text::GetHeightFromPNG, 0, [&] { return pngSide(path, false, error_text::GetHeightFromPNG); });
 }

@@ -6,6 +6,7 @@
 
 #include "composite/merge.h"
 #include "core/canvas.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
@@ -84,7 +85,7 @@ extern "C" PLX_API int32_t PLX_WriteToFileRGB24(const uint8_t *data, int32_t wid
                                                 const char *extension, int32_t dpi) {
     int32_t gifResult = 0;
     constexpr int32_t kFailedInside = -1;
-    const int32_t result = guarded("WriteToFileRGB24 Excpt", kFailedInside, [&]() -> int32_t {
+    const int32_t result = guarded(error_text::WriteToFileRGB24, kFailedInside, [&]() -> int32_t {
         if (!usableBuffer(data, width, height)) return kFailedInside;
         OpenFile file = openDestination(path);
         if (!file) return kFailedInside;
@@ -93,19 +94,21 @@ extern "C" PLX_API int32_t PLX_WriteToFileRGB24(const uint8_t *data, int32_t wid
         return result != 0 ? result : kFailedInside;
     });
     // Every 0 leaves the text: refused data or destination, an unknown extension, a failed write.
-    if (result == kFailedInside) setLastError("WriteToFileRGB24 Excpt");
+    if (result == kFailedInside) setLastError(error_text::WriteToFileRGB24);
     // A failure after the GIF writer ran still reports what it returned.
     return result == kFailedInside ? gifResult : result;
 }
 
 extern "C" PLX_API int32_t PLX_WriteToFileRGBA32(const uint8_t *data, int32_t width, int32_t height, const char *path,
                                                  const char *extension, int32_t dpi) {
-    return files::writeRGBA32File(data, width, height, path, extension, dpi);
+    return guarded(error_text::WriteToFileRGBA32, int32_t(0), [&]() -> int32_t {
+        return files::writeRGBA32File(data, width, height, path, extension, dpi);
+    });
 }
 
 int32_t files::writeRGBA32File(const uint8_t *data, int32_t width, int32_t height, const char *path,
                                const char *extension, int32_t dpi) {
-    const int32_t result = guarded("WriteToFileRGBA32 Excpt", 0, [&]() -> int32_t {
+    const int32_t result = guarded(error_text::WriteToFileRGBA32, 0, [&]() -> int32_t {
         if (!usableBuffer(data, width, height)) return 0;
         OpenFile file = openDestination(path);
         if (!file) return 0;
@@ -113,7 +116,7 @@ int32_t files::writeRGBA32File(const uint8_t *data, int32_t width, int32_t heigh
         if (std::fclose(file.release()) != 0) result = 0;
         return result;
     });
-    if (result == 0) setLastError("WriteToFileRGBA32 Excpt");
+    if (result == 0) setLastError(error_text::WriteToFileRGBA32);
     return result;
 }
 
@@ -201,9 +204,9 @@ void savePage(const char *path, const char *extension, int32_t dpi, int32_t chan
 }  // namespace
 
 extern "C" PLX_API void PLX_SavePageToFileRGB24(const char *path, const char *extension, int32_t dpi) {
-    guarded("PLX_SavePageToFileRGB24 Excpt", [&] { savePage(path, extension, dpi, 3); });
+    guarded(error_text::PLX_SavePageToFileRGB24, [&] { savePage(path, extension, dpi, 3); });
 }
 
 extern "C" PLX_API void PLX_SavePageToFileRGB32(const char *path, const char *extension, int32_t dpi) {
-    guarded("PLX_SavePageToFileRGB32 Excpt", [&] { savePage(path, extension, dpi, 4); });
+    guarded(error_text::PLX_SavePageToFileRGB32, [&] { savePage(path, extension, dpi, 4); });
 }

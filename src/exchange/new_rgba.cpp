@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
@@ -20,7 +21,7 @@ size_t pixelCount(const NewRGBABuffer &b) { return size_t(b.width) * size_t(b.he
 }  // namespace
 
 bool installNewRGBA(codec::Picture &&picture) {
-    return guarded("CreateNewRGBA Excpt", false, [&] {
+    return guarded(error_text::CreateNewRGBA, false, [&] {
         NewRGBABuffer &b = buffer();
         b.pixels.reset();
         b.width = picture.width;
@@ -44,57 +45,75 @@ bool installNewRGBA(codec::Picture &&picture) {
     });
 }
 
-extern "C" PLX_API int32_t PLX_GetNewRGBAWidth(void) { return buffer().width; }
+extern "C" PLX_API int32_t PLX_GetNewRGBAWidth(void) {
+    return guarded(error_text::GetNewRGBAWidth, int32_t(0), [&]() -> int32_t {
+     return buffer().width; 
+    });
+}
 
-extern "C" PLX_API int32_t PLX_GetNewRGBAHeight(void) { return buffer().height; }
+extern "C" PLX_API int32_t PLX_GetNewRGBAHeight(void) {
+    return guarded(error_text::GetNewRGBAHeight, int32_t(0), [&]() -> int32_t {
+     return buffer().height; 
+    });
+}
 
 extern "C" PLX_API int32_t PLX_IsNewRGBA32Transparent(void) {
-    const NewRGBABuffer &b = buffer();
-    if (!b.pixels) return 0;
-    const uint8_t *p = b.pixels.get();
-    for (size_t i = 0, n = pixelCount(b); i < n; ++i)
-        if (p[4 * i + 3] != 255) return 1;
-    return 0;
+    return guarded(error_text::IsNewRGBA32Transparent, int32_t(0), [&]() -> int32_t {
+        const NewRGBABuffer &b = buffer();
+        if (!b.pixels) return 0;
+        const uint8_t *p = b.pixels.get();
+        for (size_t i = 0, n = pixelCount(b); i < n; ++i)
+            if (p[4 * i + 3] != 255) return 1;
+        return 0;
+    });
 }
 
 extern "C" PLX_API void PLX_SetInNewRGBA(void) {
-    const NewRGBABuffer &b = buffer();
-    LayerSlot *layer = currentLayerWithPixels();
-    if (!b.pixels || !layer) return;
-    loadRGBA32IntoLayer(*layer, b.pixels.get(), int64_t(b.width) * 4, 0, 0, b.width, b.height, true);
+    guarded(error_text::SetInNewRGBA, [&] {
+        const NewRGBABuffer &b = buffer();
+        LayerSlot *layer = currentLayerWithPixels();
+        if (!b.pixels || !layer) return;
+        loadRGBA32IntoLayer(*layer, b.pixels.get(), int64_t(b.width) * 4, 0, 0, b.width, b.height, true);
+    });
 }
 
 extern "C" PLX_API void PLX_GetNewRGBA32(uint8_t *destination) {
-    const NewRGBABuffer &b = buffer();
-    if (!b.pixels || !destination) return;
-    std::memcpy(destination, b.pixels.get(), pixelCount(b) * 4);
+    guarded(error_text::GetNewRGBA32, [&] {
+        const NewRGBABuffer &b = buffer();
+        if (!b.pixels || !destination) return;
+        std::memcpy(destination, b.pixels.get(), pixelCount(b) * 4);
+    });
 }
 
 extern "C" PLX_API void PLX_GetNewRGBA24(uint8_t *destination) {
-    const NewRGBABuffer &b = buffer();
-    if (!b.pixels || !destination) return;
-    const uint8_t *p = b.pixels.get();
-    for (size_t i = 0, n = pixelCount(b); i < n; ++i, p += 4, destination += 3)
-        destination[0] = p[0], destination[1] = p[1], destination[2] = p[2];
+    guarded(error_text::GetNewRGBA24, [&] {
+        const NewRGBABuffer &b = buffer();
+        if (!b.pixels || !destination) return;
+        const uint8_t *p = b.pixels.get();
+        for (size_t i = 0, n = pixelCount(b); i < n; ++i, p += 4, destination += 3)
+            destination[0] = p[0], destination[1] = p[1], destination[2] = p[2];
+    });
 }
 
 extern "C" PLX_API void PLX_GetNewBGR24(uint8_t *destination, int32_t rowStep) {
-    const NewRGBABuffer &b = buffer();
-    if (!b.pixels || !destination || b.width <= 0 || b.height <= 0) return;
-    if (!rowStepAccepted(rowStep, int64_t(b.width) * 3, "GetNewBGR24 Excpt")) return;
-    for (int32_t y = 0; y < b.height; ++y) {
-        const uint8_t *p = b.pixels.get() + size_t(y) * size_t(b.width) * 4;
-        uint8_t *d = destination + size_t(y) * size_t(rowStep);
-        for (int32_t x = 0; x < b.width; ++x, p += 4, d += 3) d[0] = p[2], d[1] = p[1], d[2] = p[0];
-    }
+    guarded(error_text::GetNewBGR24, [&] {
+        const NewRGBABuffer &b = buffer();
+        if (!b.pixels || !destination || b.width <= 0 || b.height <= 0) return;
+        if (!rowStepAccepted(rowStep, int64_t(b.width) * 3, error_text::GetNewBGR24)) return;
+        for (int32_t y = 0; y < b.height; ++y) {
+            const uint8_t *p = b.pixels.get() + size_t(y) * size_t(b.width) * 4;
+            uint8_t *d = destination + size_t(y) * size_t(rowStep);
+            for (int32_t x = 0; x < b.width; ++x, p += 4, d += 3) d[0] = p[2], d[1] = p[1], d[2] = p[0];
+        }
+    });
 }
 
 extern "C" PLX_API void PLX_GetResizedNewRGBA24(uint8_t *destination, int32_t width, int32_t height) {
-    guarded("GetResizedNewRGB24 Excpt", [&] {
+    guarded(error_text::GetResizedNewRGB24, [&] {
         const NewRGBABuffer &b = buffer();
         if (!b.pixels || !destination || width <= 0 || height <= 0) return;
         // A size no picture may have is refused before anything is allocated.
-        if (!codec::plausibleSize(width, height)) throw std::invalid_argument("size");
+        if (!codec::plausibleSize(width, height)) return setLastError(error_text::GetResizedNewRGB24);
         HeapArray<uint8_t> resized = x_NewCharUndoReduce(size_t(width) * size_t(height) * 4);
         if (!resized) return;
         const int32_t mode = files::resizedFetchMode(b.width, b.height, width, height);
@@ -108,5 +127,5 @@ extern "C" PLX_API void PLX_GetResizedNewRGBA24(uint8_t *destination, int32_t wi
 }
 
 extern "C" PLX_API void PLX_DeleteNewRGBA(void) {
-    guarded("DeleteNewRGBA Excpt", [] { buffer().pixels.reset(); });
+    guarded(error_text::DeleteNewRGBA, [] { buffer().pixels.reset(); });
 }

@@ -21,6 +21,7 @@
 #include "platform/resample.h"
 #include "platform/zip_archive.h"
 #include "pollux.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 
 namespace ora {
@@ -421,7 +422,7 @@ std::string gInfo;
 }  // namespace ora
 
 extern "C" PLX_API int32_t PLX_SaveOpenRaster(const char *path) {
-    return guarded("SaveOpenRaster Excpt", 0, [&]() -> int32_t {
+    return guarded(error_text::SaveOpenRaster, 0, [&]() -> int32_t {
         std::string detail;
         if (ora::save(path, detail)) return 1;
         setLastError(("SaveOpenRaster: " + detail).c_str());
@@ -430,7 +431,7 @@ extern "C" PLX_API int32_t PLX_SaveOpenRaster(const char *path) {
 }
 
 extern "C" PLX_API int32_t PLX_LoadOpenRaster(const char *path) {
-    return guarded("LoadOpenRaster Excpt", 0, [&]() -> int32_t {
+    return guarded(error_text::LoadOpenRaster, 0, [&]() -> int32_t {
         std::string detail;
         if (ora::load(path, detail)) return 1;
         setLastError(("LoadOpenRaster: " + detail).c_str());
@@ -439,7 +440,7 @@ extern "C" PLX_API int32_t PLX_LoadOpenRaster(const char *path) {
 }
 
 extern "C" PLX_API const char *PLX_GetOpenRasterInfo(const char *path) {
-    return guarded("GetOpenRasterInfo Excpt", static_cast<const char *>(nullptr), [&]() -> const char * {
+    return guarded(error_text::GetOpenRasterInfo, static_cast<const char *>(nullptr), [&]() -> const char * {
         ora::Document document;
         std::string detail;
         if (!ora::describe(path, document, detail)) {

@@ -14,6 +14,7 @@
 
 #include "platform/pdf_document.h"
 #include "pollux.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 
 namespace {
@@ -49,12 +50,14 @@ int32_t make(const char *outputPath, bool slideShow) {
 }  // namespace
 
 extern "C" PLX_API int32_t PLX_I2PDF_Reset(void) {
-    gPictures.clear();
-    return 1;
+    return guarded(error_text::I2PDF_Reset, int32_t(0), [&]() -> int32_t {
+        gPictures.clear();
+        return 1;
+    });
 }
 
 extern "C" PLX_API int32_t PLX_I2PDF_AddImage(const char *path) {
-    return guarded("I2PDF_AddImage Excpt", 0, [&]() -> int32_t {
+    return guarded(error_text::I2PDF_AddImage, 0, [&]() -> int32_t {
         if (!path || !*path) return 0;
         FILE *file = std::fopen(path, "rb");
         if (!file) return 0;
@@ -65,9 +68,9 @@ extern "C" PLX_API int32_t PLX_I2PDF_AddImage(const char *path) {
 }
 
 extern "C" PLX_API int32_t PLX_I2PDF_MakePDF(const char *outputPath) {
-    return guarded("I2PDF_MakePDF Excpt", 0, [&] { return make(outputPath, false); });
+    return guarded(error_text::I2PDF_MakePDF, 0, [&] { return make(outputPath, false); });
 }
 
 extern "C" PLX_API int32_t PLX_I2PDF_MakePDFSlideshow(const char *outputPath) {
-    return guarded("I2PDF_MakePDFSlideshow Excpt", 0, [&] { return make(outputPath, true); });
+    return guarded(error_text::I2PDF_MakePDFSlideshow, 0, [&] { return make(outputPath, true); });
 }

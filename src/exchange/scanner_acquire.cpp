@@ -8,6 +8,7 @@
 #include "exchange/new_rgba.h"
 #include "platform/scanner.h"
 #include "pollux.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 
 namespace {
@@ -19,21 +20,21 @@ ScannerSettings gScanner;
 }  // namespace
 
 extern "C" PLX_API int32_t PLX_IsTwain(void) {
-    return guarded("IsTwain Excpt", 0, [] { return platform::scannerChooseDevice(std::string()).empty() ? 0 : 1; });
+    return guarded(error_text::IsTwain, 0, [] { return platform::scannerChooseDevice(std::string()).empty() ? 0 : 1; });
 }
 
 extern "C" PLX_API int32_t PLX_TwainSelectSource(void) {
-    return guarded("TwainSelectSource Excpt", 0,
+    return guarded(error_text::TwainSelectSource, 0,
                    [] { return platform::scannerChooseDevice(gScanner.device).empty() ? 0 : 1; });
 }
 
 extern "C" PLX_API int32_t PLX_TwainAcquire(void) {
-    return guarded("TwainAcquire Excpt", 0, []() -> int32_t {
+    return guarded(error_text::TwainAcquire, 0, []() -> int32_t {
         codec::Picture picture;
         std::string detail;
         switch (platform::scanOnePicture(gScanner.device, gScanner.options, picture, detail)) {
             case platform::ScanResult::NoDevice: return 0;
-            case platform::ScanResult::Failed: setLastError("TwainAcquire Excpt"); return 0;
+            case platform::ScanResult::Failed: setLastError(error_text::TwainAcquire); return 0;
             case platform::ScanResult::Picture: break;
         }
         return installNewRGBA(std::move(picture)) ? 1 : 0;
@@ -41,11 +42,11 @@ extern "C" PLX_API int32_t PLX_TwainAcquire(void) {
 }
 
 extern "C" PLX_API void PLX_TwainSetSource(const char *deviceName) {
-    guarded("TwainSetSource Excpt", [&] { gScanner.device = deviceName ? deviceName : ""; });
+    guarded(error_text::TwainSetSource, [&] { gScanner.device = deviceName ? deviceName : ""; });
 }
 
 extern "C" PLX_API int32_t PLX_TwainSetOption(const char *name, const char *value) {
-    return guarded("TwainSetOption Excpt", 0, [&]() -> int32_t {
+    return guarded(error_text::TwainSetOption, 0, [&]() -> int32_t {
         if (!name) {
             gScanner.options.clear();
             return 1;

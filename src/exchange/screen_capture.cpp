@@ -5,6 +5,7 @@
 #include "exchange/paste_pictures.h"
 #include "platform/screen_capture.h"
 #include "pollux.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 
 namespace {
@@ -17,11 +18,11 @@ bool captureIntoNewRGBA() {
 }  // namespace
 
 extern "C" PLX_API int32_t PLX_ScreenCapture(void) {
-    return guarded("ScreenCapture Excpt", 0, [] { return captureIntoNewRGBA() ? 1 : 0; });
+    return guarded(error_text::ScreenCapture, 0, [] { return captureIntoNewRGBA() ? 1 : 0; });
 }
 
 extern "C" PLX_API int32_t PLX_ScreenCaptureInto(void) {
-    return guarded("ScreenCaptureInto Excpt", 0, [] {
+    return guarded(error_text::ScreenCaptureInto, 0, [] {
         if (!captureIntoNewRGBA()) return 0;
         const bool done = paste::compositeIntoCurrentLayer(exchangeState().newRGBA, 0, 0);
         exchangeState().newRGBA.pixels.reset();

@@ -2,6 +2,8 @@
 #include "core/canvas.h"
 #include "core/pixel_transfer.h"
 #include "history/undo_store.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 #include "pollux.h"
 
 const Pixel64 *newestHistoryPixel(int32_t x, int32_t y) {
@@ -16,16 +18,22 @@ const Pixel64 *newestHistoryPixel(int32_t x, int32_t y) {
 }
 
 extern "C" PLX_API int32_t PLX_GetColorAtHistory(int32_t x, int32_t y) {
-    if (!canUndo() || !undoStore().entries[0].pixels) return 0;
-    if (!insideCanvas(x, y)) return kOutsideCanvas;
-    const Pixel64 *pixel = newestHistoryPixel(x, y);
-    return pixel ? int32_t(packARGB(*pixel)) : 0;
+    return guarded(error_text::GetColorAtHistory, int32_t(0), [&]() -> int32_t {
+        if (!canUndo() || !undoStore().entries[0].pixels) return 0;
+        if (!insideCanvas(x, y)) return kOutsideCanvas;
+        const Pixel64 *pixel = newestHistoryPixel(x, y);
+        return pixel ? int32_t(packARGB(*pixel)) : 0;
+    });
 }
 
 extern "C" PLX_API int32_t PLX_GetRGBAAtUnderLayer(int32_t x, int32_t y) {
-    return rgbaAtCanvasBuffer(undoStore().undoBackPixels.get(), x, y);
+    return guarded(error_text::GetRGBAAtUnderLayer, int32_t(0), [&]() -> int32_t {
+        return rgbaAtCanvasBuffer(undoStore().undoBackPixels.get(), x, y);
+    });
 }
 
 extern "C" PLX_API int32_t PLX_GetColorAtUnderLayer(int32_t x, int32_t y) {
-    return colorAtCanvasBuffer(undoStore().undoBackPixels.get(), x, y);
+    return guarded(error_text::GetColorAtUnderLayer, int32_t(0), [&]() -> int32_t {
+        return colorAtCanvasBuffer(undoStore().undoBackPixels.get(), x, y);
+    });
 }

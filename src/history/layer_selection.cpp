@@ -2,6 +2,7 @@
 // undo back buffer is refreshed from the new layer.
 #include "core/layer_slot.h"
 #include "history/undo_store.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "pollux.h"
 
@@ -22,5 +23,5 @@ void selectLayer(int32_t slot) {
 }
 
 extern "C" PLX_API void PLX_SetLayer(int32_t slot) {
-    guarded("SetLayer Excpt", [slot] { selectLayer(slot); });
+    guarded(error_text::SetLayer, [slot] { selectLayer(slot); });
 }

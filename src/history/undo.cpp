@@ -5,6 +5,7 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "history/undo_store.h"
 #include "platform/overlay.h"
@@ -190,11 +191,11 @@ void saveUndoBuffer(bool savePixels, bool saveMask) {
 }  // namespace
 
 extern "C" PLX_API void PLX_SaveUndoBuffer(int32_t savePixels, int32_t saveMask) {
-    guarded("SaveUndoBuf Excpt", [&] { saveUndoBuffer((savePixels & 0xFF) != 0, (saveMask & 0xFF) != 0); });
+    guarded(error_text::SaveUndoBuf, [&] { saveUndoBuffer((savePixels & 0xFF) != 0, (saveMask & 0xFF) != 0); });
 }
 
 extern "C" PLX_API void PLX_Undo(void) {
-    guarded("Undo Excpt", [] {
+    guarded(error_text::Undo, [] {
         UndoStore &undo = undoStore();
         if (undo.undoPaused || !canUndo()) return;
         const int32_t index = undo.redoCount;
@@ -205,7 +206,7 @@ extern "C" PLX_API void PLX_Undo(void) {
 }
 
 extern "C" PLX_API void PLX_Redo(void) {
-    guarded("Redo Excpt", [] {
+    guarded(error_text::Redo, [] {
         UndoStore &undo = undoStore();
         if (undo.undoPaused || undo.redoCount <= 0 || undo.redoCount > kUndoEntryCount) return;
         const int32_t index = undo.redoCount - 1;
@@ -222,7 +223,7 @@ extern "C" PLX_API void PLX_Redo(void) {
 }
 
 extern "C" PLX_API int32_t PLX_StartFade(void) {
-    return guarded("StartFade Excpt", 0, [] {
+    return guarded(error_text::StartFade, 0, [] {
         UndoStore &undo = undoStore();
         if (undo.redoCount == 0) return 0;
         const int32_t index = undo.redoCount;
@@ -232,4 +233,8 @@ extern "C" PLX_API int32_t PLX_StartFade(void) {
     });
 }
 
-extern "C" PLX_API void PLX_UpdateFade(int32_t value) { (void)value; }
+extern "C" PLX_API void PLX_UpdateFade(int32_t value) {
+    guarded(error_text::UpdateFade, [&] {
+     (void)value; 
+    });
+}

@@ -10,6 +10,7 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "platform/memory_status.h"
 #include "pollux.h"
@@ -103,7 +104,7 @@ void resetUndoRecords(uint8_t maskFlag) {
 }
 
 void discardAbandonedRedo() {
-    guarded("RemoveAdandonedUndo Excpt", [] {
+    guarded(error_text::RemoveAdandonedUndo, [] {
         UndoStore &undo = store();
         const int32_t redo = std::min(undo.redoCount, kUndoEntryCount);
         if (redo < 1) return;
@@ -157,7 +158,7 @@ void saveUndoBackBuffer(int32_t layer) {
 }
 
 void clearUndo() {
-    guarded("ClearUndo Excpt", [] {
+    guarded(error_text::ClearUndo, [] {
         UndoStore &undo = undoStore();
         resetDirtyRect();
         undo.undoPaused = 0;
@@ -169,49 +170,83 @@ void clearUndo() {
     });
 }
 
-extern "C" PLX_API int32_t PLX_CanUndo(void) { return canUndo() ? 1 : 0; }
+extern "C" PLX_API int32_t PLX_CanUndo(void) {
+    return guarded(error_text::CanUndo, int32_t(0), [&]() -> int32_t {
+     return canUndo() ? 1 : 0; 
+    });
+}
 
-extern "C" PLX_API int32_t PLX_CanRedo(void) { return canRedo() ? 1 : 0; }
+extern "C" PLX_API int32_t PLX_CanRedo(void) {
+    return guarded(error_text::CanRedo, int32_t(0), [&]() -> int32_t {
+     return canRedo() ? 1 : 0; 
+    });
+}
 
 extern "C" PLX_API int32_t PLX_GetUndoCount(void) {
-    const UndoStore &undo = store();
-    return static_cast<int32_t>(std::count_if(std::begin(undo.entries), std::end(undo.entries),
-                                              [](const UndoEntry &entry) { return !entry.empty(); }));
+    return guarded(error_text::GetUndoCount, int32_t(0), [&]() -> int32_t {
+        const UndoStore &undo = store();
+        return static_cast<int32_t>(std::count_if(std::begin(undo.entries), std::end(undo.entries),
+                                                  [](const UndoEntry &entry) { return !entry.empty(); }));
+    });
 }
 
-extern "C" PLX_API int32_t PLX_GetRedoCount(void) { return store().redoCount; }
+extern "C" PLX_API int32_t PLX_GetRedoCount(void) {
+    return guarded(error_text::GetRedoCount, int32_t(0), [&]() -> int32_t {
+     return store().redoCount; 
+    });
+}
 
 extern "C" PLX_API void PLX_ReduceUndo(int32_t kilobytes) {
-    guarded("ReduceUndo Excpt", [&] { reduceUndo(kilobytes); });
+    guarded(error_text::ReduceUndo, [&] { reduceUndo(kilobytes); });
 }
 
-extern "C" PLX_API void PLX_ClearUndo(void) { clearUndo(); }
+extern "C" PLX_API void PLX_ClearUndo(void) {
+    guarded(error_text::ClearUndo, [&] {
+     clearUndo(); 
+    });
+}
 
 extern "C" PLX_API int32_t PLX_SetUndoLevels(int32_t n) {
-    clearUndo();
-    // More than the store holds is lowered to it; a negative count is no history at all, and is
-    // reported.
-    if (n < 0) setLastError("SetUndoLevels Excpt");
-    store().undoLevels = std::clamp(n, 0, kUndoEntryCount);
-    return store().undoLevels;
+    return guarded(error_text::SetUndoLevels, int32_t(0), [&]() -> int32_t {
+        clearUndo();
+        // More than the store holds is lowered to it; a negative count is no history at all, and is
+        // reported.
+        if (n < 0) setLastError(error_text::SetUndoLevels);
+        store().undoLevels = std::clamp(n, 0, kUndoEntryCount);
+        return store().undoLevels;
+    });
 }
 
 extern "C" PLX_API void PLX_SetUndoMB(int32_t megabytes) {
-    UndoStore &undo = store();
-    if (megabytes != 0) {
-        undo.undoAutoBudget = 0;
-        undo.undoBudgetKB = toInt32(int64_t(megabytes) * 1024);
-        return;
-    }
-    undo.undoAutoBudget = 1;
-    recomputeUndoBudget();
+    guarded(error_text::SetUndoMB, [&] {
+        UndoStore &undo = store();
+        if (megabytes != 0) {
+            undo.undoAutoBudget = 0;
+            undo.undoBudgetKB = toInt32(int64_t(megabytes) * 1024);
+            return;
+        }
+        undo.undoAutoBudget = 1;
+        recomputeUndoBudget();
+    });
 }
 
-extern "C" PLX_API void PLX_PauseUndo(void) { store().undoPaused = 1; }
+extern "C" PLX_API void PLX_PauseUndo(void) {
+    guarded(error_text::PauseUndo, [&] {
+     store().undoPaused = 1; 
+    });
+}
 
-extern "C" PLX_API void PLX_ResumeUndo(void) { store().undoPaused = 0; }
+extern "C" PLX_API void PLX_ResumeUndo(void) {
+    guarded(error_text::ResumeUndo, [&] {
+     store().undoPaused = 0; 
+    });
+}
 
-extern "C" PLX_API void PLX_InvalidateDirtyUndoCanvas(void) { invalidateDirtyUndoCanvas(); }
+extern "C" PLX_API void PLX_InvalidateDirtyUndoCanvas(void) {
+    guarded(error_text::InvalidateDirtyUndoCanvas, [&] {
+     invalidateDirtyUndoCanvas(); 
+    });
+}
 
 void invalidateDirtyUndoCanvas() {
     UndoStore &undo = store();
@@ -222,10 +257,20 @@ void invalidateDirtyUndoCanvas() {
 }
 
 extern "C" PLX_API int32_t PLX_GetTotalUndoMemory(void) {
-    recomputeUndoBudget();
-    return store().undoBudgetKB / 1024;
+    return guarded(error_text::GetTotalUndoMemory, int32_t(0), [&]() -> int32_t {
+        recomputeUndoBudget();
+        return store().undoBudgetKB / 1024;
+    });
 }
 
-extern "C" PLX_API int32_t PLX_GetCurrentUndoMemory(void) { return store().undoMemoryKB / 1024; }
+extern "C" PLX_API int32_t PLX_GetCurrentUndoMemory(void) {
+    return guarded(error_text::GetCurrentUndoMemory, int32_t(0), [&]() -> int32_t {
+     return store().undoMemoryKB / 1024; 
+    });
+}
 
-extern "C" PLX_API void PLX_SaveUndoBackBuffer(int32_t layerNumber) { saveUndoBackBuffer(layerNumber); }
+extern "C" PLX_API void PLX_SaveUndoBackBuffer(int32_t layerNumber) {
+    guarded(error_text::SaveUndoBackBuffer, [&] {
+     saveUndoBackBuffer(layerNumber); 
+    });
+}

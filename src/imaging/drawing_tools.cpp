@@ -19,6 +19,7 @@
 #include "platform/gradient.h"
 #include "platform/shapes.h"
 #include "support/heap.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "pollux.h"
 
@@ -176,21 +177,23 @@ extern "C" PLX_API void PLX_IPLFloodFill(int32_t red, int32_t green, int32_t blu
                                          int32_t tolerance, const char *modeName) {
     if (!tools::insideCanvas(x, y) || !tools::validTolerance(tolerance) || !modeName) return;
     if (!currentLayerWithPixels()) return;
-    guarded("IPLFloodFill Excpt", [&] { floodFill(red, green, blue, x, y, tolerance, modeName); });
+    guarded(error_text::IPLFloodFill, [&] { floodFill(red, green, blue, x, y, tolerance, modeName); });
     workBuffers().toolSource32.release();
     invalidateDirtyUndoCanvas();
 }
 
 extern "C" PLX_API void PLX_ColorRGBA32FromFloodMask(uint8_t *buffer, const uint8_t *floodMask, int32_t red,
                                                      int32_t green, int32_t blue, int32_t alpha) {
-    if (buffer && floodMask)
-        colourFromFloodMask(buffer, floodMask, {uint8_t(red), uint8_t(green), uint8_t(blue), uint8_t(alpha)});
-    invalidateDirtyUndoCanvas();
+    guarded(error_text::ColorRGBA32FromFloodMask, [&] {
+        if (buffer && floodMask)
+            colourFromFloodMask(buffer, floodMask, {uint8_t(red), uint8_t(green), uint8_t(blue), uint8_t(alpha)});
+        invalidateDirtyUndoCanvas();
+    });
 }
 
 extern "C" PLX_API void PLX_IPLRectangle(int32_t red, int32_t green, int32_t blue, int32_t x1, int32_t y1,
                                          int32_t x2, int32_t y2, int32_t opacityPercent) {
-    guarded("IPLRectangle Excpt", [&] {
+    guarded(error_text::IPLRectangle, [&] {
         if (canvas().pixels() <= 0) return;
         int32_t left, top, right, bottom;
         shapeExtent(x1, y1, x2, y2, left, top, right, bottom);
@@ -207,7 +210,7 @@ extern "C" PLX_API void PLX_IPLRectangle(int32_t red, int32_t green, int32_t blu
 
 extern "C" PLX_API void PLX_IPLEllipse(int32_t red, int32_t green, int32_t blue, int32_t x1, int32_t y1, int32_t x2,
                                        int32_t y2, int32_t opacityPercent) {
-    guarded("IPLEllipse Excpt", [&] {
+    guarded(error_text::IPLEllipse, [&] {
         if (canvas().pixels() <= 0) return;
         int32_t left, top, right, bottom;
         shapeExtent(x1, y1, x2, y2, left, top, right, bottom);
@@ -230,7 +233,7 @@ extern "C" PLX_API void PLX_IPLGradient(int32_t red1, int32_t green1, int32_t bl
                                         int32_t blue2, int32_t red3, int32_t green3, int32_t blue3, int32_t red4,
                                         int32_t green4, int32_t blue4, int32_t colorCount, int32_t x1, int32_t y1,
                                         int32_t x2, int32_t y2, const char *kindName) {
-    guarded("IPLGradient Excpt", [&] {
+    guarded(error_text::IPLGradient, [&] {
         if (canvas().pixels() <= 0) return;
         const int32_t colours[4][3] = {
             {red1, green1, blue1}, {red2, green2, blue2}, {red3, green3, blue3}, {red4, green4, blue4}};

@@ -7,6 +7,7 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "history/undo_store.h"
@@ -142,7 +143,7 @@ void fillPageBackground(uint8_t *buffer, size_t pixels, int32_t slot, int32_t re
 }  // namespace
 
 extern "C" PLX_API void PLX_IPLResize(int32_t newWidth, int32_t newHeight, const char *filterName) {
-    guarded("IPLResize Excpt", [&] {
+    guarded(error_text::IPLResize, [&] {
         if (!validNewSize(newWidth, newHeight)) return;
         HeapArray<uint8_t> source = x_NewCharUndoReduce(std::max<size_t>(largestLayerBytes32(), 4));
         HeapArray<uint8_t> target = x_NewCharUndoReduce(size_t(newWidth) * size_t(newHeight) * 4);
@@ -164,7 +165,7 @@ extern "C" PLX_API void PLX_IPLResize(int32_t newWidth, int32_t newHeight, const
 
 extern "C" PLX_API void PLX_IPLResizePage(int32_t newWidth, int32_t newHeight, const char *anchorName, int32_t red,
                                           int32_t green, int32_t blue) {
-    guarded("IPLResizePage Excpt", [&] {
+    guarded(error_text::IPLResizePage, [&] {
         if (!validNewSize(newWidth, newHeight)) return;
         HeapArray<uint8_t> source = x_NewCharUndoReduce(std::max<size_t>(largestLayerBytes32(), 4));
         HeapArray<uint8_t> page = x_NewCharUndoReduce(size_t(newWidth) * size_t(newHeight) * 4);
@@ -183,7 +184,7 @@ extern "C" PLX_API void PLX_IPLResizePage(int32_t newWidth, int32_t newHeight, c
 }
 
 extern "C" PLX_API void PLX_IPLSeamCarvingRGBA(int32_t newWidth, int32_t newHeight, int32_t) {
-    guarded("IPLResize Excpt", [&] {
+    guarded(error_text::IPLResize, [&] {
         if (!validNewSize(newWidth, newHeight)) return;
         int32_t tallest = newHeight;
         forEachLayer([&](int32_t, LayerSlot &layer) { tallest = std::max(tallest, layer.height); });
@@ -210,7 +211,7 @@ extern "C" PLX_API void PLX_IPLSeamCarvingRGBA(int32_t newWidth, int32_t newHeig
 }
 
 extern "C" PLX_API void PLX_IPLCrop(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    guarded("IPLCrop Excpt", [&] {
+    guarded(error_text::IPLCrop, [&] {
         const int64_t width = int64_t(right) - left, height = int64_t(bottom) - top;
         if (width < 1 || height < 1 || width > kMaxCanvasSide || height > kMaxCanvasSide) return;
         HeapArray<uint8_t> source = x_NewCharUndoReduce(std::max<size_t>(largestLayerBytes32(), 4));
@@ -259,24 +260,24 @@ void flipLayers(bool horizontal) {
 }  // namespace
 
 extern "C" PLX_API void PLX_IPLRotateLeft(void) {
-    guarded("IPLRotateLeft Excpt", [] { rotateLayers(2); });
+    guarded(error_text::IPLRotateLeft, [] { rotateLayers(2); });
 }
 
 extern "C" PLX_API void PLX_IPLRotateRight(void) {
-    guarded("IPLRotateRight Excpt", [] { rotateLayers(0); });
+    guarded(error_text::IPLRotateRight, [] { rotateLayers(0); });
 }
 
 extern "C" PLX_API void PLX_IPLFlipHorizontal(void) {
-    guarded("IPLFlipHorizontal Excpt", [] { flipLayers(true); });
+    guarded(error_text::IPLFlipHorizontal, [] { flipLayers(true); });
 }
 
 extern "C" PLX_API void PLX_IPLFlipVertical(void) {
-    guarded("IPLVlipVertical Excpt", [] { flipLayers(false); });
+    guarded(error_text::IPLVlipVertical, [] { flipLayers(false); });
 }
 
 extern "C" PLX_API void PLX_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t red, int32_t green, int32_t blue,
                                    int32_t alpha, int32_t applyMaskFlag) {
-    guarded("IPLPan Excpt", [&] {
+    guarded(error_text::IPLPan, [&] {
         WorkBuffer &source = workBuffers().source32;
         WorkBuffer &destination = workBuffers().destination32;
         const size_t bytes = canvasBytes32();

@@ -1,6 +1,7 @@
 // Hue, saturation and lightness (or value) shifts over an RGBA32 buffer.
 #include <cstddef>
 
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "core/colour_space.h"
 #include "pollux.h"
@@ -55,12 +56,12 @@ void adjustHsv(uint8_t *buffer, int32_t width, int32_t height, int32_t hueShift,
 
 extern "C" PLX_API void PLX_ProcessBuffer_HSLAdjust(uint8_t *buffer, int32_t width, int32_t height, int32_t hueShift,
                                                     int32_t saturationShift, int32_t lightnessShift) {
-    guarded("PLX_ProcessBuffer_HSLAdjust Excpt",
+    guarded(error_text::PLX_ProcessBuffer_HSLAdjust,
             [&] { colour::adjustHsl(buffer, width, height, hueShift, saturationShift, lightnessShift); });
 }
 
 extern "C" PLX_API void PLX_ProcessBuffer_HSVAdjust(uint8_t *buffer, int32_t width, int32_t height, int32_t hueShift,
                                                     int32_t saturationShift, int32_t valueShift) {
-    guarded("PLX_ProcessBuffer_HSVAdjust Excpt",
+    guarded(error_text::PLX_ProcessBuffer_HSVAdjust,
             [&] { colour::adjustHsv(buffer, width, height, hueShift, saturationShift, valueShift); });
 }

@@ -16,6 +16,7 @@
 #include "platform/fill.h"
 #include "platform/shapes.h"
 #include "support/heap.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "pollux.h"
 
@@ -82,7 +83,7 @@ void wand(int32_t x, int32_t y, int32_t tolerance, int32_t g, std::string_view n
 
 extern "C" PLX_API void PLX_IPLMaskEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strengthPercent,
                                            int32_t stencil, const char *combineModeName) {
-    guarded("IPLMaskEllipse Excpt", [&] {
+    guarded(error_text::IPLMaskEllipse, [&] {
         if (canvas().pixels() <= 0 || !maskPlane().levels) return;
         const int32_t g = tools::strength8(strengthPercent);
         const int64_t minX = std::min(x1, x2), minY = std::min(y1, y2);
@@ -101,7 +102,7 @@ extern "C" PLX_API void PLX_IPLMaskEllipse(int32_t x1, int32_t y1, int32_t x2, i
 
 extern "C" PLX_API void PLX_IPLMaskRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strengthPercent,
                                              int32_t stencil, const char *combineModeName) {
-    guarded("IPLMaskRectangle Excpt", [&] {
+    guarded(error_text::IPLMaskRectangle, [&] {
         if (canvas().pixels() <= 0 || !maskPlane().levels) return;
         const int32_t g = tools::strength8(strengthPercent);
         HeapArray<uint8_t> picture = blackCanvas24();
@@ -118,7 +119,7 @@ extern "C" PLX_API void PLX_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance,
                                         const char *modeName) {
     if (!tools::insideCanvas(x, y) || !tools::validTolerance(tolerance) || !modeName) return;
     if (!maskPlane().levels || !currentLayerWithPixels()) return;
-    guarded("IPLMaskWand Excpt", [&] { wand(x, y, tolerance, tools::strength8(strengthPercent), modeName); });
+    guarded(error_text::IPLMaskWand, [&] { wand(x, y, tolerance, tools::strength8(strengthPercent), modeName); });
     workBuffers().toolSource32.release();
     invalidateDirtyUndoCanvas();
 }

@@ -19,6 +19,7 @@
 #include "platform/codecs/codec.h"
 #include "platform/text.h"
 #include "support/heap.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "pollux.h"
 
@@ -161,7 +162,7 @@ extern "C" PLX_API void PLX_IPLText(int32_t red, int32_t green, int32_t blue, in
                                     int32_t ignored2, int32_t ignored3, int32_t ignored4, const char *text,
                                     int32_t smoothFlag) {
     (void)ignored1, (void)ignored2, (void)ignored3, (void)ignored4;
-    guarded("IPLText Excpt", [&] {
+    guarded(error_text::IPLText, [&] {
         WorkBuffer &source = workBuffers().source32;
         if (!text || !source || source.bytes != canvasBytes32() || !currentLayerWithPixels()) return;
         platform::FontSpec spec;
@@ -190,21 +191,31 @@ extern "C" PLX_API void PLX_IPLText(int32_t red, int32_t green, int32_t blue, in
     invalidateDirtyUndoCanvas();
 }
 
-extern "C" PLX_API int32_t PLX_ChooseFont(void) { return chooseFont(fontRecords().textTool); }
+extern "C" PLX_API int32_t PLX_ChooseFont(void) {
+    return guarded(error_text::ChooseFont, int32_t(0), [&]() -> int32_t {
+     return chooseFont(fontRecords().textTool); 
+    });
+}
 
-extern "C" PLX_API int32_t PLX_ChooseTextBrushFont(void) { return chooseFont(fontRecords().textBrush); }
+extern "C" PLX_API int32_t PLX_ChooseTextBrushFont(void) {
+    return guarded(error_text::ChooseTextBrushFont, int32_t(0), [&]() -> int32_t {
+     return chooseFont(fontRecords().textBrush); 
+    });
+}
 
 extern "C" PLX_API void PLX_SetFontRecord(int32_t which, const uint8_t *record) {
-    uint8_t *target = which == 0 ? fontRecords().textTool : which == 1 ? fontRecords().textBrush : nullptr;
-    if (!target) return;
-    if (record) std::memcpy(target, record, kFontRecordBytes);
-    else std::memset(target, 0, kFontRecordBytes);
+    guarded(error_text::SetFontRecord, [&] {
+        uint8_t *target = which == 0 ? fontRecords().textTool : which == 1 ? fontRecords().textBrush : nullptr;
+        if (!target) return;
+        if (record) std::memcpy(target, record, kFontRecordBytes);
+        else std::memset(target, 0, kFontRecordBytes);
+    });
 }
 
 extern "C" PLX_API void PLX_BuildTextBrushClips(int32_t red, int32_t green, int32_t blue, const char *text,
                                                 const char *folderPath) {
     if (!text || !*text) return;
-    guarded("BuildTextBrushClips Excpt", [&] {
+    guarded(error_text::BuildTextBrushClips, [&] {
         if (!folderPath || !*folderPath) throw Refused{};
         buildClips(red, green, blue, text, folderPath);
     });

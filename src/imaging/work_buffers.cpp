@@ -9,6 +9,7 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "support/parallel_rows.h"
 #include "core/pixel.h"
@@ -74,24 +75,24 @@ void fillFromCurrentLayer32(uint8_t *buffer) { fillFromCurrentLayer(buffer, 4); 
 void fillFromCurrentLayer24(uint8_t *buffer) { fillFromCurrentLayer(buffer, 3); }
 
 extern "C" PLX_API void PLX_IPLAllocWrkBuffer(int32_t index) {
-    guarded("IPLAllocWrkBuffer32 Excpt", [index] {
+    guarded(error_text::IPLAllocWrkBuffer32, [index] {
         if (index < 0 || index >= kNumberedWorkBuffers) return;
         ensureOrThrow(workBuffers().numbered[index], canvasBytes32());
     });
 }
 
 extern "C" PLX_API void PLX_IPLFreeWrkBuffer32(int32_t index) {
-    guarded("IPLFreeWrkBuffer32 Excpt", [index] { freeNumbered(index); });
+    guarded(error_text::IPLFreeWrkBuffer32, [index] { freeNumbered(index); });
 }
 
 extern "C" PLX_API void PLX_IPLFreeAllWrkBuffer32(void) {
-    guarded("IPLFreeWrkBuffer32 Excpt", [] {
+    guarded(error_text::IPLFreeWrkBuffer32, [] {
         for (int32_t index = 0; index < kNumberedWorkBuffers; ++index) freeNumbered(index);
     });
 }
 
 extern "C" PLX_API void PLX_IPLAllocSrcBuffer32(void) {
-    guarded("IPLAllocSrcBuffer32 Excpt", [] {
+    guarded(error_text::IPLAllocSrcBuffer32, [] {
         WorkBuffer &buffer = workBuffers().source32;
         ensureOrThrow(buffer, canvasBytes32());
         fillFromCurrentLayer32(buffer.get());
@@ -99,36 +100,46 @@ extern "C" PLX_API void PLX_IPLAllocSrcBuffer32(void) {
 }
 
 extern "C" PLX_API void PLX_IPLUpdateSrcBuffer32(void) {
-    WorkBuffer &buffer = workBuffers().source32;
-    // A buffer left from another canvas size would be overrun: it is refreshed only when it fits.
-    if (buffer && buffer.bytes == canvasBytes32()) fillFromCurrentLayer32(buffer.get());
+    guarded(error_text::IPLUpdateSrcBuffer32, [&] {
+        WorkBuffer &buffer = workBuffers().source32;
+        // A buffer left from another canvas size would be overrun: it is refreshed only when it fits.
+        if (buffer && buffer.bytes == canvasBytes32()) fillFromCurrentLayer32(buffer.get());
+    });
 }
 
-extern "C" PLX_API void PLX_IPLSetSrcBuffer32(const uint8_t *data) { copyCanvasInto(workBuffers().source32, data); }
+extern "C" PLX_API void PLX_IPLSetSrcBuffer32(const uint8_t *data) {
+    guarded(error_text::IPLSetSrcBuffer32, [&] {
+     copyCanvasInto(workBuffers().source32, data); 
+    });
+}
 
 extern "C" PLX_API void PLX_ApplyMaskToAlpha_IPLSrcRGBA(void) {
-    WorkBuffer &buffer = workBuffers().source32;
-    if (buffer && buffer.bytes == canvasBytes32() && maskPlane().enabled) applyMaskToAlphaRGBA32(buffer.get());
+    guarded(error_text::ApplyMaskToAlpha_IPLSrcRGBA, [&] {
+        WorkBuffer &buffer = workBuffers().source32;
+        if (buffer && buffer.bytes == canvasBytes32() && maskPlane().enabled) applyMaskToAlphaRGBA32(buffer.get());
+    });
 }
 
 extern "C" PLX_API void PLX_IPLFreeSrcBuffer32(void) {
-    guarded("IPLFreeSrcBuffer32 Excpt", [] { workBuffers().source32.release(); });
+    guarded(error_text::IPLFreeSrcBuffer32, [] { workBuffers().source32.release(); });
 }
 
 extern "C" PLX_API void PLX_IPLAllocDstBuffer32(void) {
-    guarded("IPLAllocDstBuffer32 Excpt", [] { ensureOrThrow(workBuffers().destination32, canvasBytes32()); });
+    guarded(error_text::IPLAllocDstBuffer32, [] { ensureOrThrow(workBuffers().destination32, canvasBytes32()); });
 }
 
 extern "C" PLX_API void PLX_IPLSetDstBuffer32(const uint8_t *data) {
-    copyCanvasInto(workBuffers().destination32, data);
+    guarded(error_text::IPLSetDstBuffer32, [&] {
+        copyCanvasInto(workBuffers().destination32, data);
+    });
 }
 
 extern "C" PLX_API void PLX_IPLFreeDstBuffer32(void) {
-    guarded("IPLFreeDstBuffer32 Excpt", [] { workBuffers().destination32.release(); });
+    guarded(error_text::IPLFreeDstBuffer32, [] { workBuffers().destination32.release(); });
 }
 
 extern "C" PLX_API void PLX_IPLAllocSrcBuffer24(void) {
-    guarded("IPLAllocSrcBuffer24 Excpt", [] {
+    guarded(error_text::IPLAllocSrcBuffer24, [] {
         WorkBuffer &buffer = workBuffers().source24;
         ensureOrThrow(buffer, canvasBytes24());
         fillFromCurrentLayer24(buffer.get());
@@ -136,19 +147,19 @@ extern "C" PLX_API void PLX_IPLAllocSrcBuffer24(void) {
 }
 
 extern "C" PLX_API void PLX_IPLFreeSrcBuffer24(void) {
-    guarded("IPLFreeSrcBuffer24 Excpt", [] { workBuffers().source24.release(); });
+    guarded(error_text::IPLFreeSrcBuffer24, [] { workBuffers().source24.release(); });
 }
 
 extern "C" PLX_API void PLX_IPLAllocDstBuffer24(void) {
-    guarded("IPLAllocDstBuffer24 Excpt", [] { ensureOrThrow(workBuffers().destination24, canvasBytes24()); });
+    guarded(error_text::IPLAllocDstBuffer24, [] { ensureOrThrow(workBuffers().destination24, canvasBytes24()); });
 }
 
 extern "C" PLX_API void PLX_IPLFreeDstBuffer24(void) {
-    guarded("IPLFreeDstBuffer24 Excpt", [] { workBuffers().destination24.release(); });
+    guarded(error_text::IPLFreeDstBuffer24, [] { workBuffers().destination24.release(); });
 }
 
 extern "C" PLX_API void PLX_ToolAllocSrcBuffer32(void) {
-    guarded("ToolAllocSrcBuffer32 Excpt", [] {
+    guarded(error_text::ToolAllocSrcBuffer32, [] {
         WorkBuffer &buffer = workBuffers().toolSource32;
         ensureOrThrow(buffer, canvasBytes32());
         fillFromCurrentLayer32(buffer.get());
@@ -156,32 +167,32 @@ extern "C" PLX_API void PLX_ToolAllocSrcBuffer32(void) {
 }
 
 extern "C" PLX_API void PLX_ToolFreeSrcBuffer32(void) {
-    guarded("ToolFreeSrcBuffer32 Excpt", [] { workBuffers().toolSource32.release(); });
+    guarded(error_text::ToolFreeSrcBuffer32, [] { workBuffers().toolSource32.release(); });
 }
 
 extern "C" PLX_API void PLX_ToolAllocDstBuffer32(void) {
-    guarded("ToolAllocDstBuffer32 Excpt", [] { ensureOrThrow(workBuffers().toolDestination32, canvasBytes32()); });
+    guarded(error_text::ToolAllocDstBuffer32, [] { ensureOrThrow(workBuffers().toolDestination32, canvasBytes32()); });
 }
 
 extern "C" PLX_API void PLX_ToolFreeDstBuffer32(void) {
-    guarded("ToolFreeDstBuffer32 Excpt", [] { workBuffers().toolDestination32.release(); });
+    guarded(error_text::ToolFreeDstBuffer32, [] { workBuffers().toolDestination32.release(); });
 }
 
 // ---- Library start and end -------------------------------------------------------------------
 
 extern "C" PLX_API void PLX_IPLInit(int32_t) {
     // The engine's own imaging routines need no set-up; ImageMagick is started last.
-    guarded("IPLInit Excpt", [] { platform::magick::start(); });
+    guarded(error_text::IPLInit, [] { platform::magick::start(); });
 }
 
 extern "C" PLX_API void PLX_IPLExit(void) {
-    guarded("IPLExit Excpt", [] { platform::magick::stop(); });
+    guarded(error_text::IPLExit, [] { platform::magick::stop(); });
 }
 
 // ---- PLX_SetGrid: the current layer blurred in place by ImageMagick ---------------------------
 
 extern "C" PLX_API void PLX_SetGrid(int32_t) {
-    guarded("SetGrid Excpt", [] {
+    guarded(error_text::SetGrid, [] {
         LayerSlot *layer = layerTable().currentSlot;
         if (!layer || layer->empty() || layer->width <= 0 || layer->height <= 0) return;
         platform::magick::Wand *wand = platform::magick::newWand();

@@ -22,6 +22,7 @@
 #include "platform/push_warp.h"
 #include "pollux.h"
 #include "support/heap.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 
 HostState &hostState() {
@@ -80,42 +81,76 @@ uint64_t usedAddressSpace() {
 
 extern "C" PLX_API void PLX_CalcSpline3(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
                                         int32_t ignored) {
-    (void)ignored;
-    const double points[3][3] = {{double(uint32_t(x1)), double(uint32_t(y1)), 0},
-                                 {double(uint32_t(x2)), double(uint32_t(y2)), 0},
-                                 {double(uint32_t(x3)), double(uint32_t(y3)), 0}};
-    computeSpline3(spline(), points);
+    guarded(error_text::CalcSpline3, [&] {
+        (void)ignored;
+        const double points[3][3] = {{double(uint32_t(x1)), double(uint32_t(y1)), 0},
+                                     {double(uint32_t(x2)), double(uint32_t(y2)), 0},
+                                     {double(uint32_t(x3)), double(uint32_t(y3)), 0}};
+        computeSpline3(spline(), points);
+    });
 }
 
-extern "C" PLX_API int32_t PLX_GetSplinePointCount(void) { return spline().count; }
+extern "C" PLX_API int32_t PLX_GetSplinePointCount(void) {
+    return guarded(error_text::GetSplinePointCount, int32_t(0), [&]() -> int32_t {
+     return spline().count; 
+    });
+}
 
 extern "C" PLX_API int32_t PLX_GetSplinePointX(int32_t index) {
-    const SplineState &s = spline();
-    if (s.count == 0) return 0;
-    const uint32_t i = std::min(uint32_t(index), uint32_t(s.count - 1));
-    return int32_t(int64_t(s.x[i]));
+    return guarded(error_text::GetSplinePointX, int32_t(0), [&]() -> int32_t {
+        const SplineState &s = spline();
+        if (s.count == 0) return 0;
+        const uint32_t i = std::min(uint32_t(index), uint32_t(s.count - 1));
+        return int32_t(int64_t(s.x[i]));
+    });
 }
 
 extern "C" PLX_API int32_t PLX_GetSplinePointY(int32_t index) {
-    const SplineState &s = spline();
-    if (s.count == 0) return 0;
-    const uint32_t i = std::min(uint32_t(index), uint32_t(s.count - 1));
-    return int32_t(int64_t(s.y[i]));
+    return guarded(error_text::GetSplinePointY, int32_t(0), [&]() -> int32_t {
+        const SplineState &s = spline();
+        if (s.count == 0) return 0;
+        const uint32_t i = std::min(uint32_t(index), uint32_t(s.count - 1));
+        return int32_t(int64_t(s.y[i]));
+    });
 }
 
 // ---- Window colours and metrics ---------------------------------------------------------------------
 
-extern "C" PLX_API int32_t PLX_GetWindowBackgroundColor(void) { return kButtonFace; }
-extern "C" PLX_API int32_t PLX_GetWindowTextColor(void) { return kButtonText; }
-extern "C" PLX_API int32_t PLX_GetWindowCaptionSize(void) { return kCaption + kPaddedBorder; }
-extern "C" PLX_API int32_t PLX_GetWindowSmallCaptionSize(void) { return kSmallCaption + kPaddedBorder; }
-extern "C" PLX_API int32_t PLX_GetWindowFixedFrameSize(void) { return kDialogFrame + kPaddedBorder; }
-extern "C" PLX_API int32_t PLX_GetWindowSizedFrameSize(void) { return kSizingFrame + kPaddedBorder; }
+extern "C" PLX_API int32_t PLX_GetWindowBackgroundColor(void) {
+    return guarded(error_text::GetWindowBackgroundColor, int32_t(0), [&]() -> int32_t {
+     return kButtonFace; 
+    });
+}
+extern "C" PLX_API int32_t PLX_GetWindowTextColor(void) {
+    return guarded(error_text::GetWindowTextColor, int32_t(0), [&]() -> int32_t {
+     return kButtonText; 
+    });
+}
+extern "C" PLX_API int32_t PLX_GetWindowCaptionSize(void) {
+    return guarded(error_text::GetWindowCaptionSize, int32_t(0), [&]() -> int32_t {
+     return kCaption + kPaddedBorder; 
+    });
+}
+extern "C" PLX_API int32_t PLX_GetWindowSmallCaptionSize(void) {
+    return guarded(error_text::GetWindowSmallCaptionSize, int32_t(0), [&]() -> int32_t {
+     return kSmallCaption + kPaddedBorder; 
+    });
+}
+extern "C" PLX_API int32_t PLX_GetWindowFixedFrameSize(void) {
+    return guarded(error_text::GetWindowFixedFrameSize, int32_t(0), [&]() -> int32_t {
+     return kDialogFrame + kPaddedBorder; 
+    });
+}
+extern "C" PLX_API int32_t PLX_GetWindowSizedFrameSize(void) {
+    return guarded(error_text::GetWindowSizedFrameSize, int32_t(0), [&]() -> int32_t {
+     return kSizingFrame + kPaddedBorder; 
+    });
+}
 
 // ---- The host window ------------------------------------------------------------------------------
 
 extern "C" PLX_API int32_t PLX_SetWindowBasePos(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return guarded("SetWindowBasePos Excpt", 0, [&] {
+    return guarded(error_text::SetWindowBasePos, 0, [&] {
         // The normal rectangle (left, top, right - 1, bottom - 1).
         const int64_t width = int64_t(right) - 1 - left, height = int64_t(bottom) - 1 - top;
         if (width > 65535 || height > 65535) return 0;
@@ -127,53 +162,77 @@ extern "C" PLX_API int32_t PLX_SetWindowBasePos(int32_t left, int32_t top, int32
 extern "C" PLX_API int32_t PLX_SetWindowRedraw(void *window, int32_t on) {
     // X has no redraw switch: while it is off, the engine holds back its own repaints of the window
     // and does the last one when it is switched on. The message's own answer is 0.
-    return guarded("SetWindowRedraw Excpt", 0, [&] {
+    return guarded(error_text::SetWindowRedraw, 0, [&] {
         platform::setWindowRedraw(window, uint8_t(on) != 0);
         return 0;
     });
 }
 
 extern "C" PLX_API int32_t PLX_RedrawWindow(void *window) {
-    return guarded("RedrawWindow Excpt", 0, [&] { return platform::redrawWindow(window) ? 1 : 0; });
+    return guarded(error_text::RedrawWindow, 0, [&] { return platform::redrawWindow(window) ? 1 : 0; });
 }
 
 // ---- Memory and the system --------------------------------------------------------------------------
 
-extern "C" PLX_API int32_t PLX_GetTotalPhyMemory(void) { return megabytes(memory().totalPhysicalBytes); }
-extern "C" PLX_API int32_t PLX_GetAvailPhyMemory(void) { return megabytes(memory().availablePhysicalBytes); }
-extern "C" PLX_API int32_t PLX_GetTotalPgMemory(void) { return megabytes(memory().totalPageFileBytes); }
-extern "C" PLX_API int32_t PLX_GetAvailPgMemory(void) { return megabytes(memory().availablePageFileBytes); }
-extern "C" PLX_API int32_t PLX_GetTotalVirMemory(void) { return megabytes(totalAddressSpace()); }
+extern "C" PLX_API int32_t PLX_GetTotalPhyMemory(void) {
+    return guarded(error_text::GetTotalPhyMemory, int32_t(0), [&]() -> int32_t {
+     return megabytes(memory().totalPhysicalBytes); 
+    });
+}
+extern "C" PLX_API int32_t PLX_GetAvailPhyMemory(void) {
+    return guarded(error_text::GetAvailPhyMemory, int32_t(0), [&]() -> int32_t {
+     return megabytes(memory().availablePhysicalBytes); 
+    });
+}
+extern "C" PLX_API int32_t PLX_GetTotalPgMemory(void) {
+    return guarded(error_text::GetTotalPgMemory, int32_t(0), [&]() -> int32_t {
+     return megabytes(memory().totalPageFileBytes); 
+    });
+}
+extern "C" PLX_API int32_t PLX_GetAvailPgMemory(void) {
+    return guarded(error_text::GetAvailPgMemory, int32_t(0), [&]() -> int32_t {
+     return megabytes(memory().availablePageFileBytes); 
+    });
+}
+extern "C" PLX_API int32_t PLX_GetTotalVirMemory(void) {
+    return guarded(error_text::GetTotalVirMemory, int32_t(0), [&]() -> int32_t {
+     return megabytes(totalAddressSpace()); 
+    });
+}
 extern "C" PLX_API int32_t PLX_GetAvailVirMemory(void) {
-    const uint64_t total = totalAddressSpace(), used = usedAddressSpace();
-    return megabytes(used < total ? total - used : 0);
+    return guarded(error_text::GetAvailVirMemory, int32_t(0), [&]() -> int32_t {
+        const uint64_t total = totalAddressSpace(), used = usedAddressSpace();
+        return megabytes(used < total ? total - used : 0);
+    });
 }
 
 extern "C" PLX_API const char *PLX_GetDirInfo(void) {
-    // The directory that holds the engine's own module: a real directory on every system.
-    char *buffer = hostState().directory;
-    std::memset(buffer, 0, sizeof hostState().directory);
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void *>(&PLX_GetDirInfo), &info) || !info.dli_fname) return buffer;
-    std::string path = info.dli_fname;
-    const size_t slash = path.rfind('/');
-    path = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-    char resolved[4096];
-    if (realpath(path.c_str(), resolved)) path = resolved;
-    // A path that does not fit the 260 characters is not cut into a wrong one.
-    if (path.size() < sizeof hostState().directory) std::memcpy(buffer, path.c_str(), path.size());
-    return buffer;
+    return guarded(error_text::GetDirInfo, static_cast<const char *>(nullptr), [&]() -> const char * {
+        // The directory that holds the engine's own module: a real directory on every system.
+        char *buffer = hostState().directory;
+        std::memset(buffer, 0, sizeof hostState().directory);
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void *>(&PLX_GetDirInfo), &info) || !info.dli_fname) return buffer;
+        std::string path = info.dli_fname;
+        const size_t slash = path.rfind('/');
+        path = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+        char resolved[4096];
+        if (realpath(path.c_str(), resolved)) path = resolved;
+        // A path that does not fit the 260 characters is not cut into a wrong one.
+        if (path.size() < sizeof hostState().directory) std::memcpy(buffer, path.c_str(), path.size());
+        return buffer;
+    });
 }
 
 extern "C" PLX_API int32_t PLX_IsCompositionEnabled(void) {
-    return guarded("IsCompositionEnabled Excpt", 0, [] { return platform::compositionManagerRunning() ? 1 : 0; });
+    return guarded(error_text::IsCompositionEnabled, 0, [] { return platform::compositionManagerRunning() ? 1 : 0; });
 }
 
 // ---- Pictures -------------------------------------------------------------------------------------
 
 extern "C" PLX_API void PLX_BlurMoreBufferRGB24(uint8_t *data, int32_t width, int32_t height, int32_t radiusTimes5,
                                                 int32_t strengthPercent) {
-    guarded("BlurMoreBuffer Excpt", [&] {
+    guarded(error_text::BlurMoreBuffer, [&] {
         if (!data || width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 28)) return;
         const size_t bytes = size_t(width) * size_t(height) * 3;
         HeapArray<uint8_t> copy = x_NewCharUndoReduce(bytes);
@@ -193,7 +252,7 @@ extern "C" PLX_API void PLX_BlurMoreBufferRGB24(uint8_t *data, int32_t width, in
 }
 
 extern "C" PLX_API void PLX_WarpPointToPoint(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t useMaskFlag) {
-    guarded("WarpPointToPoint Excpt", [&] {
+    guarded(error_text::WarpPointToPoint, [&] {
         WorkBuffer &source = workBuffers().source32, &destination = workBuffers().destination32;
         if (!source || !destination || source.bytes < canvasBytes32() || destination.bytes < canvasBytes32()) return;
         const int32_t w = canvas().width, h = canvas().height;

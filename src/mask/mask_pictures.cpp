@@ -7,6 +7,8 @@
 #include "mask/mask_access.h"
 #include "mask/mask_rules.h"
 #include "support/row_step.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 #include "pollux.h"
 
 namespace {
@@ -71,65 +73,81 @@ inline uint16_t combineLevel(CombineMode mode, uint16_t level, int64_t v) {
 }  // namespace
 
 extern "C" PLX_API void PLX_SaveMask(uint8_t *destination, int32_t rowStep) {
-    const MaskView mask = currentMask();
-    if (!mask || !destination || !rowStepAccepted(rowStep, int64_t(mask.width) * 3, "SaveMask Excpt")) return;
-    for (int32_t y = 0; y < mask.height; ++y) {
-        uint8_t *out = hostRow(destination, rowStep, y);
-        const uint16_t *level = mask.row(y);
-        for (int32_t x = 0; x < mask.width; ++x, out += 3) out[0] = out[1] = out[2] = maskGrey8FromLevel(level[x]);
-    }
+    guarded(error_text::SaveMask, [&] {
+        const MaskView mask = currentMask();
+        if (!mask || !destination || !rowStepAccepted(rowStep, int64_t(mask.width) * 3, error_text::SaveMask)) return;
+        for (int32_t y = 0; y < mask.height; ++y) {
+            uint8_t *out = hostRow(destination, rowStep, y);
+            const uint16_t *level = mask.row(y);
+            for (int32_t x = 0; x < mask.width; ++x, out += 3) out[0] = out[1] = out[2] = maskGrey8FromLevel(level[x]);
+        }
+    });
 }
 
 extern "C" PLX_API void PLX_LoadMask(const uint8_t *source, int32_t rowStep, int32_t width, int32_t height) {
-    const MaskView mask = currentMask();
-    if (!mask || !source) return;
-    // A picture larger than the canvas is read over the canvas only.
-    if (width > mask.width) width = mask.width;
-    if (height > mask.height) height = mask.height;
-    if (width <= 0 || height <= 0 || !rowStepAccepted(rowStep, int64_t(width) * 3, "LoadMask Excpt")) return;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *in = hostRow(source, rowStep, y);
-        uint16_t *level = mask.row(y);
-        for (int32_t x = 0; x < width; ++x, in += 3) level[x] = maskLevelFromGrey8(average3(in[0], in[1], in[2]));
-    }
+    guarded(error_text::LoadMask, [&] {
+        const MaskView mask = currentMask();
+        if (!mask || !source) return;
+        // A picture larger than the canvas is read over the canvas only.
+        if (width > mask.width) width = mask.width;
+        if (height > mask.height) height = mask.height;
+        if (width <= 0 || height <= 0 || !rowStepAccepted(rowStep, int64_t(width) * 3, error_text::LoadMask)) return;
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t *in = hostRow(source, rowStep, y);
+            uint16_t *level = mask.row(y);
+            for (int32_t x = 0; x < width; ++x, in += 3) level[x] = maskLevelFromGrey8(average3(in[0], in[1], in[2]));
+        }
+    });
 }
 
 extern "C" PLX_API void PLX_CreateImageFromMask(void) {
-    currentLayerFromMask([](Pixel64 &pixel, uint16_t level) {
-        const uint16_t grey = maskGrey16FromLevel(level);
-        pixel = {grey, grey, grey, 65535};
+    guarded(error_text::CreateImageFromMask, [&] {
+        currentLayerFromMask([](Pixel64 &pixel, uint16_t level) {
+            const uint16_t grey = maskGrey16FromLevel(level);
+            pixel = {grey, grey, grey, 65535};
+        });
     });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromImage(void) {
-    maskFromCurrentLayer([](const Pixel64 &p) { return maskLevelFromGrey16(average3(p.r, p.g, p.b)); });
+    guarded(error_text::CreateMaskFromImage, [&] {
+        maskFromCurrentLayer([](const Pixel64 &p) { return maskLevelFromGrey16(average3(p.r, p.g, p.b)); });
+    });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromImageLuma(void) {
-    maskFromCurrentLayer([](const Pixel64 &p) { return maskLevelFromGrey16((3u * p.r + 4u * p.g + p.b) / 8); });
+    guarded(error_text::CreateMaskFromImageLuma, [&] {
+        maskFromCurrentLayer([](const Pixel64 &p) { return maskLevelFromGrey16((3u * p.r + 4u * p.g + p.b) / 8); });
+    });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromAlpha(void) {
-    maskFromCurrentLayer([](const Pixel64 &p) { return p.a; });
+    guarded(error_text::CreateMaskFromAlpha, [&] {
+        maskFromCurrentLayer([](const Pixel64 &p) { return p.a; });
+    });
 }
 
 extern "C" PLX_API void PLX_CreateAlphaFromMask(int32_t kind) {
-    switch (kind) {
-        case 0: currentLayerFromMask([](Pixel64 &p, uint16_t level) { p.a = level; }); break;
-        case 1:
-            currentLayerFromMask([](Pixel64 &p, uint16_t level) {
-                const uint32_t sum = uint32_t(p.a) + level;
-                p.a = static_cast<uint16_t>(sum > 65535 ? 65535 : sum);
-            });
-            break;
-        case 2: currentLayerFromMask([](Pixel64 &p, uint16_t level) { p.a = p.a > level ? p.a - level : 0; }); break;
-        default: break;
-    }
+    guarded(error_text::CreateAlphaFromMask, [&] {
+        switch (kind) {
+            case 0: currentLayerFromMask([](Pixel64 &p, uint16_t level) { p.a = level; }); break;
+            case 1:
+                currentLayerFromMask([](Pixel64 &p, uint16_t level) {
+                    const uint32_t sum = uint32_t(p.a) + level;
+                    p.a = static_cast<uint16_t>(sum > 65535 ? 65535 : sum);
+                });
+                break;
+            case 2: currentLayerFromMask([](Pixel64 &p, uint16_t level) { p.a = p.a > level ? p.a - level : 0; }); break;
+            default: break;
+        }
+    });
 }
 
 extern "C" PLX_API void PLX_ApplyMaskToAlphaRect_RGBA32(uint8_t *buffer, int32_t rowStep, int32_t left, int32_t top,
                                                         int32_t right, int32_t bottom) {
-    applyMaskToAlphaRectRGBA32(buffer, rowStep, left, top, right, bottom);
+    guarded(error_text::ApplyMaskToAlphaRect_RGBA32, [&] {
+        applyMaskToAlphaRectRGBA32(buffer, rowStep, left, top, right, bottom);
+    });
 }
 
 void applyMaskToAlphaRectRGBA32(uint8_t *buffer, int32_t rowStep, int32_t left, int32_t top, int32_t right,
@@ -142,7 +160,7 @@ void applyMaskToAlphaRectRGBA32(uint8_t *buffer, int32_t rowStep, int32_t left, 
     const int32_t y1 = bottom < mask.height - 1 ? bottom : mask.height - 1;
     if (x1 < x0 || y1 < y0) return;
     // Each buffer row is read from the rectangle's left edge up to the last column on the canvas.
-    if (!rowStepAccepted(rowStep, (int64_t(x1) - left + 1) * 4, "ApplyMaskToAlphaRect_RGBA32 Excpt")) return;
+    if (!rowStepAccepted(rowStep, (int64_t(x1) - left + 1) * 4, error_text::ApplyMaskToAlphaRect_RGBA32)) return;
     for (int32_t y = y0; y <= y1; ++y) {
         uint8_t *pixel = hostRow(buffer, rowStep, int64_t(y) - top) + (int64_t(x0) - left) * 4;
         const uint16_t *level = mask.row(y);
@@ -156,12 +174,16 @@ void applyMaskToAlphaRGBA32(uint8_t *buffer) {
     applyMaskToAlphaRectRGBA32(buffer, mask.width * 4, 0, 0, mask.width - 1, mask.height - 1);
 }
 
-extern "C" PLX_API void PLX_ApplyMaskToAlpha_RGBA32(uint8_t *buffer) { applyMaskToAlphaRGBA32(buffer); }
+extern "C" PLX_API void PLX_ApplyMaskToAlpha_RGBA32(uint8_t *buffer) {
+    guarded(error_text::ApplyMaskToAlpha_RGBA32, [&] {
+     applyMaskToAlphaRGBA32(buffer); 
+    });
+}
 
 void mask::combinePicture(const uint8_t *source, int32_t rowStep, int32_t stencilFlag, int32_t value,
                           const char *modeName) {
     const MaskView mask = currentMask();
-    if (!mask || !source || !rowStepAccepted(rowStep, int64_t(mask.width) * 3, "CombineMask Excpt")) return;
+    if (!mask || !source || !rowStepAccepted(rowStep, int64_t(mask.width) * 3, error_text::CombineMask)) return;
     const CombineMode mode = combineModeNamed(modeName);
     const bool stencil = static_cast<uint8_t>(stencilFlag) == 1;
     for (int32_t y = 0; y < mask.height; ++y) {
@@ -178,5 +200,7 @@ void mask::combinePicture(const uint8_t *source, int32_t rowStep, int32_t stenci
 
 extern "C" PLX_API void PLX_CombineMask(const uint8_t *source, int32_t rowStep, int32_t stencilFlag, int32_t value,
                                         const char *modeName) {
-    mask::combinePicture(source, rowStep, stencilFlag, value, modeName);
+    guarded(error_text::CombineMask, [&] {
+        mask::combinePicture(source, rowStep, stencilFlag, value, modeName);
+    });
 }

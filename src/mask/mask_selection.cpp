@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "support/error_texts.h"
 #include "support/last_error.h"
 #include "core/colour_space.h"
 #include "mask/mask_access.h"
@@ -66,8 +67,10 @@ void mask::selectColour(const uint8_t *buffer, int32_t red, int32_t green,
 
 extern "C" PLX_API void PLX_CreateMaskFromRGB24ImageColor(const uint8_t *buffer, int32_t red, int32_t green,
                                                           int32_t blue, int32_t amount) {
-    selectWhere(buffer, 3, maskSelectionLevel(amount),
-                [&](const uint8_t *p) { return p[0] == red && p[1] == green && p[2] == blue; });
+    guarded(error_text::CreateMaskFromRGB24ImageColor, [&] {
+        selectWhere(buffer, 3, maskSelectionLevel(amount),
+                    [&](const uint8_t *p) { return p[0] == red && p[1] == green && p[2] == blue; });
+    });
 }
 
 void mask::selectFloodMask(const uint8_t *floodMask, int32_t amount) {
@@ -76,12 +79,14 @@ void mask::selectFloodMask(const uint8_t *floodMask, int32_t amount) {
 
 extern "C" PLX_API void PLX_CreateMaskFromDiff_RGBA32(const uint8_t *bufferOne, const uint8_t *bufferTwo,
                                                       int32_t level) {
-    if (!bufferTwo) return;
-    const uint8_t *other = bufferTwo;
-    selectWhere(bufferOne, 4, static_cast<uint16_t>(level), [&](const uint8_t *p) {
-        const bool differs = p[0] != other[0] || p[1] != other[1] || p[2] != other[2] || p[3] != other[3];
-        other += 4;
-        return differs;
+    guarded(error_text::CreateMaskFromDiff_RGBA32, [&] {
+        if (!bufferTwo) return;
+        const uint8_t *other = bufferTwo;
+        selectWhere(bufferOne, 4, static_cast<uint16_t>(level), [&](const uint8_t *p) {
+            const bool differs = p[0] != other[0] || p[1] != other[1] || p[2] != other[2] || p[3] != other[3];
+            other += 4;
+            return differs;
+        });
     });
 }
 
@@ -152,52 +157,64 @@ void mask::replaceByAlphaRange(uint8_t *buffer, int32_t alpha, int32_t rangePerc
 
 extern "C" PLX_API void PLX_SetPixelRGB24(uint8_t *buffer, int32_t rowStep, int32_t x, int32_t y, int32_t red,
                                           int32_t green, int32_t blue) {
-    const MaskView canvas = currentMask();
-    if (!canvas || !buffer || !canvas.contains(x, y)) return;
-    if (!rowStepAccepted(rowStep, int64_t(canvas.width) * 3, "SetPixelRGB24 Excpt")) return;
-    uint8_t *p = buffer + static_cast<ptrdiff_t>(int64_t(y) * rowStep + int64_t(x) * 3);
-    p[0] = static_cast<uint8_t>(static_cast<uint32_t>(red) >> 8);
-    p[1] = static_cast<uint8_t>(static_cast<uint32_t>(green) >> 8);
-    p[2] = static_cast<uint8_t>(static_cast<uint32_t>(blue) >> 8);
+    guarded(error_text::SetPixelRGB24, [&] {
+        const MaskView canvas = currentMask();
+        if (!canvas || !buffer || !canvas.contains(x, y)) return;
+        if (!rowStepAccepted(rowStep, int64_t(canvas.width) * 3, error_text::SetPixelRGB24)) return;
+        uint8_t *p = buffer + static_cast<ptrdiff_t>(int64_t(y) * rowStep + int64_t(x) * 3);
+        p[0] = static_cast<uint8_t>(static_cast<uint32_t>(red) >> 8);
+        p[1] = static_cast<uint8_t>(static_cast<uint32_t>(green) >> 8);
+        p[2] = static_cast<uint8_t>(static_cast<uint32_t>(blue) >> 8);
+    });
 }
 
 // ---- The exports over the operations above -----------------------------------------------------
 
 extern "C" PLX_API void PLX_CreateMaskFromRGBAImageColor(const uint8_t *buffer, int32_t red, int32_t green,
                                                          int32_t blue, int32_t amount) {
-    mask::selectColour(buffer, red, green, blue, amount);
+    guarded(error_text::CreateMaskFromRGBAImageColor, [&] {
+        mask::selectColour(buffer, red, green, blue, amount);
+    });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromFloodMask(const uint8_t *floodMask, int32_t amount) {
-    mask::selectFloodMask(floodMask, amount);
+    guarded(error_text::CreateMaskFromFloodMask, [&] {
+        mask::selectFloodMask(floodMask, amount);
+    });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromRGBAImageColorRange(const uint8_t *buffer, int32_t red, int32_t green,
                                                               int32_t blue, int32_t rangePercent, int32_t amount) {
-    mask::selectColourRange(buffer, red, green, blue, rangePercent, amount);
+    guarded(error_text::CreateMaskFromRGBAImageColorRange, [&] {
+        mask::selectColourRange(buffer, red, green, blue, rangePercent, amount);
+    });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromRGBAImageAlphaRange(const uint8_t *buffer, int32_t alpha,
                                                               int32_t rangePercent, int32_t amount) {
-    mask::selectAlphaRange(buffer, alpha, rangePercent, amount);
+    guarded(error_text::CreateMaskFromRGBAImageAlphaRange, [&] {
+        mask::selectAlphaRange(buffer, alpha, rangePercent, amount);
+    });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromRGBAImageLuminanceRange(const uint8_t *buffer, int32_t red, int32_t green,
                                                                   int32_t blue, int32_t rangePercent,
                                                                   int32_t amount) {
-    mask::selectLuminanceRange(buffer, red, green, blue, rangePercent, amount);
+    guarded(error_text::CreateMaskFromRGBAImageLuminanceRange, [&] {
+        mask::selectLuminanceRange(buffer, red, green, blue, rangePercent, amount);
+    });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromRGBAImageHueRange(const uint8_t *buffer, int32_t red, int32_t green,
                                                             int32_t blue, int32_t rangePercent, int32_t amount) {
-    guarded("CreateMaskFromRGBAImageHueRange Excpt",
+    guarded(error_text::CreateMaskFromRGBAImageHueRange,
             [&] { mask::selectHueRange(buffer, red, green, blue, rangePercent, amount); });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromRGBAImageHSLRange(const uint8_t *buffer, int32_t red, int32_t green,
                                                             int32_t blue, double hueRange, double saturationRange,
                                                             double lightnessRange, int32_t amount) {
-    guarded("CreateMaskFromRGBAImageHSLRange Excpt", [&] {
+    guarded(error_text::CreateMaskFromRGBAImageHSLRange, [&] {
         mask::selectHslRange(buffer, red, green, blue, hueRange, saturationRange, lightnessRange, amount);
     });
 }
@@ -205,5 +222,7 @@ extern "C" PLX_API void PLX_CreateMaskFromRGBAImageHSLRange(const uint8_t *buffe
 extern "C" PLX_API void PLX_ReplaceFromRGBAImageAlphaRange(uint8_t *buffer, int32_t alpha, int32_t rangePercent,
                                                            int32_t red, int32_t green, int32_t blue,
                                                            int32_t newAlpha) {
-    mask::replaceByAlphaRange(buffer, alpha, rangePercent, red, green, blue, newAlpha);
+    guarded(error_text::ReplaceFromRGBAImageAlphaRange, [&] {
+        mask::replaceByAlphaRange(buffer, alpha, rangePercent, red, green, blue, newAlpha);
+    });
 }

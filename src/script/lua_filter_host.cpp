@@ -23,6 +23,7 @@
 #include "script/paint_recorder.h"
 #include "script/pixel_api.h"
 #include "script/script_state.h"
+#include "support/error_texts.h"
 #include "support/last_error.h"
 
 namespace script {
@@ -387,7 +388,7 @@ extern "C" PLX_API void PLX_LuaFilterRun(const char *scriptPath, int32_t variant
                                          int32_t slider3, int32_t slider4, int32_t slider5, int32_t slider6,
                                          int32_t style1, int32_t style2, int32_t flag1, int32_t flag2, int32_t flag3,
                                          int32_t flag4, int32_t flag5, int32_t flag6) {
-    guarded("LuaFilterRun Excpt", [&] {
+    guarded(error_text::LuaFilterRun, [&] {
         const script::LuaFilterControls controls{variant,
                                                  {slider1, slider2, slider3, slider4, slider5, slider6},
                                                  {style1, style2},
@@ -397,9 +398,9 @@ extern "C" PLX_API void PLX_LuaFilterRun(const char *scriptPath, int32_t variant
 }
 
 extern "C" PLX_API void PLX_SetScriptMessageCallback(PLX_ScriptMessageCallback callback, void *userData) {
-    guarded("SetScriptMessageCallback Excpt", [&] { host_messages::setCallback(callback, userData); });
+    guarded(error_text::SetScriptMessageCallback, [&] { host_messages::setCallback(callback, userData); });
 }
 
 extern "C" PLX_API void PLX_RaiseEscape(void) {
-    guarded("RaiseEscape Excpt", [] { host_messages::raiseEscape(); });
+    guarded(error_text::RaiseEscape, [] { host_messages::raiseEscape(); });
 }

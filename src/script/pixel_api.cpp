@@ -20,6 +20,7 @@
 #include "platform/host_messages.h"
 #include "script/script_state.h"
 #include "script/script_values.h"
+#include "support/error_texts.h"
 
 namespace script {
 namespace {
@@ -257,7 +258,7 @@ int flush(lua_State *L) {
     } catch (...) {
         failed = true;
     }
-    if (failed) return luaL_error(L, "flush Excpt");
+    if (failed) return luaL_error(L, error_text::flush);
     return 0;
 }
 
@@ -280,7 +281,7 @@ int merge(lua_State *L) {
     } catch (...) {
         failed = true;
     }
-    if (failed) return luaL_error(L, "merge Excpt");
+    if (failed) return luaL_error(L, error_text::merge);
     return 0;
 }
 

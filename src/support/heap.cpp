@@ -5,6 +5,7 @@
 
 #include <sys/mman.h>
 
+#include "support/error_texts.h"
 #include "support/last_error.h"
 
 namespace {
@@ -68,18 +69,18 @@ void *heapAllocate(size_t bytes) noexcept {
 }
 
 HeapArray<uint8_t> x_NewCharUndoReduce(size_t byteCount) {
-    void *block = allocateGivingUpHistory(byteCount, kilobytesOf(byteCount), "x_NewCharUndoReduce Excpt");
+    void *block = allocateGivingUpHistory(byteCount, kilobytesOf(byteCount), error_text::x_NewCharUndoReduce);
     return HeapArray<uint8_t>(static_cast<uint8_t *>(block));
 }
 
 HeapArray<uint16_t> x_NewShortUndoReduce(size_t count) {
     if (count > SIZE_MAX / 2) return nullptr;
     const size_t bytes = 2 * count;
-    void *block = allocateGivingUpHistory(bytes, kilobytesOf(bytes), "x_NewShortUndoReduce Excpt");
+    void *block = allocateGivingUpHistory(bytes, kilobytesOf(bytes), error_text::x_NewShortUndoReduce);
     return HeapArray<uint16_t>(static_cast<uint16_t *>(block));
 }
 
 void *allocateBlockGivingUpHistory(int32_t byteCount) {
     if (byteCount < 0) return nullptr;
-    return allocateGivingUpHistory(static_cast<size_t>(byteCount), byteCount / 1024, "PLX_Alloc Excpt");
+    return allocateGivingUpHistory(static_cast<size_t>(byteCount), byteCount / 1024, error_text::Alloc);
 }

@@ -133,6 +133,9 @@ bool decodeRaster(const uint8_t *data, size_t size, Picture &out) {
     try {
         if (decodeByKind(data, size, out)) return true;
     } catch (...) {
+        // A decoder that runs out of memory or meets a library failure counts as undecodable.
+        out = Picture{};
+        return false;
     }
     out = Picture{};
     return false;
