@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kTileW = 240, kTileH = 180, kGap = 6, kColumns = 8;
 
 // Every section of the sheet, in order. A new family of effects appends its list here.
-std::vector<Entry> (*const kSections[])() = {filterEntries, magickEntries, transformEntries};
+std::vector<Entry> (*const kSections[])() = {filterEntries, magickEntries, transformEntries, scriptEffectEntries};
 
 // A small landscape with hard and soft edges, strong and dull colours, fine stripes, a disc of
 // light and a transparent corner, so every kind of routine shows what it does.
@@ -95,7 +95,7 @@ int runEffects(const char *outputDirectory, const char *only) {
     std::vector<Entry> entries;
     for (auto section : kSections)
         for (const Entry &e : section())
-            if (!only || std::strstr(e.name, only)) entries.push_back(e);
+            if (!only || e.name.find(only) != std::string::npos) entries.push_back(e);
     const int32_t count = int32_t(entries.size()) + 1;  // tile 0 is the sample itself
     const int32_t columns = std::min(kColumns, count), rows = (count + columns - 1) / columns;
     const int32_t sheetW = columns * (kTileW + kGap) + kGap, sheetH = rows * (kTileH + kGap) + kGap;
@@ -118,8 +118,8 @@ int runEffects(const char *outputDirectory, const char *only) {
         const char *name = "sample", *what = "the picture every tile starts from";
         if (n > 0) {
             const Entry &e = entries[size_t(n - 1)];
-            name = e.name;
-            what = e.what;
+            name = e.name.c_str();
+            what = e.what.c_str();
             std::vector<uint8_t> out(sample.size(), 0);
             ok = e.render(samplePic, Picture{out.data(), kTileW, kTileH, size_t(kTileW) * 4, 4});
             if (ok) tile = out;
