@@ -472,10 +472,6 @@ PLX_API void PLX_IPLFlipVertical(void);
 /* Shifts the source buffer by (dx, dy) into the destination buffer (mode 0: plain, else the offset transform with its fill) and merges it onto the current layer. */
 PLX_API void PLX_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t red, int32_t green, int32_t blue, int32_t alpha, int32_t applyMaskFlag);
 
-/* ---- Own pixel filters --------------------------------------------------------------------------- */
-
-/* (run by name through PLX_IPLImageProcess and the Lua filter host; no exports of their own) */
-
 /* ---- Image files and the new-RGBA buffer ------------------------------------------------------- */
 
 /* Reads a picture file (recognised by its contents; metafiles drawn at the canvas size on the paint colour) into the new-RGBA buffer; 1 on success. */
@@ -589,10 +585,6 @@ PLX_API void PLX_SetPixColorVary(int32_t v);
 PLX_API void PLX_SetPixLumVary(int32_t v);
 /* Stores the host's start directory when shorter than 1024 characters. */
 PLX_API void PLX_SetStartDir(const char *path);
-
-/* ---- Mix modes ------------------------------------------------------------------------------------ */
-
-/* ---- Blend buffers -------------------------------------------------------------------------------- */
 
 /* Sets the number of blend buffers (at most 20); a changed count reallocates them cleared. Selects buffer 0. */
 PLX_API void PLX_SetBlendBufferCount(int32_t n);
@@ -863,10 +855,6 @@ typedef void (*PLX_ScriptMessageCallback)(int32_t kind, const char *text, const 
 PLX_API void PLX_SetScriptMessageCallback(PLX_ScriptMessageCallback callback, void *userData);
 /* Raises the Escape flag (callable from any thread); the script's is_escape reads it as 1 once and clears it. */
 PLX_API void PLX_RaiseEscape(void);
-
-/* ---- Host extensions: desktop services -------------------------------------------------------------- */
-
-/* ---- Host extensions: export, scanner and OpenRaster ------------------------------------------------ */
 
 /* The AVI compression choice read at a recording's first frame: 0 uncompressed bitmaps (default), 1 Motion-JPEG at quality 1..100 (else 90), -1 cancelled (no frames); 1 when accepted. */
 PLX_API int32_t PLX_SetAVICompression(int32_t choice, int32_t quality);
