@@ -70,16 +70,22 @@ bool mergeCanvasImage(const uint8_t *image, const PixelPlane &target, const Merg
     return true;
 }
 
+// A layer's own merge settings: its mode and opacity, and whether a "Layer Mask" slot masks it.
+MergeOptions optionsOfSlot(const LayerSlot &slot, bool layerMasked) {
+    MergeOptions options;
+    options.mode = slot.blendMode;
+    options.layerMasked = layerMasked;
+    options.opacity = slot.opacity;
+    return options;
+}
+
 void mergeSlotIntoPacked(int32_t slotNumber, uint16_t *destination, int32_t x, int32_t y, int32_t width,
                          int32_t height) {
     LayerSlot *slot = slotWithPixels(slotNumber);
     if (!slot || !destination || width <= 0 || height <= 0 || width > INT32_MAX / 4) return;
     ConstPixelPlane mask;
     const bool masked = layerMaskOf(slotNumber, mask);
-    MergeOptions options;
-    options.mode = slot->blendMode;
-    options.layerMasked = masked;
-    options.opacity = slot->opacity;
+    const MergeOptions options = optionsOfSlot(*slot, masked);
     const PixelPlane target = {destination, width, height, width * 4};
     mergeCore(constPlaneOf(*slot), x, y, width, height, masked ? &mask : nullptr, target, 0, 0, options);
 }
@@ -170,10 +176,7 @@ extern "C" PLX_API void PLX_MergeLayer(int32_t sourceSlot, int32_t destinationSl
         if (!source || !destination) return;
         ConstPixelPlane mask;
         const bool masked = layerMaskOf(sourceSlot, mask);
-        MergeOptions options;
-        options.mode = source->blendMode;
-        options.layerMasked = masked;
-        options.opacity = source->opacity;
+        MergeOptions options = optionsOfSlot(*source, masked);
         options.sameAlphaMode = source->blendMode == destination->blendMode && isAlphaMode(source->blendMode);
         mergeCore(constPlaneOf(*source), 0, 0, canvas().width, canvas().height, masked ? &mask : nullptr,
                   planeOf(*destination), 0, 0, options);

@@ -176,18 +176,13 @@ BmpLineWriter *bmpBegin(FILE *file, int32_t width, int32_t height, uint32_t ppmX
     putLE32(header + 38, ppmX);
     putLE32(header + 42, ppmY);
     if (!writeAll(file, header, sizeof header)) return nullptr;
-    auto *w = new (std::nothrow) BmpLineWriter;
-    if (!w) return nullptr;
-    w->file = file;
-    w->width = width;
-    w->height = height;
-    try {
-        w->row.assign(stride, 0);
-    } catch (...) {
-        delete w;
-        return nullptr;
-    }
-    return w;
+    return makeLineWriter<BmpLineWriter>(
+        [&](BmpLineWriter &w) {
+            w.file = file, w.width = width, w.height = height;
+            w.row.assign(stride, 0);
+            return true;
+        },
+        releaseNothing);
 }
 
 bool bmpWriteLine(BmpLineWriter *w, const uint8_t *rgbRow) {

@@ -3,8 +3,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 namespace codec {
+
+// Makes a line writer without letting a failure out: setup fills the new writer in and returns
+// false when it cannot be used; release then undoes what setup made (library handles) before the
+// writer is freed. Null when memory is short or setup failed.
+template <class Writer, class Setup, class Release>
+Writer *makeLineWriter(Setup &&setup, Release &&release) noexcept {
+    Writer *writer = new (std::nothrow) Writer;
+    if (!writer) return nullptr;
+    bool ready = false;
+    try {
+        ready = setup(*writer);
+    } catch (...) {
+        ready = false;
+    }
+    if (ready) return writer;
+    release(*writer);
+    delete writer;
+    return nullptr;
+}
+inline void releaseNothing(...) {}
 inline uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 inline uint16_t be16(const uint8_t *p) { return uint16_t((p[0] << 8) | p[1]); }

@@ -167,17 +167,14 @@ bool beginInto(JpegLineWriter *w, FILE *file, int32_t width, int32_t height, con
 
 JpegLineWriter *jpegBegin(FILE *file, int32_t width, int32_t height, const JpegOptions &options) {
     if (!file || width <= 0 || height <= 0 || width > 65500 || height > 65500) return nullptr;
-    auto *w = new (std::nothrow) JpegLineWriter;
-    if (!w) return nullptr;
-    std::memset(&w->info, 0, sizeof w->info);
-    installErrors(w->error);
-    w->info.err = &w->error.manager;
-    if (!beginInto(w, file, width, height, options)) {
-        jpeg_destroy_compress(&w->info);
-        delete w;
-        return nullptr;
-    }
-    return w;
+    return makeLineWriter<JpegLineWriter>(
+        [&](JpegLineWriter &w) {
+            std::memset(&w.info, 0, sizeof w.info);
+            installErrors(w.error);
+            w.info.err = &w.error.manager;
+            return beginInto(&w, file, width, height, options);
+        },
+        [](JpegLineWriter &w) { jpeg_destroy_compress(&w.info); });
 }
 
 bool jpegWriteLine(JpegLineWriter *w, const uint8_t *rgbRow) {

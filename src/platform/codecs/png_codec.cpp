@@ -148,16 +148,13 @@ bool beginInto(PngLineWriter *w, FILE *file, int32_t width, int32_t height, cons
 
 PngLineWriter *pngBegin(FILE *file, int32_t width, int32_t height, const PngOptions &options) {
     if (!file || width <= 0 || height <= 0 || (options.channels != 3 && options.channels != 4)) return nullptr;
-    auto *w = new (std::nothrow) PngLineWriter;
-    if (!w) return nullptr;
-    w->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorToJump, pngQuietWarning);
-    if (w->png) w->info = png_create_info_struct(w->png);
-    if (!w->png || !w->info || !beginInto(w, file, width, height, options)) {
-        png_destroy_write_struct(&w->png, w->info ? &w->info : nullptr);
-        delete w;
-        return nullptr;
-    }
-    return w;
+    return makeLineWriter<PngLineWriter>(
+        [&](PngLineWriter &w) {
+            w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorToJump, pngQuietWarning);
+            if (w.png) w.info = png_create_info_struct(w.png);
+            return w.png && w.info && beginInto(&w, file, width, height, options);
+        },
+        [](PngLineWriter &w) { png_destroy_write_struct(&w.png, w.info ? &w.info : nullptr); });
 }
 
 bool pngWriteLine(PngLineWriter *w, const uint8_t *row) {

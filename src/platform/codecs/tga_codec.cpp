@@ -131,18 +131,13 @@ TgaLineWriter *tgaBegin(FILE *file, int32_t width, int32_t height) {
     header[16] = 32;
     header[17] = 0x28;  // 8 alpha bits, top row first
     if (!writeAll(file, header, sizeof header)) return nullptr;
-    auto *w = new (std::nothrow) TgaLineWriter;
-    if (!w) return nullptr;
-    w->file = file;
-    w->width = width;
-    w->height = height;
-    try {
-        w->row.resize(size_t(width) * 4);
-    } catch (...) {
-        delete w;
-        return nullptr;
-    }
-    return w;
+    return makeLineWriter<TgaLineWriter>(
+        [&](TgaLineWriter &w) {
+            w.file = file, w.width = width, w.height = height;
+            w.row.resize(size_t(width) * 4);
+            return true;
+        },
+        releaseNothing);
 }
 
 bool tgaWriteLine(TgaLineWriter *w, const uint8_t *rgbaRow) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/codecs/codec.h"
+#include "platform/codecs/codec_bytes.h"
 
 namespace codec {
 namespace {
@@ -193,22 +194,15 @@ TiffLineWriter *tiffBegin(FILE *file, int32_t width, int32_t height, const Resol
         TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(resolution->y));
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(resolution->unit));
     }
-    auto *w = new (std::nothrow) TiffLineWriter;
-    if (!w) {
-        TIFFClose(tif);
-        return nullptr;
-    }
-    w->tif = tif;
-    w->width = width;
-    w->height = height;
-    try {
-        w->scratch.resize(size_t(width) * 4);
-    } catch (...) {
-        TIFFClose(tif);
-        delete w;
-        return nullptr;
-    }
-    return w;
+    TiffLineWriter *writer = makeLineWriter<TiffLineWriter>(
+        [&](TiffLineWriter &w) {
+            w.tif = tif, w.width = width, w.height = height;
+            w.scratch.resize(size_t(width) * 4);
+            return true;
+        },
+        releaseNothing);
+    if (!writer) TIFFClose(tif);  // the writer owns the handle only once it exists
+    return writer;
 }
 
 bool tiffWriteLine(TiffLineWriter *w, const uint8_t *rgbaRow) {
