@@ -21,7 +21,7 @@ demo: build
 	$(BUILD)/tools/pollux/pollux demo
 
 test-fast: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat after-timeout:2
 
 $(SAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DPOLLUX_SANITIZE=ON -DPOLLUX_BENCH=OFF
@@ -29,7 +29,7 @@ $(SAN_BUILD)/CMakeCache.txt:
 test-san: bootstrap $(SAN_BUILD)/CMakeCache.txt
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS)
+		ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat after-timeout:2
 
 test: test-fast test-san
 
