@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <lua.hpp>
+#include <unistd.h>
 
 #include "core/canvas.h"
 #include "core/pixel_transfer.h"
 #include "imaging/work_buffers.h"
+#include "platform/file_open.h"
 #include "platform/host_messages.h"
 #include "pollux.h"
 #include "script/lua_filter.h"
@@ -89,9 +91,12 @@ const char *readFilePiece(lua_State *, void *data, size_t *size) {
 int loadSourceFile(lua_State *L, const char *path) {
     const int nameIndex = lua_gettop(L) + 1;
     lua_pushfstring(L, "@%s", path);
-    FileCloser closer{std::fopen(path, "r")};
+    platform::OpenRefusal why = platform::OpenRefusal::None;
+    const int fd = platform::openRegularFileForReading(path, &why);
+    FileCloser closer{fd >= 0 ? fdopen(fd, "r") : nullptr};
     if (!closer.file) {
-        const char *reason = std::strerror(errno);
+        const char *reason = why == platform::OpenRefusal::NotRegular ? "not a regular file" : std::strerror(errno);
+        if (fd >= 0) close(fd);
         lua_pushfstring(L, "cannot open %s: %s", path, reason);
         lua_remove(L, nameIndex);
         return LUA_ERRFILE;
@@ -215,8 +220,8 @@ int searchLuaFile(lua_State *L) {
         lua_pushlstring(L, p, size_t(end - p));
         const char *candidate = luaL_gsub(L, lua_tostring(L, -1), LUA_PATH_MARK, fileName);
         p = end;
-        if (std::FILE *probe = std::fopen(candidate, "r")) {
-            std::fclose(probe);
+        if (const int probe = platform::openRegularFileForReading(candidate); probe >= 0) {
+            close(probe);
             if (loadSourceFile(L, candidate) != 0)
                 return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, candidate,
                                   lua_tostring(L, -1));
