@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <lua.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/canvas.h"
@@ -95,8 +96,16 @@ int loadSourceFile(lua_State *L, const char *path) {
     const int fd = platform::openRegularFileForReading(path, &why);
     FileCloser closer{fd >= 0 ? fdopen(fd, "r") : nullptr};
     if (!closer.file) {
-        const char *reason = why == platform::OpenRefusal::NotRegular ? "not a regular file" : std::strerror(errno);
+        const int error = errno;
         if (fd >= 0) close(fd);
+        struct stat info {};
+        if (why == platform::OpenRefusal::NotRegular && stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
+            // As luaL_loadfile words it: a directory opens, and its first read fails.
+            lua_pushfstring(L, "cannot read %s: %s", path, std::strerror(EISDIR));
+            lua_remove(L, nameIndex);
+            return LUA_ERRFILE;
+        }
+        const char *reason = why == platform::OpenRefusal::NotRegular ? "not a regular file" : std::strerror(error);
         lua_pushfstring(L, "cannot open %s: %s", path, reason);
         lua_remove(L, nameIndex);
         return LUA_ERRFILE;
