@@ -213,16 +213,16 @@ std::vector<Row> desktopRows() {
              s.text("");
          }},
         {"PLX_WarpPointToPoint", Rule::Clamp, "points at the ends of int32, with and without work buffers", [](Sweep &s) {
-             for (int32_t v : {kMin, -1, 272, kMax}) PLX_WarpPointToPoint(v, v, -v, -v, v), PLX_WarpPointToPoint(0, 0, v, v, 1);
+             for (int32_t v : {kMin, -1, 272, kMax}) PLX_WarpPointToPoint(v, v, ~v, ~v, v), PLX_WarpPointToPoint(0, 0, v, v, 1);
              if (!s.canvas) return;
              PLX_IPLAllocSrcBuffer32();
              PLX_IPLAllocDstBuffer32();
-             for (int32_t v : {kMin, -1, 272, kMax}) PLX_WarpPointToPoint(v, v, -v, -v, v), PLX_WarpPointToPoint(0, 0, v, v, 1);
+             for (int32_t v : {kMin, -1, 272, kMax}) PLX_WarpPointToPoint(v, v, ~v, ~v, v), PLX_WarpPointToPoint(0, 0, v, v, 1);
              s.text("");
          }},
 
         {"PLX_CalcSpline3", Rule::Clamp, "points at the ends of int32 (taken as unsigned)", [](Sweep &s) {
-             for (int32_t v : kInts) PLX_CalcSpline3(v, -v, kMax, kMin, v, v, v);
+             for (int32_t v : kInts) PLX_CalcSpline3(v, ~v, kMax, kMin, v, v, v);
              EXPECT_EQ(PLX_GetSplinePointCount(), 100);
              s.text("");
          }},
