@@ -8,13 +8,13 @@
 // Two things keep a script from crashing the host process: precompiled (binary) chunks are
 // refused by every loader (Lua 5.1 does not verify bytecode, and a crafted chunk can corrupt
 // memory), and os.exit raises an error instead of ending the host.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <lua.hpp>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/canvas.h"
 #include "core/pixel_transfer.h"

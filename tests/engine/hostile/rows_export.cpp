@@ -39,9 +39,11 @@ std::string noScanners(const Sweep &s) {
 
 std::vector<Row> exportRows() {
     return {
-        {"PLX_CreateAVI", Rule::Refuse, "bad destinations; null; frame durations at the ends of int32", [](Sweep &s) {
+        {"PLX_CreateAVI", Rule::Refuse, "bad destinations; null; frame durations at the ends of int32",
+         [](Sweep &s) {
              for (const std::string &to : refusedDestinations(s)) {
-                 bounded(s, [&] { PLX_CreateAVI(to.c_str(), 40); }, "PLX_CreateAVI");
+                 bounded(
+                     s, [&] { PLX_CreateAVI(to.c_str(), 40); }, "PLX_CreateAVI");
                  PLX_WriteAVI_RGB24(s.b(), W, H);
                  PLX_CloseAVI();
              }
@@ -57,30 +59,39 @@ std::vector<Row> exportRows() {
              }
              s.untouched();
          }},
-        {"PLX_WriteAVI", Rule::Refuse, "bad sources, with and without a recording", [](Sweep &s) {
-             for (const char *path : s.badSources()) bounded(s, [&] { PLX_WriteAVI(path); }, "PLX_WriteAVI");
+        {"PLX_WriteAVI", Rule::Refuse, "bad sources, with and without a recording",
+         [](Sweep &s) {
+             for (const char *path : s.badSources())
+                 bounded(
+                     s, [&] { PLX_WriteAVI(path); }, "PLX_WriteAVI");
              const std::string out = s.dir + "/out.avi";
              PLX_CreateAVI(out.c_str(), 40);
-             for (const char *path : s.badSources()) bounded(s, [&] { PLX_WriteAVI(path); }, "PLX_WriteAVI");
+             for (const char *path : s.badSources())
+                 bounded(
+                     s, [&] { PLX_WriteAVI(path); }, "PLX_WriteAVI");
              PLX_WriteAVI(s.png.c_str());  // no BMP: nothing for this frame
              const std::string bmp = canvasBmp(s);
              PLX_WriteAVI(bmp.c_str());
              PLX_CloseAVI();
              EXPECT_TRUE(fileSize(out) > 0);
          }},
-        {"PLX_WriteAVI_RGB24", Rule::Refuse, "no recording; null; sizes that differ from the canvas", [](Sweep &s) {
+        {"PLX_WriteAVI_RGB24", Rule::Refuse, "no recording; null; sizes that differ from the canvas",
+         [](Sweep &s) {
              PLX_WriteAVI_RGB24(s.b(), W, H);
              const std::string out = s.dir + "/out.avi";
              PLX_CreateAVI(out.c_str(), 40);
              PLX_WriteAVI_RGB24(nullptr, W, H);
-             for (int32_t side : {kMin, -1, 0, 272, kMax}) PLX_WriteAVI_RGB24(s.b(), side, H), PLX_WriteAVI_RGB24(s.b(), W, side);
+             for (int32_t side : {kMin, -1, 0, 272, kMax})
+                 PLX_WriteAVI_RGB24(s.b(), side, H), PLX_WriteAVI_RGB24(s.b(), W, side);
              const uintmax_t before = fileSize(out);
              PLX_CloseAVI();
              EXPECT_GE(fileSize(out), before);
              s.untouched();
          }},
-        {"PLX_CloseAVI", Rule::Store, "twice, and without a recording", [](Sweep &) { PLX_CloseAVI(), PLX_CloseAVI(); }},
-        {"PLX_SetAVICompression", Rule::Refuse, "choices and qualities at the ends of int32", [](Sweep &s) {
+        {"PLX_CloseAVI", Rule::Store, "twice, and without a recording",
+         [](Sweep &) { PLX_CloseAVI(), PLX_CloseAVI(); }},
+        {"PLX_SetAVICompression", Rule::Refuse, "choices and qualities at the ends of int32",
+         [](Sweep &s) {
              for (int32_t choice : {kMin, -2, 2, kMax}) EXPECT_EQ(PLX_SetAVICompression(choice, 50), 0) << choice;
              for (int32_t quality : kInts) EXPECT_EQ(PLX_SetAVICompression(1, quality), 1) << quality;
              // A Motion-JPEG recording at a quality taken into range, then the default back.
@@ -93,9 +104,12 @@ std::vector<Row> exportRows() {
              s.text("");
          }},
 
-        {"PLX_CreateGIF", Rule::Refuse, "bad destinations; null; delays at the ends of int32; a palette of exactly 1024 bytes", [](Sweep &s) {
+        {"PLX_CreateGIF", Rule::Refuse,
+         "bad destinations; null; delays at the ends of int32; a palette of exactly 1024 bytes",
+         [](Sweep &s) {
              for (const std::string &to : refusedDestinations(s)) {
-                 bounded(s, [&] { PLX_CreateGIF(to.c_str(), 100, nullptr); }, "PLX_CreateGIF");
+                 bounded(
+                     s, [&] { PLX_CreateGIF(to.c_str(), 100, nullptr); }, "PLX_CreateGIF");
                  PLX_WriteGIF_RGB24(s.b(), W, H);
                  PLX_CloseGIF();
                  s.text("");
@@ -115,30 +129,36 @@ std::vector<Row> exportRows() {
              s.text("");
              s.untouched();
          }},
-        {"PLX_WriteGIF_RGB24", Rule::Refuse, "no GIF; null; sizes that differ from the canvas", [](Sweep &s) {
+        {"PLX_WriteGIF_RGB24", Rule::Refuse, "no GIF; null; sizes that differ from the canvas",
+         [](Sweep &s) {
              PLX_WriteGIF_RGB24(s.b(), W, H);
              const std::string out = s.dir + "/out.gif";
              PLX_CreateGIF(out.c_str(), 100, nullptr);
              PLX_WriteGIF_RGB24(nullptr, W, H);
-             for (int32_t side : {kMin, -1, 0, 272, kMax}) PLX_WriteGIF_RGB24(s.b(), side, H), PLX_WriteGIF_RGB24(s.b(), W, side);
+             for (int32_t side : {kMin, -1, 0, 272, kMax})
+                 PLX_WriteGIF_RGB24(s.b(), side, H), PLX_WriteGIF_RGB24(s.b(), W, side);
              PLX_CloseGIF();
              s.untouched();
              s.text("");
          }},
-        {"PLX_CloseGIF", Rule::Store, "twice, and without a GIF", [](Sweep &s) {
+        {"PLX_CloseGIF", Rule::Store, "twice, and without a GIF",
+         [](Sweep &s) {
              PLX_CloseGIF(), PLX_CloseGIF();
              s.text("");
          }},
 
-        {"PLX_I2PDF_Reset", Rule::Store, "twice", [](Sweep &) {
+        {"PLX_I2PDF_Reset", Rule::Store, "twice",
+         [](Sweep &) {
              EXPECT_EQ(PLX_I2PDF_Reset(), 1);
              EXPECT_EQ(PLX_I2PDF_Reset(), 1);
          }},
-        {"PLX_I2PDF_AddImage", Rule::Refuse, "bad sources (0, not listed)", [](Sweep &s) {
+        {"PLX_I2PDF_AddImage", Rule::Refuse, "bad sources (0, not listed)",
+         [](Sweep &s) {
              PLX_I2PDF_Reset();
              for (const char *path : s.badSources()) {
                  int32_t got = -1;
-                 bounded(s, [&] { got = PLX_I2PDF_AddImage(path); }, "PLX_I2PDF_AddImage");
+                 bounded(
+                     s, [&] { got = PLX_I2PDF_AddImage(path); }, "PLX_I2PDF_AddImage");
                  EXPECT_EQ(got, 0) << (path ? path : "null");
              }
              // Nothing was listed, so there is no page to make.
@@ -146,7 +166,8 @@ std::vector<Row> exportRows() {
              PLX_I2PDF_Reset();
              s.text("");
          }},
-        {"PLX_I2PDF_MakePDF", Rule::Refuse, "empty list; null and bad destinations (the pictures stay)", [](Sweep &s) {
+        {"PLX_I2PDF_MakePDF", Rule::Refuse, "empty list; null and bad destinations (the pictures stay)",
+         [](Sweep &s) {
              PLX_I2PDF_Reset();
              EXPECT_EQ(PLX_I2PDF_MakePDF((s.dir + "/out.pdf").c_str()), 0);
              std::vector<std::string> to = refusedDestinations(s);
@@ -156,7 +177,8 @@ std::vector<Row> exportRows() {
                  ASSERT_EQ(PLX_I2PDF_AddImage(picture.c_str()), 1);
                  int32_t got = -1;
                  const char *path = i < to.size() ? to[i].c_str() : nullptr;
-                 bounded(s, [&] { got = PLX_I2PDF_MakePDF(path); }, "PLX_I2PDF_MakePDF");
+                 bounded(
+                     s, [&] { got = PLX_I2PDF_MakePDF(path); }, "PLX_I2PDF_MakePDF");
                  EXPECT_EQ(got, 0) << (path ? path : "null");
                  EXPECT_TRUE(exists(picture)) << "a failed PDF deleted its picture";
                  PLX_I2PDF_Reset();
@@ -164,7 +186,8 @@ std::vector<Row> exportRows() {
              destinationsKept(s);
              s.text("");
          }},
-        {"PLX_I2PDF_MakePDFSlideshow", Rule::Refuse, "empty list; null and bad destinations (the pictures stay)", [](Sweep &s) {
+        {"PLX_I2PDF_MakePDFSlideshow", Rule::Refuse, "empty list; null and bad destinations (the pictures stay)",
+         [](Sweep &s) {
              PLX_I2PDF_Reset();
              EXPECT_EQ(PLX_I2PDF_MakePDFSlideshow((s.dir + "/out.pdf").c_str()), 0);
              std::vector<std::string> to = refusedDestinations(s);
@@ -174,7 +197,8 @@ std::vector<Row> exportRows() {
                  ASSERT_EQ(PLX_I2PDF_AddImage(picture.c_str()), 1);
                  int32_t got = -1;
                  const char *path = i < to.size() ? to[i].c_str() : nullptr;
-                 bounded(s, [&] { got = PLX_I2PDF_MakePDFSlideshow(path); }, "PLX_I2PDF_MakePDFSlideshow");
+                 bounded(
+                     s, [&] { got = PLX_I2PDF_MakePDFSlideshow(path); }, "PLX_I2PDF_MakePDFSlideshow");
                  EXPECT_EQ(got, 0) << (path ? path : "null");
                  EXPECT_TRUE(exists(picture)) << "a failed PDF deleted its picture";
                  PLX_I2PDF_Reset();
@@ -183,40 +207,50 @@ std::vector<Row> exportRows() {
              s.text("");
          }},
 
-        {"PLX_IsTwain", Rule::Refuse, "no scanner", [](Sweep &s) {
+        {"PLX_IsTwain", Rule::Refuse, "no scanner",
+         [](Sweep &s) {
              const EnvSet sane("SANE_CONFIG_DIR", noScanners(s));
-             bounded(s, [&] { EXPECT_EQ(PLX_IsTwain(), 0); }, "PLX_IsTwain");
+             bounded(
+                 s, [&] { EXPECT_EQ(PLX_IsTwain(), 0); }, "PLX_IsTwain");
              s.text("");
          }},
-        {"PLX_TwainSelectSource", Rule::Refuse, "no scanner; a source with control characters", [](Sweep &s) {
+        {"PLX_TwainSelectSource", Rule::Refuse, "no scanner; a source with control characters",
+         [](Sweep &s) {
              const EnvSet sane("SANE_CONFIG_DIR", noScanners(s));
              for (const char *source : {"", "test:0", "\x01\x1b[2J\n;rm -rf x"}) {
                  PLX_TwainSetSource(source);
-                 bounded(s, [&] { EXPECT_EQ(PLX_TwainSelectSource(), 0); }, "PLX_TwainSelectSource");
+                 bounded(
+                     s, [&] { EXPECT_EQ(PLX_TwainSelectSource(), 0); }, "PLX_TwainSelectSource");
              }
              PLX_TwainSetSource(nullptr);
              s.text("");
          }},
-        {"PLX_TwainAcquire", Rule::Refuse, "no scanner; hostile options (0, the new-RGBA buffer untouched)", [](Sweep &s) {
+        {"PLX_TwainAcquire", Rule::Refuse, "no scanner; hostile options (0, the new-RGBA buffer untouched)",
+         [](Sweep &s) {
              const EnvSet sane("SANE_CONFIG_DIR", noScanners(s));
              PLX_TwainSetSource(nullptr);
              PLX_TwainSetOption("resolution", "-2147483648");
              PLX_TwainSetOption("mode", "\x01\n");
-             bounded(s, [&] { EXPECT_EQ(PLX_TwainAcquire(), 0); }, "PLX_TwainAcquire");
+             bounded(
+                 s, [&] { EXPECT_EQ(PLX_TwainAcquire(), 0); }, "PLX_TwainAcquire");
              PLX_TwainSetSource("test:0");
-             bounded(s, [&] { EXPECT_EQ(PLX_TwainAcquire(), 0); }, "PLX_TwainAcquire");
+             bounded(
+                 s, [&] { EXPECT_EQ(PLX_TwainAcquire(), 0); }, "PLX_TwainAcquire");
              EXPECT_EQ(exchangeState().newRGBA.pixels, nullptr);
              PLX_TwainSetSource(nullptr);
              PLX_TwainSetOption(nullptr, nullptr);
              s.text("");
          }},
-        {"PLX_TwainSetSource", Rule::Store, "null, empty, 10000 characters, control characters", [](Sweep &s) {
+        {"PLX_TwainSetSource", Rule::Store, "null, empty, 10000 characters, control characters",
+         [](Sweep &s) {
              const std::string longName(10000, 'x');
-             for (const char *name : {(const char *)nullptr, "", longName.c_str(), "\x01\x1b[2J"}) PLX_TwainSetSource(name);
+             for (const char *name : {(const char *)nullptr, "", longName.c_str(), "\x01\x1b[2J"})
+                 PLX_TwainSetSource(name);
              PLX_TwainSetSource(nullptr);
              s.text("");
          }},
-        {"PLX_TwainSetOption", Rule::Refuse, "null and empty names and values; more options than are kept", [](Sweep &s) {
+        {"PLX_TwainSetOption", Rule::Refuse, "null and empty names and values; more options than are kept",
+         [](Sweep &s) {
              EXPECT_EQ(PLX_TwainSetOption(nullptr, "x"), 1);
              EXPECT_EQ(PLX_TwainSetOption("", "x"), 0);
              EXPECT_EQ(PLX_TwainSetOption("mode", nullptr), 0);
@@ -227,10 +261,12 @@ std::vector<Row> exportRows() {
              s.text("");
          }},
 
-        {"PLX_LoadOpenRaster", Rule::Refuse, "bad paths; a PNG that is no archive (0, the layers unchanged)", [](Sweep &s) {
+        {"PLX_LoadOpenRaster", Rule::Refuse, "bad paths; a PNG that is no archive (0, the layers unchanged)",
+         [](Sweep &s) {
              for (const char *path : s.badSources()) {
                  int32_t got = -1;
-                 bounded(s, [&] { got = PLX_LoadOpenRaster(path); }, "PLX_LoadOpenRaster");
+                 bounded(
+                     s, [&] { got = PLX_LoadOpenRaster(path); }, "PLX_LoadOpenRaster");
                  EXPECT_EQ(got, 0) << (path ? path : "null");
                  textStarts("LoadOpenRaster: ", path ? path : "null");
              }
@@ -238,20 +274,24 @@ std::vector<Row> exportRows() {
              textStarts("LoadOpenRaster: ");
              if (s.canvas) s.layerUnchanged();
          }},
-        {"PLX_GetOpenRasterInfo", Rule::Refuse, "bad paths; a PNG that is no archive (null)", [](Sweep &s) {
+        {"PLX_GetOpenRasterInfo", Rule::Refuse, "bad paths; a PNG that is no archive (null)",
+         [](Sweep &s) {
              for (const char *path : s.badSources()) {
                  const char *got = "unset";
-                 bounded(s, [&] { got = PLX_GetOpenRasterInfo(path); }, "PLX_GetOpenRasterInfo");
+                 bounded(
+                     s, [&] { got = PLX_GetOpenRasterInfo(path); }, "PLX_GetOpenRasterInfo");
                  EXPECT_EQ(got, nullptr) << (path ? path : "null");
                  textStarts("GetOpenRasterInfo: ", path ? path : "null");
              }
              EXPECT_EQ(PLX_GetOpenRasterInfo(s.png.c_str()), nullptr);
              textStarts("GetOpenRasterInfo: ");
          }},
-        {"PLX_SaveOpenRaster", Rule::Refuse, "null and bad destinations (0, left as they were)", [](Sweep &s) {
+        {"PLX_SaveOpenRaster", Rule::Refuse, "null and bad destinations (0, left as they were)",
+         [](Sweep &s) {
              for (const std::string &to : refusedDestinations(s)) {
                  int32_t got = -1;
-                 bounded(s, [&] { got = PLX_SaveOpenRaster(to.c_str()); }, "PLX_SaveOpenRaster");
+                 bounded(
+                     s, [&] { got = PLX_SaveOpenRaster(to.c_str()); }, "PLX_SaveOpenRaster");
                  EXPECT_EQ(got, 0) << to;
                  textStarts("SaveOpenRaster: ", to.c_str());
              }

@@ -33,12 +33,17 @@ std::string controlsScript(const Sweep &s) {
 
 std::vector<Row> scriptRows() {
     return {
-        {"PLX_LuaFilterRun", Rule::Refuse, "bad script paths (one error message, nothing changed); controls at the ends of int32", [](Sweep &s) {
+        {"PLX_LuaFilterRun", Rule::Refuse,
+         "bad script paths (one error message, nothing changed); controls at the ends of int32",
+         [](Sweep &s) {
              Messages messages;
              PLX_SetScriptMessageCallback(countMessage, &messages);
              const std::vector<const char *> paths = s.badSources();
              if (s.canvas) PLX_IPLAllocSrcBuffer32(), PLX_IPLAllocDstBuffer32();
-             for (const char *path : paths) bounded(s, [&] { PLX_LuaFilterRun(path, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }, "PLX_LuaFilterRun");
+             for (const char *path : paths)
+                 bounded(
+                     s, [&] { PLX_LuaFilterRun(path, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); },
+                     "PLX_LuaFilterRun");
              if (s.canvas) {
                  // Each refused path is one message box under the error caption.
                  EXPECT_EQ(messages.errors, int(paths.size()));
@@ -46,18 +51,21 @@ std::vector<Row> scriptRows() {
                  s.layerUnchanged();
              }
              const std::string script = controlsScript(s);
-             for (int32_t v : {kMin, -1, kMax}) PLX_LuaFilterRun(script.c_str(), v, v, v, v, v, v, v, v, v, v, v, v, v, v, v);
+             for (int32_t v : {kMin, -1, kMax})
+                 PLX_LuaFilterRun(script.c_str(), v, v, v, v, v, v, v, v, v, v, v, v, v, v, v);
              PLX_SetScriptMessageCallback(nullptr, nullptr);
              s.text("");
              s.untouched();
          }},
-        {"PLX_SetScriptMessageCallback", Rule::Store, "null callback with user data; twice", [](Sweep &s) {
+        {"PLX_SetScriptMessageCallback", Rule::Store, "null callback with user data; twice",
+         [](Sweep &s) {
              PLX_SetScriptMessageCallback(nullptr, s.b());
              PLX_SetScriptMessageCallback(countMessage, nullptr);
              PLX_SetScriptMessageCallback(nullptr, nullptr);
              s.text("");
          }},
-        {"PLX_RaiseEscape", Rule::Store, "twice, with no script running", [](Sweep &s) {
+        {"PLX_RaiseEscape", Rule::Store, "twice, with no script running",
+         [](Sweep &s) {
              PLX_RaiseEscape(), PLX_RaiseEscape();
              s.text("");
          }},

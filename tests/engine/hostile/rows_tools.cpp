@@ -35,18 +35,22 @@ std::vector<uint8_t> fontRecord(int32_t height, int32_t weight, char faceFill) {
 
 std::vector<Row> toolRows() {
     return {
-        {"PLX_IPLFloodFill", Rule::Refuse, "points off the canvas; tolerances outside 0..50000; null and unknown modes", [](Sweep &s) {
+        {"PLX_IPLFloodFill", Rule::Refuse, "points off the canvas; tolerances outside 0..50000; null and unknown modes",
+         [](Sweep &s) {
              for (auto [x, y] : kOffCanvas) PLX_IPLFloodFill(kMax, kMin, -1, x, y, 100, "Paint Connected");
-             for (int32_t tolerance : {kMin, -1, 50001, kMax}) PLX_IPLFloodFill(1, 2, 3, 4, 4, tolerance, "Paint Connected");
-             for (const char *mode : {(const char *)nullptr, "", "Paint", "paint connected", "\x01\n"}) PLX_IPLFloodFill(1, 2, 3, 4, 4, 100, mode);
+             for (int32_t tolerance : {kMin, -1, 50001, kMax})
+                 PLX_IPLFloodFill(1, 2, 3, 4, 4, tolerance, "Paint Connected");
+             for (const char *mode : {(const char *)nullptr, "", "Paint", "paint connected", "\x01\n"})
+                 PLX_IPLFloodFill(1, 2, 3, 4, 4, 100, mode);
              if (s.canvas) s.layerUnchanged();
              // Every mode at a real point, colours at the ends of int32 (kept to 8 bits).
-             for (const char *mode : {"Paint Non-connected", "Erase Non-connected", "Paint Connected", "Erase Connected",
-                                      "Paint Alpha Connected", "Paint Alpha Non-Connected"})
+             for (const char *mode : {"Paint Non-connected", "Erase Non-connected", "Paint Connected",
+                                      "Erase Connected", "Paint Alpha Connected", "Paint Alpha Non-Connected"})
                  PLX_IPLFloodFill(kMin, kMax, -1, 47, 47, 50000, mode);
              s.text("");
          }},
-        {"PLX_ColorRGBA32FromFloodMask", Rule::Caller, "null buffer or mask; colours at the ends of int32", [](Sweep &s) {
+        {"PLX_ColorRGBA32FromFloodMask", Rule::Caller, "null buffer or mask; colours at the ends of int32",
+         [](Sweep &s) {
              std::vector<uint8_t> mask(size_t(W) * H, 1);
              PLX_ColorRGBA32FromFloodMask(nullptr, mask.data(), 1, 2, 3, 4);
              PLX_ColorRGBA32FromFloodMask(s.b(), nullptr, 1, 2, 3, 4);
@@ -57,20 +61,24 @@ std::vector<Row> toolRows() {
              PLX_ColorRGBA32FromFloodMask(exact.data(), flood.data(), kMin, kMax, -1, 256);
              s.text("");
          }},
-        {"PLX_IPLRectangle", Rule::Clamp, "rectangles off the canvas (nothing painted); opacities at the ends of int32", [](Sweep &s) {
+        {"PLX_IPLRectangle", Rule::Clamp, "rectangles off the canvas (nothing painted); opacities at the ends of int32",
+         [](Sweep &s) {
              for (auto r : kOffRects) PLX_IPLRectangle(1, 2, 3, r[0], r[1], r[2], r[3], 100);
              if (s.canvas) s.layerUnchanged();
              for (int32_t opacity : kInts) PLX_IPLRectangle(kMin, kMax, 0, kMin, kMin, kMax, kMax, opacity);
              s.text("");
          }},
-        {"PLX_IPLEllipse", Rule::Clamp, "ellipses off the canvas (nothing painted); boxes and opacities at the ends of int32", [](Sweep &s) {
+        {"PLX_IPLEllipse", Rule::Clamp,
+         "ellipses off the canvas (nothing painted); boxes and opacities at the ends of int32",
+         [](Sweep &s) {
              for (auto r : kOffRects) PLX_IPLEllipse(1, 2, 3, r[0], r[1], r[2], r[3], 100);
              if (s.canvas) s.layerUnchanged();
              for (int32_t opacity : kInts) PLX_IPLEllipse(kMin, kMax, 0, kMin, kMin, kMax, kMax, opacity);
              PLX_IPLEllipse(1, 2, 3, 10, 10, 10, 10, 100);
              s.text("");
          }},
-        {"PLX_IPLGradient", Rule::Clamp, "colour counts and ends at the ends of int32; null and unknown kinds", [](Sweep &s) {
+        {"PLX_IPLGradient", Rule::Clamp, "colour counts and ends at the ends of int32; null and unknown kinds",
+         [](Sweep &s) {
              for (int32_t count : {kMin, -1, 0, 1, 2, 4, 5, kMax})
                  for (const char *kind : {(const char *)nullptr, "Linear", "Radial", "\x01"}) {
                      PLX_IPLGradient(kMin, kMax, -1, 256, 0, 0, 1, 2, 3, 4, 5, 6, count, 0, 0, W, H, kind);
@@ -79,7 +87,9 @@ std::vector<Row> toolRows() {
                  }
              s.text("");
          }},
-        {"PLX_IPLMaskEllipse", Rule::Clamp, "boxes, strengths and stencils at the ends of int32; null and unknown combine modes", [](Sweep &s) {
+        {"PLX_IPLMaskEllipse", Rule::Clamp,
+         "boxes, strengths and stencils at the ends of int32; null and unknown combine modes",
+         [](Sweep &s) {
              for (const char *mode : {(const char *)nullptr, "", "Add", "Subtract", "Replace", "add"})
                  for (int32_t v : {kMin, -1, 0, 1, kMax}) {
                      PLX_IPLMaskEllipse(kMin, kMin, kMax, kMax, v, v, mode);
@@ -91,7 +101,9 @@ std::vector<Row> toolRows() {
              PLX_DisplayMask(0);
              s.text("");
          }},
-        {"PLX_IPLMaskRectangle", Rule::Clamp, "rectangles, strengths and stencils at the ends of int32; null and unknown combine modes", [](Sweep &s) {
+        {"PLX_IPLMaskRectangle", Rule::Clamp,
+         "rectangles, strengths and stencils at the ends of int32; null and unknown combine modes",
+         [](Sweep &s) {
              for (const char *mode : {(const char *)nullptr, "", "Add", "Subtract", "Replace", "\x01"})
                  for (int32_t v : {kMin, -1, 0, 1, kMax}) {
                      PLX_IPLMaskRectangle(kMax, kMax, kMin, kMin, v, v, mode);
@@ -99,18 +111,22 @@ std::vector<Row> toolRows() {
                  }
              s.text("");
          }},
-        {"PLX_IPLMaskWand", Rule::Refuse, "points off the canvas; tolerances outside the range; null and unknown modes", [](Sweep &s) {
+        {"PLX_IPLMaskWand", Rule::Refuse, "points off the canvas; tolerances outside the range; null and unknown modes",
+         [](Sweep &s) {
              for (auto [x, y] : kOffCanvas) PLX_IPLMaskWand(x, y, 100, 100, "Connected");
              for (int32_t tolerance : {kMin, -1, 50001, kMax}) PLX_IPLMaskWand(4, 4, tolerance, 100, "Connected");
-             for (const char *mode : {(const char *)nullptr, "", "connected", "\x01"}) PLX_IPLMaskWand(4, 4, 100, 100, mode);
-             for (const char *mode : {"Non-connected", "Connected", "Color Range", "Luminance Range", "Hue Range", "HSL Range",
-                                      "Alpha Connected", "Alpha Non-connected"})
+             for (const char *mode : {(const char *)nullptr, "", "connected", "\x01"})
+                 PLX_IPLMaskWand(4, 4, 100, 100, mode);
+             for (const char *mode : {"Non-connected", "Connected", "Color Range", "Luminance Range", "Hue Range",
+                                      "HSL Range", "Alpha Connected", "Alpha Non-connected"})
                  PLX_IPLMaskWand(0, 0, 50000, kMin, mode), PLX_IPLMaskWand(47, 47, 0, kMax, mode);
              s.text("");
          }},
-        {"PLX_IPLText", Rule::Clamp, "null, long, broken UTF-8 and control texts; positions at the ends of int32", [](Sweep &s) {
+        {"PLX_IPLText", Rule::Clamp, "null, long, broken UTF-8 and control texts; positions at the ends of int32",
+         [](Sweep &s) {
              const std::string longText(5000, 'W');
-             const char *texts[] = {nullptr, "", "\xff\xfe\xc3", "\xe2\x82", "\xf0\x9f\x98", "a\x01\x1b[2J\n\tb", longText.c_str()};
+             const char *texts[] = {
+                 nullptr, "", "\xff\xfe\xc3", "\xe2\x82", "\xf0\x9f\x98", "a\x01\x1b[2J\n\tb", longText.c_str()};
              for (const char *text : texts) PLX_IPLText(kMin, kMax, -1, 4, 20, 0, 0, 0, 0, text, kMax);
              if (s.canvas) PLX_IPLAllocSrcBuffer32();
              for (const char *text : texts)
@@ -118,7 +134,9 @@ std::vector<Row> toolRows() {
              for (const char *text : texts) PLX_IPLText(1, 2, 3, 4, 20, 0, 0, 0, 0, text, 0);
              s.text("");
          }},
-        {"PLX_SetFontRecord", Rule::Store, "which outside 0..1; null; records of exactly 60 bytes with extreme sizes and no name end", [](Sweep &s) {
+        {"PLX_SetFontRecord", Rule::Store,
+         "which outside 0..1; null; records of exactly 60 bytes with extreme sizes and no name end",
+         [](Sweep &s) {
              const std::vector<uint8_t> plain = fontRecord(-12, 400, 0);
              for (int32_t which : {kMin, -1, 2, 272, kMax}) PLX_SetFontRecord(which, plain.data());
              PLX_SetFontRecord(0, nullptr);
@@ -134,7 +152,8 @@ std::vector<Row> toolRows() {
              PLX_SetFontRecord(0, nullptr);
              s.text("");
          }},
-        {"PLX_ChooseFont", Rule::Store, "a face name with no end and a missing face (0); the empty record", [](Sweep &s) {
+        {"PLX_ChooseFont", Rule::Store, "a face name with no end and a missing face (0); the empty record",
+         [](Sweep &s) {
              const std::vector<uint8_t> missing = fontRecord(kMin, kMax, 'Q');
              PLX_SetFontRecord(0, missing.data());
              PLX_ChooseFont();
@@ -142,7 +161,8 @@ std::vector<Row> toolRows() {
              EXPECT_NE(PLX_ChooseFont(), 0);
              s.text("");
          }},
-        {"PLX_ChooseTextBrushFont", Rule::Store, "a face name with no end and a missing face (0); the empty record", [](Sweep &s) {
+        {"PLX_ChooseTextBrushFont", Rule::Store, "a face name with no end and a missing face (0); the empty record",
+         [](Sweep &s) {
              const std::vector<uint8_t> missing = fontRecord(kMax, kMin, '\x7f');
              PLX_SetFontRecord(1, missing.data());
              PLX_ChooseTextBrushFont();
@@ -150,7 +170,9 @@ std::vector<Row> toolRows() {
              EXPECT_NE(PLX_ChooseTextBrushFont(), 0);
              s.text("");
          }},
-        {"PLX_BuildTextBrushClips", Rule::Refuse, "null and empty texts and folders; missing folders; a FIFO where a clip goes", [](Sweep &s) {
+        {"PLX_BuildTextBrushClips", Rule::Refuse,
+         "null and empty texts and folders; missing folders; a FIFO where a clip goes",
+         [](Sweep &s) {
              PLX_BuildTextBrushClips(1, 2, 3, nullptr, s.dir.c_str());
              PLX_BuildTextBrushClips(1, 2, 3, "", s.dir.c_str());
              s.text("");
@@ -169,25 +191,34 @@ std::vector<Row> toolRows() {
              ASSERT_EQ(mkfifo(clip.c_str(), 0600), 0);
              Sweep fifoAtClip = s;
              fifoAtClip.fifo = clip;
-             bounded(fifoAtClip, [&] { PLX_BuildTextBrushClips(1, 2, 3, "ab", folder.c_str()); }, "PLX_BuildTextBrushClips");
+             bounded(
+                 fifoAtClip, [&] { PLX_BuildTextBrushClips(1, 2, 3, "ab", folder.c_str()); },
+                 "PLX_BuildTextBrushClips");
              struct stat info {};
              EXPECT_TRUE(lstat(clip.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
              s.text("BuildTextBrushClips Excpt");
          }},
 
-        {"PLX_LoadImageBrush", Rule::Refuse, "bad paths; a picture larger than the largest brush (ignored)", [](Sweep &s) {
-             for (const char *path : s.badSources()) bounded(s, [&] { PLX_LoadImageBrush(path); }, "PLX_LoadImageBrush");
+        {"PLX_LoadImageBrush", Rule::Refuse, "bad paths; a picture larger than the largest brush (ignored)",
+         [](Sweep &s) {
+             for (const char *path : s.badSources())
+                 bounded(
+                     s, [&] { PLX_LoadImageBrush(path); }, "PLX_LoadImageBrush");
              PLX_LoadImageBrush(s.bigPng.c_str());
              EXPECT_EQ(imageBrushState().brushImage, nullptr);
              s.text("");
          }},
-        {"PLX_LoadImageBrushArray", Rule::Refuse, "bad paths; a strip taller than the largest brush (ignored)", [](Sweep &s) {
-             for (const char *path : s.badSources()) bounded(s, [&] { PLX_LoadImageBrushArray(path); }, "PLX_LoadImageBrushArray");
+        {"PLX_LoadImageBrushArray", Rule::Refuse, "bad paths; a strip taller than the largest brush (ignored)",
+         [](Sweep &s) {
+             for (const char *path : s.badSources())
+                 bounded(
+                     s, [&] { PLX_LoadImageBrushArray(path); }, "PLX_LoadImageBrushArray");
              PLX_LoadImageBrushArray(s.bigPng.c_str());
              EXPECT_EQ(imageBrushState().brushStrip, nullptr);
              s.text("");
          }},
-        {"PLX_LoadImageBrushFromRGBA32", Rule::Caller, "null; zero, negative and huge sizes (ignored)", [](Sweep &s) {
+        {"PLX_LoadImageBrushFromRGBA32", Rule::Caller, "null; zero, negative and huge sizes (ignored)",
+         [](Sweep &s) {
              PLX_LoadImageBrushFromRGBA32(nullptr, 8, 8);
              for (int32_t side : {kMin, -1, 0, 33, 1001, kMax})
                  PLX_LoadImageBrushFromRGBA32(s.b(), side, 8), PLX_LoadImageBrushFromRGBA32(s.b(), 8, side);
@@ -195,20 +226,23 @@ std::vector<Row> toolRows() {
              s.untouched();
              s.text("");
          }},
-        {"PLX_SizeImageBrush", Rule::Refuse, "no image brush; brush sizes at the ends of int32", [](Sweep &s) {
+        {"PLX_SizeImageBrush", Rule::Refuse, "no image brush; brush sizes at the ends of int32",
+         [](Sweep &s) {
              PLX_SizeImageBrush();
              PLX_FillImageBrush(1, 2, 3);
              for (int32_t size : kInts) PLX_SetSize(size), PLX_SizeImageBrush();
              s.text("");
          }},
-        {"PLX_RotateImageBrush", Rule::Clamp, "no image brush; angles at the ends of int32", [](Sweep &s) {
+        {"PLX_RotateImageBrush", Rule::Clamp, "no image brush; angles at the ends of int32",
+         [](Sweep &s) {
              for (int32_t angle : kInts) PLX_RotateImageBrush(angle);
              PLX_FillImageBrush(1, 2, 3);
              PLX_SizeImageBrush();
              for (int32_t angle : kInts) PLX_RotateImageBrush(angle), PLX_CopyFromImageBrushRotate(0);
              s.text("");
          }},
-        {"PLX_CopyFromImageBrush", Rule::Clamp, "no image brush or blend buffer; strengths at the ends of int32", [](Sweep &s) {
+        {"PLX_CopyFromImageBrush", Rule::Clamp, "no image brush or blend buffer; strengths at the ends of int32",
+         [](Sweep &s) {
              for (int32_t strength : kInts) PLX_CopyFromImageBrush(strength);
              PLX_FillImageBrush(1, 2, 3);
              for (int32_t buffer : {kMin, -1, 0, 1, kMax}) {
@@ -217,7 +251,9 @@ std::vector<Row> toolRows() {
              }
              s.text("");
          }},
-        {"PLX_CopyFromImageBrushArray", Rule::Clamp, "NaN, infinities and positions outside 0..1, with and without a strip", [](Sweep &s) {
+        {"PLX_CopyFromImageBrushArray", Rule::Clamp,
+         "NaN, infinities and positions outside 0..1, with and without a strip",
+         [](Sweep &s) {
              const float positions[] = {kNaN, kInf, -kInf, -1.0f, 1.0f, 1e30f, 0.999999f};
              for (float p : positions) PLX_CopyFromImageBrushArray(p);
              // A strip of 8 x 8 frames; then a brush image of another size.
@@ -231,25 +267,30 @@ std::vector<Row> toolRows() {
              for (float p : positions) PLX_CopyFromImageBrushArray(p);
              s.text("");
          }},
-        {"PLX_CopyFromImageBrushRotate", Rule::Clamp, "nothing rotated; strengths at the ends of int32", [](Sweep &s) {
+        {"PLX_CopyFromImageBrushRotate", Rule::Clamp, "nothing rotated; strengths at the ends of int32",
+         [](Sweep &s) {
              for (int32_t strength : kInts) PLX_CopyFromImageBrushRotate(strength);
              s.text("");
          }},
-        {"PLX_CopyToImageBrush", Rule::Refuse, "no blend buffer; brush sizes at the ends of int32", [](Sweep &s) {
+        {"PLX_CopyToImageBrush", Rule::Refuse, "no blend buffer; brush sizes at the ends of int32",
+         [](Sweep &s) {
              for (int32_t size : kInts) PLX_SetSize(size), PLX_CopyToImageBrush();
              s.text("");
          }},
-        {"PLX_FillImageBrush", Rule::Clamp, "colours at the ends of int32 (kept to 8 bits); brush sizes at the ends", [](Sweep &s) {
+        {"PLX_FillImageBrush", Rule::Clamp, "colours at the ends of int32 (kept to 8 bits); brush sizes at the ends",
+         [](Sweep &s) {
              for (int32_t size : kInts) PLX_SetSize(size), PLX_FillImageBrush(kMin, kMax, -1);
              s.text("");
          }},
-        {"PLX_ColorImageBrush", Rule::Clamp, "colours at the ends of int32, with and without an image brush", [](Sweep &s) {
+        {"PLX_ColorImageBrush", Rule::Clamp, "colours at the ends of int32, with and without an image brush",
+         [](Sweep &s) {
              PLX_ColorImageBrush(kMin, kMax, -1);
              PLX_FillImageBrush(1, 2, 3);
              PLX_ColorImageBrush(kMax, kMin, 256);
              s.text("");
          }},
-        {"PLX_SaveImageBrush", Rule::Refuse, "no image brush; null and bad destinations (left as they were)", [](Sweep &s) {
+        {"PLX_SaveImageBrush", Rule::Refuse, "no image brush; null and bad destinations (left as they were)",
+         [](Sweep &s) {
              const std::string fresh = s.dir + "/no-brush.png";
              const bool none = !imageBrushState().brushImage;
              PLX_SaveImageBrush(fresh.c_str());
@@ -257,7 +298,8 @@ std::vector<Row> toolRows() {
              PLX_FillImageBrush(1, 2, 3);
              PLX_SaveImageBrush(nullptr);
              for (const std::string &to : refusedDestinations(s)) {
-                 bounded(s, [&] { PLX_SaveImageBrush(to.c_str()); }, "PLX_SaveImageBrush");
+                 bounded(
+                     s, [&] { PLX_SaveImageBrush(to.c_str()); }, "PLX_SaveImageBrush");
                  if (s.canvas) s.text("SaveImageBrush Excpt", to.c_str());
              }
              destinationsKept(s);

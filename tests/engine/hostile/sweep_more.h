@@ -65,8 +65,7 @@ void bounded(const Sweep &s, Call call, const char *what) {
     while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
         const int writer = open(s.fifo.c_str(), O_WRONLY | O_NONBLOCK);
         char drain[65536];
-        while (reader >= 0 && read(reader, drain, sizeof drain) > 0) {
-        }
+        while (reader >= 0 && read(reader, drain, sizeof drain) > 0) {}
         if (writer >= 0) close(writer);
     }
     if (reader >= 0) close(reader);
