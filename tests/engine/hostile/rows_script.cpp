@@ -34,7 +34,8 @@ std::string controlsScript(const Sweep &s) {
 std::vector<Row> scriptRows() {
     return {
         {"PLX_LuaFilterRun", Rule::Refuse,
-         "bad script paths (one error message, nothing changed); controls at the ends of int32",
+         "bad script paths (one error message, nothing changed); controls at the ends of int32; a module path naming a "
+         "FIFO",
          [](Sweep &s) {
              Messages messages;
              PLX_SetScriptMessageCallback(countMessage, &messages);
@@ -53,6 +54,12 @@ std::vector<Row> scriptRows() {
              const std::string script = controlsScript(s);
              for (int32_t v : {kMin, -1, kMax})
                  PLX_LuaFilterRun(script.c_str(), v, v, v, v, v, v, v, v, v, v, v, v, v, v, v);
+             // A module search path naming the FIFO: require looks past it without waiting.
+             const std::string modules = s.dir + "/modules.lua";
+             std::ofstream(modules) << "package.path = '" << s.fifo << "'\nlocal found = pcall(require, 'm')\n";
+             bounded(
+                 s, [&] { PLX_LuaFilterRun(modules.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); },
+                 "PLX_LuaFilterRun");
              PLX_SetScriptMessageCallback(nullptr, nullptr);
              s.text("");
              s.untouched();
