@@ -15,6 +15,7 @@
 #include "core/canvas.h"
 #include "core/pixel_transfer.h"
 #include "platform/codecs/codec.h"
+#include "platform/file_open.h"
 #include "platform/resample.h"
 #include "platform/script_effects.h"
 #include "support/heap.h"
@@ -319,7 +320,7 @@ extern "C" PLX_API void PLX_SaveImageBrush(const char *path) {
         if (!s.brushImage || !path) return;
         std::vector<uint8_t> rgba(pixelCount(s.brushImageWidth, s.brushImageHeight) * 4);
         reducePixel64To32(s.brushImage.get(), rgba.data(), s.brushImageWidth, s.brushImageHeight);
-        FILE *file = std::fopen(path, "wb");
+        FILE *file = platform::openRegularFileForWriting(path);
         if (!file) return setLastError(error_text::SaveImageBrush);
         const codec::Resolution resolution{2834, 2834, 1};
         codec::PngOptions options;

@@ -7,11 +7,13 @@
 // Results: 1 for success, 0 for failure (Reset always succeeds; AddImage fails for a missing path
 // or a file that cannot be opened for reading).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/file_open.h"
 #include "platform/pdf_document.h"
 #include "pollux.h"
 #include "support/error_texts.h"
@@ -59,9 +61,9 @@ extern "C" PLX_API int32_t PLX_I2PDF_Reset(void) {
 extern "C" PLX_API int32_t PLX_I2PDF_AddImage(const char *path) {
     return guarded(error_text::I2PDF_AddImage, 0, [&]() -> int32_t {
         if (!path || !*path) return 0;
-        FILE *file = std::fopen(path, "rb");
-        if (!file) return 0;
-        std::fclose(file);
+        const int fd = platform::openRegularFileForReading(path);
+        if (fd < 0) return 0;
+        close(fd);
         gPictures.emplace_back(path);
         return 1;
     });

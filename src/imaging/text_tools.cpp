@@ -2,6 +2,7 @@
 // choosers. There is no common font dialog on Linux: a host shows its own and fills a record with
 // PLX_SetFontRecord; the choosers report whether the record names a face the font stack has.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -86,8 +87,14 @@ int32_t chooseFont(uint8_t *record) {
 // Opens a clip file for writing without following a link at its place, so the clip lands in the
 // folder and nowhere else.
 FILE *openClip(const char *path) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0 ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
     FILE *file = fdopen(fd, "wb");
     if (!file) close(fd);
     return file;

@@ -8,6 +8,7 @@
 // dmlh count them all. idx1 offsets are relative to the first 'movi' tag, ix00 offsets to their
 // segment's movi list, indx entries are absolute.
 #include "platform/avi_writer.h"
+#include "platform/file_open.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -259,7 +260,7 @@ AviWriter *aviCreate(const char *path, uint64_t segmentLimit) {
     constexpr uint64_t kSmallestSegment = kHeaderBytes + 8192;
     w->segmentLimit = segmentLimit && segmentLimit < kAviSegmentLimit ? std::max(segmentLimit, kSmallestSegment)
                                                                       : kAviSegmentLimit;
-    w->file = std::fopen(path, "wb");
+    w->file = openRegularFileForWriting(path);
     if (!w->file) {
         delete w;
         return nullptr;

@@ -1,5 +1,6 @@
 #include "platform/file_open.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +60,13 @@ FILE *openRegularFileForWriting(const char *path, OpenRefusal *why) {
         return nullptr;
     }
     return file;
+}
+
+bool destinationReplaceable(const char *path) {
+    if (!path || !*path) return false;
+    struct stat info {};
+    if (stat(path, &info) == 0) return S_ISREG(info.st_mode);
+    return errno == ENOENT;
 }
 
 }  // namespace platform

@@ -17,4 +17,8 @@ int openRegularFileForReading(const char *path, OpenRefusal *why = nullptr);
 // reason) for a directory, FIFO, device or socket, which are left untouched. The caller fcloses it.
 FILE *openRegularFileForWriting(const char *path, OpenRefusal *why = nullptr);
 
+// For writers that write beside the destination and rename over it: true when path is missing
+// or a regular file (a FIFO, device or directory there is refused and so never replaced).
+bool destinationReplaceable(const char *path);
+
 }  // namespace platform

@@ -1,7 +1,12 @@
 // Animated GIF writer over giflib's encoder.
 #include "platform/gif_animation.h"
 
+#include "platform/file_open.h"
+
 #include <gif_lib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <new>
 
@@ -29,7 +34,12 @@ GifAnimation *gifAnimationCreate(const char *path, int32_t width, int32_t height
     ColorMapObject *map = GifMakeMapObject(256, colours);
     if (!map) return nullptr;
     int error = 0;
-    GifFileType *gif = EGifOpenFileName(path, false, &error);
+    // Opened without blocking and kept only as a regular file; giflib owns the descriptor from here.
+    FILE *file = openRegularFileForWriting(path);
+    const int fd = file ? dup(fileno(file)) : -1;
+    if (file) std::fclose(file);
+    GifFileType *gif = fd >= 0 ? EGifOpenFileHandle(fd, &error) : nullptr;
+    if (!gif && fd >= 0) close(fd);
     if (!gif) {
         GifFreeMapObject(map);
         return nullptr;

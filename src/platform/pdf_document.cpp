@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/codecs/codec.h"
+#include "platform/file_open.h"
 
 namespace platform {
 namespace {
@@ -131,6 +132,7 @@ bool addPage(HPDF_Doc pdf, HPDF_Image image, const PdfLayout &layout) {
 bool makePdf(const std::vector<std::string> &pictures, const char *outputPath, const PdfLayout &layout,
              std::string &detail) {
     if (!outputPath || !*outputPath) return detail = "no output path", false;
+    if (!destinationReplaceable(outputPath)) return detail = "cannot write " + std::string(outputPath), false;
     if (pictures.empty()) return detail = "no pictures", false;
     if (layout.dpi <= 0 || layout.border < 0 || layout.transition < 0 || layout.transition >= HPDF_TS_EOF)
         return detail = "bad layout", false;

@@ -18,10 +18,10 @@ bool pushWarpRGBA32(const uint8_t *source, uint8_t *target, int32_t width, int32
         const uint8_t *in = source + size_t(y) * rowBytes;
         uint8_t *out = target + size_t(y) * rowBytes;
         std::memcpy(out, in, rowBytes);
-        const double ry = (y - y2) / reach;
+        const double ry = (double(y) - y2) / reach;  // in double: y2 may be any int32
         if (std::fabs(ry) >= 1.0) return;
         for (int32_t x = 0; x < width; ++x) {
-            const double rx = (x - x2) / reach;
+            const double rx = (double(x) - x2) / reach;
             const double r2 = rx * rx + ry * ry;
             if (r2 >= 1.0) continue;
             // Full push at the target point, none at the reach; smooth at both ends.

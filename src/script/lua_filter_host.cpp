@@ -8,6 +8,8 @@
 // Two things keep a script from crashing the host process: precompiled (binary) chunks are
 // refused by every loader (Lua 5.1 does not verify bytecode, and a crafted chunk can corrupt
 // memory), and os.exit raises an error instead of ending the host.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "core/canvas.h"
 #include "core/pixel_transfer.h"
 #include "imaging/work_buffers.h"
+#include "platform/file_open.h"
 #include "platform/host_messages.h"
 #include "pollux.h"
 #include "script/lua_filter.h"
@@ -90,9 +93,20 @@ const char *readFilePiece(lua_State *, void *data, size_t *size) {
 int loadSourceFile(lua_State *L, const char *path) {
     const int nameIndex = lua_gettop(L) + 1;
     lua_pushfstring(L, "@%s", path);
-    FileCloser closer{std::fopen(path, "r")};
+    platform::OpenRefusal why = platform::OpenRefusal::None;
+    const int fd = platform::openRegularFileForReading(path, &why);
+    FileCloser closer{fd >= 0 ? fdopen(fd, "r") : nullptr};
     if (!closer.file) {
-        const char *reason = std::strerror(errno);
+        const int error = errno;
+        if (fd >= 0) close(fd);
+        struct stat info {};
+        if (why == platform::OpenRefusal::NotRegular && stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
+            // As luaL_loadfile words it: a directory opens, and its first read fails.
+            lua_pushfstring(L, "cannot read %s: %s", path, std::strerror(EISDIR));
+            lua_remove(L, nameIndex);
+            return LUA_ERRFILE;
+        }
+        const char *reason = why == platform::OpenRefusal::NotRegular ? "not a regular file" : std::strerror(error);
         lua_pushfstring(L, "cannot open %s: %s", path, reason);
         lua_remove(L, nameIndex);
         return LUA_ERRFILE;
@@ -216,8 +230,8 @@ int searchLuaFile(lua_State *L) {
         lua_pushlstring(L, p, size_t(end - p));
         const char *candidate = luaL_gsub(L, lua_tostring(L, -1), LUA_PATH_MARK, fileName);
         p = end;
-        if (std::FILE *probe = std::fopen(candidate, "r")) {
-            std::fclose(probe);
+        if (const int probe = platform::openRegularFileForReading(candidate); probe >= 0) {
+            close(probe);
             if (loadSourceFile(L, candidate) != 0)
                 return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, candidate,
                                   lua_tostring(L, -1));

@@ -1,6 +1,9 @@
 // Animated GIF recordings read back with giflib (and gifsicle where installed): frames, delays,
 // the loop, the global palette and the pixels within the quantiser's error.
 #include <gif_lib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "export_fixture.h"
 
@@ -136,10 +139,20 @@ TEST_F(GifTest, DelaysCountHundredths) {
 
 TEST_F(GifTest, FailedFrameSetsTheErrorText) {
     makeCanvas(400, 300);
-    PLX_CreateGIF("/dev/full", 100, nullptr);
+    // A GIF is written to regular files only; a file size limit makes the frame's write fail.
+    const std::string p = path("full.gif");
+    PLX_CreateGIF(p.c_str(), 100, nullptr);
     const Bytes frame = patternRGB(400, 300);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     PLX_SetLastError("");
     PLX_WriteGIF_RGB24(frame.data(), 400, 300);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous);
     EXPECT_STREQ(PLX_GetLastError(), "WriteGIF_RGB24 Excpt");
     PLX_CloseGIF();
     // Frames without an open GIF do nothing.

@@ -14,7 +14,8 @@ namespace {
 
 std::vector<Row> everyRow() {
     std::vector<Row> all;
-    for (auto family : {layerRows, transferRows, compositeRows, historyAndMaskRows, imagingRows, fileRows, brushRows, exactRows}) {
+    for (auto family : {layerRows, transferRows, compositeRows, historyAndMaskRows, imagingRows, fileRows, brushRows,
+                        exactRows, toolRows, desktopRows, exportRows, scriptRows}) {
         std::vector<Row> rows = family();
         all.insert(all.end(), rows.begin(), rows.end());
     }

@@ -123,5 +123,9 @@ std::vector<Row> imagingRows();
 std::vector<Row> fileRows();
 std::vector<Row> brushRows();
 std::vector<Row> exactRows();
+std::vector<Row> toolRows();
+std::vector<Row> desktopRows();
+std::vector<Row> exportRows();
+std::vector<Row> scriptRows();
 
 }  // namespace hostile
