@@ -87,8 +87,8 @@ void BM_XclipMovesTheSamePng(benchmark::State &state) {
     platform::stopClipboardOwner();
     const std::string out = s.pngPath + ".out";
     for (auto _ : state) {
-        const pid_t owner = spawnProcess({"xclip", "-quiet", "-loops", "1", "-selection", "clipboard", "-t",
-                                          "image/png", "-i", s.pngPath});
+        const pid_t owner = spawnProcess(
+            {"xclip", "-quiet", "-loops", "1", "-selection", "clipboard", "-t", "image/png", "-i", s.pngPath});
         // The reader starts once the owner holds the selection, as a paste after a copy does.
         eventually([] {
             Display *d = XOpenDisplay(nullptr);

@@ -99,8 +99,8 @@ void BM_FfmpegMotionJpeg100Frames(benchmark::State &state) {
         return;
     }
     const std::string out = scratch("ffmpeg.avi");
-    const std::string command = "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb24 -s " + std::to_string(kW) + "x" +
-                                std::to_string(kH) + " -r 25 -i - -threads 1 -c:v mjpeg -q:v 3 '" + out + "'";
+    const std::string command = "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb24 -s " + std::to_string(kW) +
+                                "x" + std::to_string(kH) + " -r 25 -i - -threads 1 -c:v mjpeg -q:v 3 '" + out + "'";
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         FILE *pipe = popen(command.c_str(), "w");

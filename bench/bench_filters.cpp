@@ -138,7 +138,8 @@ bool vipsWriteTo(VipsImage *result, Block &target) {
     bool done = vips_image_get_width(result) == kSide && vips_image_get_height(result) == kSide &&
                 vips_image_get_bands(result) == 4 && vips_image_get_format(result) == VIPS_FORMAT_UCHAR;
     if (done) {
-        VipsImage *memory = vips_image_new_from_memory(target.data(), target.size(), kSide, kSide, 4, VIPS_FORMAT_UCHAR);
+        VipsImage *memory =
+            vips_image_new_from_memory(target.data(), target.size(), kSide, kSide, 4, VIPS_FORMAT_UCHAR);
         done = memory != nullptr && vips_image_write(result, memory) == 0;
         if (memory) g_object_unref(memory);
     }

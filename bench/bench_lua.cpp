@@ -8,12 +8,12 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <string>
-#include <unistd.h>
 #include <lua.hpp>
+#include <string>
 
 #include "engine/engine_state.h"
 #include "pollux.h"

@@ -9,8 +9,8 @@
 // Compare the pairs: pollux / peer is the ratio of interest. Built without OpenCV
 // (POLLUX_BENCH_WITH_OPENCV unset) only the pollux fills and the text pair run.
 #include <benchmark/benchmark.h>
-#include <omp.h>
 #include <ft2build.h>
+#include <omp.h>
 #include FT_FREETYPE_H
 #include <hb-ft.h>
 #include <hb.h>

@@ -9,14 +9,14 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
-#include "history/undo_store.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
-#include "support/checked_numbers.h"
-#include "support/parallel_rows.h"
 #include "core/pixel_transfer.h"
+#include "history/undo_store.h"
 #include "pollux.h"
+#include "support/checked_numbers.h"
+#include "support/error_texts.h"
 #include "support/fixed_point.h"
+#include "support/last_error.h"
+#include "support/parallel_rows.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ struct PaintSource {
 
 PaintSource sourceOfSlot(const LayerSlot *slot) {
     if (!slot || !slot->pixels) return {};
-    return {reinterpret_cast<const Pixel64 *>(slot->pixels.get()), slot->width,
-            std::min(slot->width, canvas().width), std::min(slot->height, canvas().height)};
+    return {reinterpret_cast<const Pixel64 *>(slot->pixels.get()), slot->width, std::min(slot->width, canvas().width),
+            std::min(slot->height, canvas().height)};
 }
 
 PaintSource sourceOfCanvasBuffer(const uint16_t *pixels) {
@@ -77,10 +77,7 @@ inline uint32_t maskedAlpha(uint32_t alpha, uint32_t level) {
     return static_cast<uint32_t>(alpha * (maskWeight(level) / 65535.0));
 }
 
-const uint16_t *enabledMask() {
-    return maskPlane().enabled && maskPlane().levels ? maskPlane().levels.get() : nullptr;
-}
-
+const uint16_t *enabledMask() { return maskPlane().enabled && maskPlane().levels ? maskPlane().levels.get() : nullptr; }
 
 Pixel64 *blendRow(uint16_t *pixels, int32_t row) {
     return reinterpret_cast<Pixel64 *>(pixels) + int64_t(row) * canvas().maxBrushSize;
@@ -208,9 +205,7 @@ MixSettings mixSettingsOfTool() {
 }
 
 extern "C" PLX_API void PLX_SetBlendBufferCount(int32_t n) {
-    guarded(error_text::SetBlendBufferCount, [&] {
-     setBlendBufferCount(n); 
-    });
+    guarded(error_text::SetBlendBufferCount, [&] { setBlendBufferCount(n); });
 }
 
 extern "C" PLX_API void PLX_SelectBlendBuffer(int32_t i) {
@@ -226,39 +221,33 @@ extern "C" PLX_API void PLX_SelectBlendBuffer(int32_t i) {
 
 extern "C" PLX_API void PLX_DoCopyBlendBuffer(int32_t x, int32_t y, const uint16_t *source, int32_t strength,
                                               int32_t transparentFlag) {
-    guarded(error_text::DoCopyBlendBuffer, [&] {
-        copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(source), strength, transparentFlag);
-    });
+    guarded(error_text::DoCopyBlendBuffer,
+            [&] { copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(source), strength, transparentFlag); });
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferSurface(int32_t x, int32_t y, int32_t strength, int32_t transparentFlag) {
-    guarded(error_text::CopyBlendBufferSurface, [&] {
-        copyIntoBlendBuffer(x, y, sourceOfSlot(currentLayerWithPixels()), strength, transparentFlag);
-    });
+    guarded(error_text::CopyBlendBufferSurface,
+            [&] { copyIntoBlendBuffer(x, y, sourceOfSlot(currentLayerWithPixels()), strength, transparentFlag); });
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferLayer(int32_t layer, int32_t x, int32_t y, int32_t strength) {
-    guarded(error_text::CopyBlendBufferLayer, [&] {
-        copyIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(layer)), strength, 0);
-    });
+    guarded(error_text::CopyBlendBufferLayer,
+            [&] { copyIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(layer)), strength, 0); });
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferUnderLayer(int32_t x, int32_t y, int32_t strength) {
-    guarded(error_text::CopyBlendBufferUnderLayer, [&] {
-        copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), strength, 0);
-    });
+    guarded(error_text::CopyBlendBufferUnderLayer,
+            [&] { copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), strength, 0); });
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferHistory(int32_t x, int32_t y, int32_t strength) {
-    guarded(error_text::CopyBlendBufferHistory, [&] {
-        copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), strength, 0);
-    });
+    guarded(error_text::CopyBlendBufferHistory,
+            [&] { copyIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), strength, 0); });
 }
 
 extern "C" PLX_API void PLX_CopyBlendBufferTrace(int32_t x, int32_t y, int32_t strength) {
-    guarded(error_text::CopyBlendBufferTrace, [&] {
-        copyIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(kTracingSlot)), strength, 0);
-    });
+    guarded(error_text::CopyBlendBufferTrace,
+            [&] { copyIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(kTracingSlot)), strength, 0); });
 }
 
 extern "C" PLX_API void PLX_DoCopyBlendBufferMask(int32_t x, int32_t y, int32_t strength) {
@@ -284,39 +273,31 @@ extern "C" PLX_API void PLX_DoCopyBlendBufferMask(int32_t x, int32_t y, int32_t 
 // ---- Mix ------------------------------------------------------------------------------------
 
 extern "C" PLX_API void PLX_DoMixBlendBuffer(int32_t x, int32_t y, const uint16_t *source, int32_t amount) {
-    guarded(error_text::DoMixBlendBuffer, [&] {
-        mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(source), amount);
-    });
+    guarded(error_text::DoMixBlendBuffer, [&] { mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(source), amount); });
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferSurface(int32_t x, int32_t y, int32_t amount) {
-    guarded(error_text::MixBlendBufferSurface, [&] {
-        mixIntoBlendBuffer(x, y, surfaceForMixing(), amount);
-    });
+    guarded(error_text::MixBlendBufferSurface, [&] { mixIntoBlendBuffer(x, y, surfaceForMixing(), amount); });
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferLayer(int32_t layer, int32_t x, int32_t y, int32_t amount) {
-    guarded(error_text::MixBlendBufferLayer, [&] {
-        mixIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(layer)), amount);
-    });
+    guarded(error_text::MixBlendBufferLayer,
+            [&] { mixIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(layer)), amount); });
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferUnderLayer(int32_t x, int32_t y, int32_t amount) {
-    guarded(error_text::MixBlendBufferUnderLayer, [&] {
-        mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), amount);
-    });
+    guarded(error_text::MixBlendBufferUnderLayer,
+            [&] { mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), amount); });
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferHistory(int32_t x, int32_t y, int32_t amount) {
-    guarded(error_text::MixBlendBufferHistory, [&] {
-        mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), amount);
-    });
+    guarded(error_text::MixBlendBufferHistory,
+            [&] { mixIntoBlendBuffer(x, y, sourceOfCanvasBuffer(undoStore().undoBackPixels.get()), amount); });
 }
 
 extern "C" PLX_API void PLX_MixBlendBufferTrace(int32_t x, int32_t y, int32_t amount) {
-    guarded(error_text::MixBlendBufferTrace, [&] {
-        mixIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(kTracingSlot)), amount);
-    });
+    guarded(error_text::MixBlendBufferTrace,
+            [&] { mixIntoBlendBuffer(x, y, sourceOfSlot(slotWithPixels(kTracingSlot)), amount); });
 }
 
 // ---- Colour, clear, fill, filter ------------------------------------------------------------

@@ -4,19 +4,19 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/pixel.h"
+#include "brush/brush_buffers.h"
 #include "brush/tip_pictures.h"
 #include "brush/tool_state.h"
-#include "brush/brush_buffers.h"
 #include "core/canvas.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
-#include "platform/codecs/codec.h"
-#include "support/checked_numbers.h"
+#include "core/pixel.h"
 #include "imaging/own_filters.h"
+#include "platform/codecs/codec.h"
 #include "platform/resample.h"
 #include "platform/script_effects.h"
 #include "pollux.h"
+#include "support/checked_numbers.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 
 namespace {
 constexpr int32_t kRotateEffect = 51;
@@ -149,8 +149,8 @@ bool buildPictureTip(const char *path, int32_t angle, bool original) {
         uint16_t *shape = brushBuffers().brushShapeBuffer.get();
         for (int32_t r = 0; r < bs; ++r)
             for (int32_t c = 0; c < bs; ++c)
-                shape[size_t(r) * size_t(mbs) + size_t(c)] =
-                    tipValue(double(float(int32_t(grey[size_t(r) * size_t(bs) + size_t(c)]) * 256) * t.tipStrength), 1.0f);
+                shape[size_t(r) * size_t(mbs) + size_t(c)] = tipValue(
+                    double(float(int32_t(grey[size_t(r) * size_t(bs) + size_t(c)]) * 256) * t.tipStrength), 1.0f);
     }
     t.drawingLengthLeft = t.drawingLength;
     return ok;
@@ -232,15 +232,11 @@ void valueBlurInPlace(uint8_t *source, uint8_t *rgba, int32_t width, int32_t hei
 // ---- Exports --------------------------------------------------------------------------------
 
 extern "C" PLX_API void PLX_SetBrushShape(const char *tipFile, int32_t angle) {
-    guarded(error_text::SetBrushShape, [&] {
-     buildBrushShape(tipFile, angle, false); 
-    });
+    guarded(error_text::SetBrushShape, [&] { buildBrushShape(tipFile, angle, false); });
 }
 
 extern "C" PLX_API void PLX_SetBrushShape_ORIGINAL(const char *tipFile, int32_t angle) {
-    guarded(error_text::SetBrushShape_ORIGINAL, [&] {
-        buildBrushShape(tipFile, angle, true);
-    });
+    guarded(error_text::SetBrushShape_ORIGINAL, [&] { buildBrushShape(tipFile, angle, true); });
 }
 
 extern "C" PLX_API void PLX_UnloadBrushShape(void) {

@@ -11,21 +11,22 @@
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
 #include "core/paint_colour.h"
-#include "support/parallel_rows.h"
-#include "support/checked_numbers.h"
 #include "core/pixel_transfer.h"
 #include "core/random.h"
 #include "history/undo_store.h"
-#include "support/parallel_rows.h"
+#include "pollux.h"
+#include "support/checked_numbers.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-#include "pollux.h"
+#include "support/parallel_rows.h"
 
 bool prepareTip(DabContext &dab) {
     const ToolState &t = toolState();
     dab.tipRowLength = canvas().maxBrushSize;
     dab.brushSize = t.brushSize;
-    if (dab.tipRowLength <= 0 || dab.brushSize < 1 || dab.brushSize > dab.tipRowLength || dab.brushSize > kScaleTableSize) return false;
+    if (dab.tipRowLength <= 0 || dab.brushSize < 1 || dab.brushSize > dab.tipRowLength ||
+        dab.brushSize > kScaleTableSize)
+        return false;
     if (t.scaledSize < 1 || t.scaledSize > dab.brushSize) return false;
     dab.shape = brushBuffers().brushShapeBuffer.get();
     if (!dab.shape) return false;
@@ -45,7 +46,8 @@ bool prepareTip(DabContext &dab) {
     dab.texture = layerTable().texture.get();
     if (t.gritCellSize != 0 && t.gritTile >= 0 && t.gritTile < kScratchTileCount) {
         const uint8_t *tile = brushBuffers().scratchTiles[t.gritTile].get();
-        const int64_t offset = t.gritOffset >= 0 && t.gritOffset <= int64_t(kGritMargin - 1) * (dab.tipRowLength + 1) ? t.gritOffset : 0;
+        const int64_t offset =
+            t.gritOffset >= 0 && t.gritOffset <= int64_t(kGritMargin - 1) * (dab.tipRowLength + 1) ? t.gritOffset : 0;
         if (tile) dab.grit = tile + offset;
     }
     return true;
@@ -72,8 +74,8 @@ bool specialisedRows = true;
 // The row loop for this dab: a specialised one where it applies, else the general loop.
 RowRenderer chooseRowRenderer(const DabContext &dab) {
     const bool plainMode = dab.mix.mode == kMixPlain || (dab.mix.mode > kMixMultiply && !isTableMixMode(dab.mix.mode));
-    if (specialisedRows && plainMode && !dab.blending && !dab.erasing && !dab.rotate && !dab.texture && !dab.colourBytes &&
-        !dab.lumBytes) {
+    if (specialisedRows && plainMode && !dab.blending && !dab.erasing && !dab.rotate && !dab.texture &&
+        !dab.colourBytes && !dab.lumBytes) {
         return plainRowRenderer(dab.grit != nullptr, dab.mask != nullptr);
     }
     if (specialisedRows && plainMode && dab.blending && dab.blend && !dab.erasing && !dab.rotate && !dab.texture &&
@@ -153,8 +155,8 @@ void drawColourDab(int32_t x, int32_t y) {
         dab.write.alphaLevel = t.alphaLevel;
         dab.write.capByMask = !dab.direct && dab.mask;
         const LayerSlot *current = layerTable().currentSlot;
-        dab.write.alphaWritable = paintLayer || (current && current->transparencyLocked == 0 && canvas().alphaLocked == 0 &&
-                                          layerTable().currentLayer > 1);
+        dab.write.alphaWritable = paintLayer || (current && current->transparencyLocked == 0 &&
+                                                 canvas().alphaLocked == 0 && layerTable().currentLayer > 1);
         if (dab.blending) dab.blend = selectedBlendPixels();
         // Blended paint needs a buffer to come from.
         if (!dab.blending || dab.blend) {
@@ -188,7 +190,5 @@ extern "C" PLX_API void PLX_DrawDabGrit(int32_t x, int32_t y, int32_t red, int32
 }
 
 extern "C" PLX_API void PLX_DrawDabGritMask(int32_t x, int32_t y) {
-    guarded(error_text::DrawDabGritMask, [&] {
-     drawMaskDab(x, y); 
-    });
+    guarded(error_text::DrawDabGritMask, [&] { drawMaskDab(x, y); });
 }

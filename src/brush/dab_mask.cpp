@@ -24,7 +24,8 @@ void drawMaskDab(int32_t centreX, int32_t centreY) {
     const int64_t primary = t.primaryColorStrength > 0 ? int64_t(t.primaryColorStrength) * colourLevel : 0;
 
     const int32_t size = t.scaledSize;
-    const int32_t dabLeft = checked::saturatingSub(centreX, size / 2), dabTop = checked::saturatingSub(centreY, size / 2);
+    const int32_t dabLeft = checked::saturatingSub(centreX, size / 2),
+                  dabTop = checked::saturatingSub(centreY, size / 2);
     const int32_t left = std::max(dabLeft, 0), top = std::max(dabTop, 0);
     const int32_t right = std::min(checked::saturatingAdd(dabLeft, size), canvasWidth);
     const int32_t bottom = std::min(checked::saturatingAdd(dabTop, size), canvasHeight);
@@ -40,8 +41,12 @@ void drawMaskDab(int32_t centreX, int32_t centreY) {
         for (int32_t y = top; y < bottom; ++y) {
             const int32_t j = y - dabTop;
             int64_t colourCursor = 0, lumCursor = 0;
-            if (dab.colourBytes) colourCursor = rowCursor(dab.rowSeed, j, kColourCursorSalt, std::min<int64_t>(dab.tipRowLength, dab.colourLength));
-            if (dab.lumBytes) lumCursor = rowCursor(dab.rowSeed, j, kLightnessCursorSalt, std::min<int64_t>(dab.tipRowLength, dab.lumLength));
+            if (dab.colourBytes)
+                colourCursor =
+                    rowCursor(dab.rowSeed, j, kColourCursorSalt, std::min<int64_t>(dab.tipRowLength, dab.colourLength));
+            if (dab.lumBytes)
+                lumCursor =
+                    rowCursor(dab.rowSeed, j, kLightnessCursorSalt, std::min<int64_t>(dab.tipRowLength, dab.lumLength));
             for (int32_t x = left; x < right; ++x) {
                 int32_t r, c;
                 tipPosition(dab, x - dabLeft, j, r, c);
@@ -69,7 +74,8 @@ void drawMaskDab(int32_t centreX, int32_t centreY) {
                 }
                 const int64_t level = levels[at];
                 if (value && t.blendRemix)
-                    *value = uint16_t(clamp16(((int64_t(t.blendStrength) * v + int64_t(t.blendKeep) * level) >> 8) + 1));
+                    *value =
+                        uint16_t(clamp16(((int64_t(t.blendStrength) * v + int64_t(t.blendKeep) * level) >> 8) + 1));
                 levels[at] = uint16_t(clamp16(((((65536 - cov) * level) >> 8) + ((cov * v) >> 8)) >> 8));
             }
         }

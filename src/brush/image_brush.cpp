@@ -18,10 +18,10 @@
 #include "platform/file_open.h"
 #include "platform/resample.h"
 #include "platform/script_effects.h"
-#include "support/heap.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/heap.h"
+#include "support/last_error.h"
 
 namespace {
 
@@ -103,7 +103,8 @@ void sizeImageBrush() {
         std::vector<uint8_t> from(pixelCount(bw, bh) * 4), to(pixelCount(size, size) * 4);
         reducePixel64To32(s.brushImage.get(), from.data(), bw, bh);
         const int32_t mode = size < bw ? platform::kResampleAreaAverage : platform::kResampleLanczos3;
-        if (platform::resizeImage(from.data(), bw, bh, size_t(bw) * 4, to.data(), size, size, size_t(size) * 4, 4, mode))
+        if (platform::resizeImage(from.data(), bw, bh, size_t(bw) * 4, to.data(), size, size, size_t(size) * 4, 4,
+                                  mode))
             expandPixel32To64(to.data(), sized, size, size);
         else
             std::memset(sized, 0, pixelCount(size, size) * sizeof(Pixel64));
@@ -217,8 +218,8 @@ extern "C" PLX_API void PLX_CopyFromImageBrushArray(float position) {
         ImageBrushState &s = brush();
         if (!s.brushStrip || !s.brushImage || s.stripFrames <= 0 || !(position >= 0.0f)) return;
         // Positions from 1 on would name a frame past the strip: the last frame is taken.
-        const int64_t frame = std::min<int64_t>(int64_t(double(s.stripFrames) * std::min(position, 1.0f)),
-                                                s.stripFrames - 1);
+        const int64_t frame =
+            std::min<int64_t>(int64_t(double(s.stripFrames) * std::min(position, 1.0f)), s.stripFrames - 1);
         const int64_t column = frame * s.brushImageWidth;
         if (column + s.brushImageWidth > s.stripWidth || s.brushImageHeight > s.stripHeight) return;
         for (int32_t y = 0; y < s.brushImageHeight; ++y)
@@ -228,7 +229,9 @@ extern "C" PLX_API void PLX_CopyFromImageBrushArray(float position) {
     });
 }
 
-extern "C" PLX_API void PLX_SizeImageBrush(void) { guarded(error_text::SizeImageBrush, [] { sizeImageBrush(); }); }
+extern "C" PLX_API void PLX_SizeImageBrush(void) {
+    guarded(error_text::SizeImageBrush, [] { sizeImageBrush(); });
+}
 
 extern "C" PLX_API void PLX_RotateImageBrush(int32_t angle) {
     guarded(error_text::RotateImageBrush, [&] { rotateImageBrush(angle); });

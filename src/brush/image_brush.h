@@ -12,7 +12,7 @@ struct ImageBrushState {
     int32_t sizedSize = 0;
     HeapArray<uint8_t> rotateSource, rotatedImage;  // rotateWidth x rotateHeight RGBA32
     int32_t rotateWidth = 0, rotateHeight = 0;
-    bool rotatePrepared = false;  // rotateSource holds the current sizedImage
+    bool rotatePrepared = false;     // rotateSource holds the current sizedImage
     HeapArray<uint16_t> brushStrip;  // stripWidth x stripHeight Pixel64, frames side by side
     int32_t stripWidth = 0, stripHeight = 0, stripFrames = 0;
 };

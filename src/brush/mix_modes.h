@@ -151,7 +151,6 @@ struct MixTableResult {
     bool greyHeight = false;
 };
 
-
 #define POLLUX_MIX_INLINE inline __attribute__((always_inline))
 
 // ---- Per-channel rules (d destination, p paint, one channel) --------------------------------
@@ -247,43 +246,71 @@ inline MixTableResult mixTable(int32_t mode, const int64_t p[3], const int64_t d
         case MixMode::BankGradient:
             if (m < 32767) {
                 const int64_t k = (2 * m) >> 8;
-                for (int c = 0; c < 3; ++c) out.c[c] = (int64_t(s.banks[0][c]) * (256 - k) + int64_t(s.banks[1][c]) * k) >> 8;
+                for (int c = 0; c < 3; ++c)
+                    out.c[c] = (int64_t(s.banks[0][c]) * (256 - k) + int64_t(s.banks[1][c]) * k) >> 8;
             } else {
                 const int64_t k = (2 * m - 65534) >> 8;
-                for (int c = 0; c < 3; ++c) out.c[c] = (int64_t(s.banks[1][c]) * (256 - k) + int64_t(s.banks[2][c]) * k) >> 8;
+                for (int c = 0; c < 3; ++c)
+                    out.c[c] = (int64_t(s.banks[1][c]) * (256 - k) + int64_t(s.banks[2][c]) * k) >> 8;
             }
             break;
         // m < 32767: bank 0, else d
         case MixMode::DarkToBank:
-            if (m < 32767) bank(0); else take(d);
+            if (m < 32767)
+                bank(0);
+            else
+                take(d);
             break;
         // m <= 32767: d, else bank 0
         case MixMode::LightToBank:
-            if (m <= 32767) take(d); else bank(0);
+            if (m <= 32767)
+                take(d);
+            else
+                bank(0);
             break;
         // m < 20479: bank 0; m <= 49151: p; else bank 1
         case MixMode::BankEnds:
-            if (m < 20479) bank(0); else if (m <= 49151) take(p); else bank(1);
+            if (m < 20479)
+                bank(0);
+            else if (m <= 49151)
+                take(p);
+            else
+                bank(1);
             break;
         // m >= 20479: p, else d with the destination's alpha
         case MixMode::KeepDarks:
-            if (m >= 20479) take(p); else keepDestination();
+            if (m >= 20479)
+                take(p);
+            else
+                keepDestination();
             break;
         // m <= 49151: p, else d with the destination's alpha
         case MixMode::KeepLights:
-            if (m <= 49151) take(p); else keepDestination();
+            if (m <= 49151)
+                take(p);
+            else
+                keepDestination();
             break;
         // m < 20479 or m > 49151: d with the destination's alpha, else p
         case MixMode::KeepBothEnds:
-            if (m < 20479 || m > 49151) keepDestination(); else take(p);
+            if (m < 20479 || m > 49151)
+                keepDestination();
+            else
+                take(p);
             break;
         // m > 12287: d with the destination's alpha, else bank 0
         case MixMode::BankDarksOnly:
-            if (m > 12287) keepDestination(); else bank(0);
+            if (m > 12287)
+                keepDestination();
+            else
+                bank(0);
             break;
         // m >= 57343: bank 0, else d with the destination's alpha
         case MixMode::BankLightsOnly:
-            if (m >= 57343) bank(0); else keepDestination();
+            if (m >= 57343)
+                bank(0);
+            else
+                keepDestination();
             break;
         // result and d all 32767, alpha m
         case MixMode::GreyHeight:
@@ -293,11 +320,17 @@ inline MixTableResult mixTable(int32_t mode, const int64_t p[3], const int64_t d
             break;
         // luma(d) < luma(p): d, else p (whole colour; luma = (3r + 4g + b) >> 3)
         case MixMode::DarkerColour:
-            if (lumaOf(d) < lumaOf(p)) take(d); else take(p);
+            if (lumaOf(d) < lumaOf(p))
+                take(d);
+            else
+                take(p);
             break;
         // luma(d) > luma(p): d, else p (whole colour)
         case MixMode::LighterColour:
-            if (lumaOf(d) > lumaOf(p)) take(d); else take(p);
+            if (lumaOf(d) > lumaOf(p))
+                take(d);
+            else
+                take(p);
             break;
         // m < 32767: colour x k >> 8 with k = 2m >> 8, else colour to white by k = (2m - 65536) >> 8
         case MixMode::Duotone:
@@ -324,14 +357,16 @@ inline MixTableResult mixTable(int32_t mode, const int64_t p[3], const int64_t d
 inline uint32_t quotientTimes65536(uint32_t x, uint32_t divisor, double reciprocal) {
     const uint64_t n = uint64_t(x) << 16;
     uint64_t q = static_cast<uint64_t>(static_cast<int64_t>(double(x) * reciprocal));
-    if (q * divisor > n) --q;
-    else if ((q + 1) * divisor <= n) ++q;
+    if (q * divisor > n)
+        --q;
+    else if ((q + 1) * divisor <= n)
+        ++q;
     return static_cast<uint32_t>(q);
 }
 
 // Modes 33 and below: plain paint (32) over the destination, or multiply (33 and below 32).
-POLLUX_MIX_INLINE MixOutput composeLowModes(const MixPixel &p, const MixPixel &d, uint32_t cov, bool blending, bool erasing,
-                                 int32_t mode) {
+POLLUX_MIX_INLINE MixOutput composeLowModes(const MixPixel &p, const MixPixel &d, uint32_t cov, bool blending,
+                                            bool erasing, int32_t mode) {
     MixOutput o;
     o.prepared = d;
     if (d.a == 0) {
@@ -391,7 +426,7 @@ POLLUX_MIX_INLINE MixOutput composeLowModes(const MixPixel &p, const MixPixel &d
 // Modes above 33: the destination is first pulled toward the paint where it is not opaque, then
 // the table gives the result, mixed with the paint by the mix amount and laid on by coverage.
 POLLUX_MIX_INLINE MixOutput composeTableModes(const MixPixel &p, const MixPixel &d, uint32_t cov, bool erasing,
-                                   const MixSettings &s) {
+                                              const MixSettings &s) {
     MixOutput o;
     const int64_t u = (int64_t(65535 - d.a) * cov) >> 16;
     int64_t dc[3] = {d.r, d.g, d.b};
@@ -430,7 +465,7 @@ POLLUX_MIX_INLINE MixOutput composeTableModes(const MixPixel &p, const MixPixel 
 // The composition of one dab pixel: paint p over destination d (all 0 outside the canvas) at
 // coverage cov (0..65535). Numbers above 33 the table does not list paint like 32.
 POLLUX_MIX_INLINE MixOutput composeMix(const MixPixel &p, const MixPixel &d, uint32_t cov, bool blending, bool erasing,
-                            const MixSettings &s) {
+                                       const MixSettings &s) {
     if (s.mode > kMixMultiply && isTableMixMode(s.mode)) return composeTableModes(p, d, cov, erasing, s);
     const int32_t mode = s.mode > kMixMultiply ? kMixPlain : s.mode;
     return composeLowModes(p, d, cov, blending, erasing, mode);

@@ -2,8 +2,8 @@
 // softening of a tip picture before it is scaled.
 #pragma once
 #include <cstdint>
-#include "support/heap.h"
 #include "support/error_texts.h"
+#include "support/heap.h"
 
 struct RgbaPicture {
     HeapArray<uint8_t> pixels;  // width x height x 4 bytes, R G B A

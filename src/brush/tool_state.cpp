@@ -5,17 +5,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "brush/tip_pictures.h"
 #include "brush/brush_buffers.h"
+#include "brush/tip_pictures.h"
 #include "core/canvas.h"
 #include "core/mask_plane.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
-#include "support/checked_numbers.h"
 #include "core/random.h"
 #include "platform/overlay.h"
 #include "platform/script_effects.h"
 #include "pollux.h"
+#include "support/checked_numbers.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 
 namespace {
 
@@ -212,16 +212,15 @@ extern "C" PLX_API void PLX_SetColor(int32_t red, int32_t green, int32_t blue) {
 }
 
 extern "C" PLX_API void PLX_SetColor16(int32_t red, int32_t green, int32_t blue) {
-    guarded(error_text::SetColor16, [&] {
-        currentColour() = {keep16(red), keep16(green), keep16(blue), 65535};
-    });
+    guarded(error_text::SetColor16, [&] { currentColour() = {keep16(red), keep16(green), keep16(blue), 65535}; });
 }
 
 extern "C" PLX_API void PLX_SetColorBanks(int32_t red0, int32_t green0, int32_t blue0, int32_t red1, int32_t green1,
                                           int32_t blue1, int32_t red2, int32_t green2, int32_t blue2, int32_t red3,
                                           int32_t green3, int32_t blue3) {
     guarded(error_text::SetColorBanks, [&] {
-        const int32_t values[4][3] = {{red0, green0, blue0}, {red1, green1, blue1}, {red2, green2, blue2}, {red3, green3, blue3}};
+        const int32_t values[4][3] = {
+            {red0, green0, blue0}, {red1, green1, blue1}, {red2, green2, blue2}, {red3, green3, blue3}};
         for (int32_t k = 0; k < 4; ++k)
             tool().colorBanks[k] = {channelTimes256(values[k][0]), channelTimes256(values[k][1]),
                                     channelTimes256(values[k][2]), 65535};
@@ -243,9 +242,7 @@ extern "C" PLX_API void PLX_SetBlendPrimaryColorStrength(int32_t s) {
 }
 
 extern "C" PLX_API void PLX_SetBlendRemix(int32_t flag) {
-    guarded(error_text::SetBlendRemix, [&] {
-     tool().blendRemix = static_cast<uint8_t>(flag); 
-    });
+    guarded(error_text::SetBlendRemix, [&] { tool().blendRemix = static_cast<uint8_t>(flag); });
 }
 
 extern "C" PLX_API void PLX_SetSize(int32_t n) {
@@ -272,9 +269,7 @@ extern "C" PLX_API void PLX_SetScaleSize(int32_t n) {
 }
 
 extern "C" PLX_API void PLX_SetDensity(int32_t d) {
-    guarded(error_text::SetDensity, [&] {
-     tool().density = checked::saturatingSub(d, 1); 
-    });
+    guarded(error_text::SetDensity, [&] { tool().density = checked::saturatingSub(d, 1); });
 }
 
 extern "C" PLX_API void PLX_SetAlpha(int32_t percent) {
@@ -285,34 +280,22 @@ extern "C" PLX_API void PLX_SetAlpha(int32_t percent) {
 }
 
 extern "C" PLX_API void PLX_SetColorVary(int32_t v) {
-    guarded(error_text::SetColorVary, [&] {
-     tool().colorVary = v; 
-    });
+    guarded(error_text::SetColorVary, [&] { tool().colorVary = v; });
 }
 extern "C" PLX_API void PLX_SetColorLocked(int32_t value) {
-    guarded(error_text::SetColorLocked, [&] {
-     tool().colorLocked = value; 
-    });
+    guarded(error_text::SetColorLocked, [&] { tool().colorLocked = value; });
 }
 extern "C" PLX_API void PLX_SetBlobLocked(int32_t value) {
-    guarded(error_text::SetBlobLocked, [&] {
-     tool().blobLocked = value; 
-    });
+    guarded(error_text::SetBlobLocked, [&] { tool().blobLocked = value; });
 }
 extern "C" PLX_API void PLX_SetAlphaLevel(int32_t value) {
-    guarded(error_text::SetAlphaLevel, [&] {
-     tool().alphaLevel = value; 
-    });
+    guarded(error_text::SetAlphaLevel, [&] { tool().alphaLevel = value; });
 }
 extern "C" PLX_API void PLX_SetImageBrushMode(int32_t value) {
-    guarded(error_text::SetImageBrushMode, [&] {
-     tool().imageBrushMode = value; 
-    });
+    guarded(error_text::SetImageBrushMode, [&] { tool().imageBrushMode = value; });
 }
 extern "C" PLX_API void PLX_SetSolidBrushMode(int32_t value) {
-    guarded(error_text::SetSolidBrushMode, [&] {
-     tool().solidBrush = value; 
-    });
+    guarded(error_text::SetSolidBrushMode, [&] { tool().solidBrush = value; });
 }
 
 extern "C" PLX_API void PLX_SetRotateBrushMode(int32_t mode, int32_t degrees) {
@@ -338,24 +321,17 @@ extern "C" PLX_API void PLX_SetMixMode(int32_t mode, int32_t amount) {
 }
 
 extern "C" PLX_API void PLX_DecDrawingLength(void) {
-    guarded(error_text::DecDrawingLength, [&] {
-        tool().drawingLengthLeft = checked::saturatingSub(tool().drawingLengthLeft, 1);
-    });
+    guarded(error_text::DecDrawingLength,
+            [&] { tool().drawingLengthLeft = checked::saturatingSub(tool().drawingLengthLeft, 1); });
 }
 extern "C" PLX_API void PLX_TempDisableBlend(void) {
-    guarded(error_text::TempDisableBlend, [&] {
-     tool().tempBlendOff = 1; 
-    });
+    guarded(error_text::TempDisableBlend, [&] { tool().tempBlendOff = 1; });
 }
 extern "C" PLX_API void PLX_SetEraseModeOn(void) {
-    guarded(error_text::SetEraseModeOn, [&] {
-     tool().eraseOn = 1; 
-    });
+    guarded(error_text::SetEraseModeOn, [&] { tool().eraseOn = 1; });
 }
 extern "C" PLX_API void PLX_SetShapeBlur(int32_t blur) {
-    guarded(error_text::SetShapeBlur, [&] {
-     tool().shapeBlur = blur; 
-    });
+    guarded(error_text::SetShapeBlur, [&] { tool().shapeBlur = blur; });
 }
 
 extern "C" PLX_API void PLX_SetPixColorVary(int32_t v) {

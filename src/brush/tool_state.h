@@ -66,8 +66,8 @@ struct ToolState {
     int32_t blobLocked = 0;    // flag: alpha changes only inside existing shapes
 
     // ---- Rotation: PLX_SetRotateBrushMode --------------------------------------------------------
-    int32_t rotateMode = 0;     // 1: dabs sample the tip rotated by rotateAngle
-    int32_t rotateDegrees = 0;  // the angle as given
+    int32_t rotateMode = 0;                                        // 1: dabs sample the tip rotated by rotateAngle
+    int32_t rotateDegrees = 0;                                     // the angle as given
     float rotateAngle = 0.0f, rotateSin = 0.0f, rotateCos = 0.0f;  // radians, its sine and cosine
 
     // ---- Files -------------------------------------------------------------------------------------

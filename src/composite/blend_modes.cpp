@@ -8,10 +8,10 @@
 #include "composite/blend_pixel.h"
 #include "composite/blend_settings.h"
 #include "core/layer_slot.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "pollux.h"
+#include "support/error_texts.h"
 #include "support/fixed_point.h"
+#include "support/last_error.h"
 
 namespace {
 
@@ -34,11 +34,9 @@ void blendRowSameMode(const Pixel64 *source, const Pixel64 *mask, Pixel64 *desti
                       const BlendRowParams &params) {
     constexpr BlendMode kMode = kernelModeOf(Mode);
     if (mask) {
-        for (int32_t i = 0; i < count; ++i)
-            blend::blendOneSameMode<kMode>(source[i], mask + i, destination[i], params);
+        for (int32_t i = 0; i < count; ++i) blend::blendOneSameMode<kMode>(source[i], mask + i, destination[i], params);
     } else {
-        for (int32_t i = 0; i < count; ++i)
-            blend::blendOneSameMode<kMode>(source[i], nullptr, destination[i], params);
+        for (int32_t i = 0; i < count; ++i) blend::blendOneSameMode<kMode>(source[i], nullptr, destination[i], params);
     }
 }
 
@@ -54,13 +52,13 @@ constexpr bool keepsOwnRuleOnSameMode(BlendMode mode) {
 
 template <size_t... Modes>
 constexpr auto makeSameModeTable(std::index_sequence<Modes...>) {
-    return std::array<BlendRowKernel, sizeof...(Modes)>{
-        keepsOwnRuleOnSameMode(BlendMode(Modes)) ? &blendRow<BlendMode(Modes)> : &blendRowSameMode<BlendMode(Modes)>...};
+    return std::array<BlendRowKernel, sizeof...(Modes)>{keepsOwnRuleOnSameMode(BlendMode(Modes))
+                                                            ? &blendRow<BlendMode(Modes)>
+                                                            : &blendRowSameMode<BlendMode(Modes)>...};
 }
 
 constexpr auto kKernels = makeKernelTable(std::make_index_sequence<kBlendModeCount>{});
 constexpr auto kSameModeKernels = makeSameModeTable(std::make_index_sequence<kBlendModeCount>{});
-
 
 }  // namespace
 
@@ -79,13 +77,11 @@ BlendRowParams blendRowParams(BlendMode mode, int32_t opacity, bool lock) {
     return params;
 }
 
-void mergePixel(int32_t &red, int32_t &green, int32_t &blue, int32_t &alpha, int32_t sourceRed,
-                int32_t sourceGreen, int32_t sourceBlue, int32_t sourceAlpha, BlendMode mode, int32_t opacity,
-                bool lock) {
-    const Pixel64 source = {saturate16(sourceRed), saturate16(sourceGreen),
-                            saturate16(sourceBlue), saturate16(sourceAlpha)};
-    const Pixel64 before = {saturate16(red), saturate16(green), saturate16(blue),
-                            saturate16(alpha)};
+void mergePixel(int32_t &red, int32_t &green, int32_t &blue, int32_t &alpha, int32_t sourceRed, int32_t sourceGreen,
+                int32_t sourceBlue, int32_t sourceAlpha, BlendMode mode, int32_t opacity, bool lock) {
+    const Pixel64 source = {saturate16(sourceRed), saturate16(sourceGreen), saturate16(sourceBlue),
+                            saturate16(sourceAlpha)};
+    const Pixel64 before = {saturate16(red), saturate16(green), saturate16(blue), saturate16(alpha)};
     Pixel64 after = before;
     const BlendRowParams params = blendRowParams(mode, opacity, lock);
     blendRowKernel(mode)(&source, nullptr, &after, 1, params);
@@ -104,10 +100,9 @@ extern "C" PLX_API void PLX_MergePixel(int32_t *destinationRed, int32_t *destina
                                        int32_t lock) {
     if (!destinationRed || !destinationGreen || !destinationBlue || !destinationAlpha) return;
     guarded(error_text::PLX_MergePixel, [&] {
-        int32_t red = *destinationRed, green = *destinationGreen, blue = *destinationBlue,
-                alpha = *destinationAlpha;
-        mergePixel(red, green, blue, alpha, sourceRed, sourceGreen, sourceBlue, sourceAlpha, blendModeFromNumber(mode), opacity,
-                   (lock & 0xFF) != 0);
+        int32_t red = *destinationRed, green = *destinationGreen, blue = *destinationBlue, alpha = *destinationAlpha;
+        mergePixel(red, green, blue, alpha, sourceRed, sourceGreen, sourceBlue, sourceAlpha, blendModeFromNumber(mode),
+                   opacity, (lock & 0xFF) != 0);
         *destinationRed = red;
         *destinationGreen = green;
         *destinationBlue = blue;

@@ -40,12 +40,8 @@ inline int32_t lighten(int32_t c, float k) {
     const float fc = static_cast<float>(c);
     return truncToInt(fc + (65535.0f - fc) * k);
 }
-inline void darkenAll(Source &s, float k) {
-    s.r = darken(s.r, k), s.g = darken(s.g, k), s.b = darken(s.b, k);
-}
-inline void lightenAll(Source &s, float k) {
-    s.r = lighten(s.r, k), s.g = lighten(s.g, k), s.b = lighten(s.b, k);
-}
+inline void darkenAll(Source &s, float k) { s.r = darken(s.r, k), s.g = darken(s.g, k), s.b = darken(s.b, k); }
+inline void lightenAll(Source &s, float k) { s.r = lighten(s.r, k), s.g = lighten(s.g, k), s.b = lighten(s.b, k); }
 
 // ---- Reshaping of the alpha modes ----------------------------------------------------------
 
@@ -108,7 +104,8 @@ inline void reshape(Source &s, const BlendRowParams &p) {
         if (a != 0) s.a = 65535 - a;
     } else if constexpr (Mode == AlphaShader) {  // "Alpha Shader"
         if (a != 0) s = {int32_t(a), int32_t(a), int32_t(a), o};
-    } else if constexpr (Mode == AlphaShaderColor || Mode == AlphaShaderTexture2) {  // "Alpha Shader Color", "Alpha Shader Texture2"
+    } else if constexpr (Mode == AlphaShaderColor ||
+                         Mode == AlphaShaderTexture2) {  // "Alpha Shader Color", "Alpha Shader Texture2"
         if (a != 0) {
             shaderColour(s, a);
             s.a = o;
@@ -239,8 +236,7 @@ inline float separable(float cs, float cb, float as, float ab) {
         return static_cast<float>(v) / 65535.0f;
     } else if constexpr (M == Overlay || M == HardLight) {  // "Overlay", "Hard Light"
         const bool lowBranch = M == Overlay ? ab <= 2.0f * cb : as <= 2.0f * cs;
-        if (lowBranch)
-            return as * ab - 2.0f * (ab - cb) * (as - cs) + cs * (1.0f - ab) + cb * (1.0f - as);
+        if (lowBranch) return as * ab - 2.0f * (ab - cb) * (as - cs) + cs * (1.0f - ab) + cb * (1.0f - as);
         return 2.0f * cs * cb + cs * (1.0f - ab) + cb * (1.0f - as);
     } else if constexpr (M == SoftLight) {  // "Soft Light"
         float v;
@@ -304,9 +300,9 @@ inline NormalisedPixel compositeNormalised(const Source &s, float ab, const Rgb 
         co = {channel(cs.r, cb.r), channel(cs.g, cb.g), channel(cs.b, cb.b)};
     } else if constexpr (M >= Colorize && M <= HslColor) {  // "Colorize" and the HSL modes
         ao = ab;
-        const colour::HslF src = colour::rgbToHslF(static_cast<float>(s.r) / kColourUnit,
-                                                   static_cast<float>(s.g) / kColourUnit,
-                                                   static_cast<float>(s.b) / kColourUnit);
+        const colour::HslF src =
+            colour::rgbToHslF(static_cast<float>(s.r) / kColourUnit, static_cast<float>(s.g) / kColourUnit,
+                              static_cast<float>(s.b) / kColourUnit);
         if constexpr (M == Colorize) {
             co = hslMix(cb, as, src.h, src.s, (3.0f * cb.r + 4.0f * cb.g + cb.b) / 8.0f);
         } else {
@@ -444,9 +440,7 @@ inline void blendOneSameMode(const Pixel64 &src, const Pixel64 *mask, Pixel64 &d
             else
                 writeCopy(d, s, p.lock);
             return;
-        case SameModeAction::Multiply:
-            composite<Mode, Multiply>(d, s, p);
-            return;
+        case SameModeAction::Multiply: composite<Mode, Multiply>(d, s, p); return;
     }
 }
 

@@ -9,11 +9,11 @@
 #include "composite/blend_modes.h"
 #include "core/canvas.h"
 #include "core/layer_slot.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
-#include "support/heap.h"
-#include "support/parallel_rows.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/heap.h"
+#include "support/last_error.h"
+#include "support/parallel_rows.h"
 
 namespace {
 
@@ -41,7 +41,9 @@ bool overlap(const Span &a, const Span &b) {
     return std::less<const void *>()(a.first, b.last) && std::less<const void *>()(b.first, a.last);
 }
 
-ConstPixelPlane constPlaneOf(const LayerSlot &slot) { return {slot.pixels.get(), slot.width, slot.height, slot.stride}; }
+ConstPixelPlane constPlaneOf(const LayerSlot &slot) {
+    return {slot.pixels.get(), slot.width, slot.height, slot.stride};
+}
 
 // The layer-mask plane for slot n, if a visible "Layer Mask" slot lies directly above it.
 bool layerMaskOf(int32_t n, ConstPixelPlane &mask) {
@@ -93,15 +95,17 @@ void mergeSlotIntoPacked(int32_t slotNumber, uint16_t *destination, int32_t x, i
 }  // namespace
 
 void mergeCore(const ConstPixelPlane &source, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
-               const ConstPixelPlane *mask, const PixelPlane &destination, int32_t destinationX,
-               int32_t destinationY, const MergeOptions &options) {
+               const ConstPixelPlane *mask, const PixelPlane &destination, int32_t destinationX, int32_t destinationY,
+               const MergeOptions &options) {
     guarded(error_text::MergeRGBA64, [&] {
         if (!validPlane(source) || !validPlane(destination) || width <= 0 || height <= 0) return;
         // Clip the rectangle to both buffers: columns c0..c1 - 1 and rows r0..r1 - 1 of it.
         const int64_t c0 = std::max<int64_t>({0, -int64_t(sourceX), -int64_t(destinationX)});
         const int64_t r0 = std::max<int64_t>({0, -int64_t(sourceY), -int64_t(destinationY)});
-        const int64_t c1 = std::min<int64_t>({width, int64_t(source.width) - sourceX, int64_t(destination.width) - destinationX});
-        const int64_t r1 = std::min<int64_t>({height, int64_t(source.height) - sourceY, int64_t(destination.height) - destinationY});
+        const int64_t c1 =
+            std::min<int64_t>({width, int64_t(source.width) - sourceX, int64_t(destination.width) - destinationX});
+        const int64_t r1 =
+            std::min<int64_t>({height, int64_t(source.height) - sourceY, int64_t(destination.height) - destinationY});
         if (c0 >= c1 || r0 >= r1) return;
         const int64_t columns = c1 - c0, rows = r1 - r0;
         const int64_t sx = sourceX + c0, sy = sourceY + r0, dx = destinationX + c0, dy = destinationY + r0;
@@ -120,8 +124,8 @@ void mergeCore(const ConstPixelPlane &source, int32_t sourceX, int32_t sourceY, 
         // Rows are independent unless the two rectangles share memory at different places.
         const Span sourceSpan = spanOf(source, sx, sy, columns, rows);
         const Span destinationSpan = spanOf(destination, dx, dy, columns, rows);
-        const bool samePlace = source.pixels == destination.pixels && source.stride == destination.stride &&
-                               sx == dx && sy == dy;
+        const bool samePlace =
+            source.pixels == destination.pixels && source.stride == destination.stride && sx == dx && sy == dy;
         const bool independentRows = samePlace || !overlap(sourceSpan, destinationSpan);
         const bool inParallel = independentRows && aboveParallelPixelThreshold(columns, rows);
 
@@ -183,25 +187,22 @@ extern "C" PLX_API void PLX_MergeLayer(int32_t sourceSlot, int32_t destinationSl
     });
 }
 
-extern "C" PLX_API void PLX_MergeLayerIntoRect(int32_t slot, uint16_t *destination, int32_t x, int32_t y,
-                                               int32_t width, int32_t height) {
+extern "C" PLX_API void PLX_MergeLayerIntoRect(int32_t slot, uint16_t *destination, int32_t x, int32_t y, int32_t width,
+                                               int32_t height) {
     guarded(error_text::PLX_MergeRGBA64, [&] { mergeSlotIntoPacked(slot, destination, x, y, width, height); });
 }
 
 extern "C" PLX_API void PLX_MergeLayerInto(int32_t slot, uint16_t *destination) {
-    guarded(error_text::PLX_MergeRGBA64, [&] { mergeSlotIntoPacked(slot, destination, 0, 0, canvas().width, canvas().height); });
+    guarded(error_text::PLX_MergeRGBA64,
+            [&] { mergeSlotIntoPacked(slot, destination, 0, 0, canvas().width, canvas().height); });
 }
 
 extern "C" PLX_API void PLX_MergeRect(uint16_t *destination, int32_t x, int32_t y, int32_t width, int32_t height) {
-    guarded(error_text::MergeRect, [&] {
-        mergeVisibleLayersInto(destination, x, y, width, height);
-    });
+    guarded(error_text::MergeRect, [&] { mergeVisibleLayersInto(destination, x, y, width, height); });
 }
 
 extern "C" PLX_API void PLX_Merge(uint16_t *destination) {
-    guarded(error_text::Merge, [&] {
-        mergeVisibleLayersInto(destination, 0, 0, canvas().width, canvas().height);
-    });
+    guarded(error_text::Merge, [&] { mergeVisibleLayersInto(destination, 0, 0, canvas().width, canvas().height); });
 }
 
 extern "C" PLX_API void PLX_MergePaintLayer(int32_t destinationSlot) {

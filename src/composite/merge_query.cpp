@@ -2,10 +2,10 @@
 
 #include "composite/merge.h"
 #include "core/pixel_transfer.h"
-#include "support/heap.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/heap.h"
+#include "support/last_error.h"
 
 bool colorAtMerged(int32_t x, int32_t y, Pixel64 *destination) {
     if (!destination) return false;

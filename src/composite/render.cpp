@@ -11,13 +11,13 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
+#include "mask/mask_overlay.h"
+#include "pollux.h"
 #include "support/checked_numbers.h"
-#include "support/row_step.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
 #include "support/parallel_rows.h"
-#include "mask/mask_overlay.h"
-#include "pollux.h"
+#include "support/row_step.h"
 
 namespace {
 // Canvas positions along one axis of the output, and how many output pixels show each.
@@ -71,9 +71,9 @@ Axis buildAxis(Geometry geometry, int32_t start, int32_t length, int32_t viewLim
 }
 
 struct RenderPlan {
-    std::vector<int32_t> layers;  // the render list: visible slots 1..271, no texture layers
-    bool background = false;      // slot 1 is the first entry
-    int32_t paintIndex = -1;      // list position that shows the stroke in progress
+    std::vector<int32_t> layers;              // the render list: visible slots 1..271, no texture layers
+    bool background = false;                  // slot 1 is the first entry
+    int32_t paintIndex = -1;                  // list position that shows the stroke in progress
     std::vector<BlendRowParams> layerParams;  // per list entry, read once per render
     BlendRowParams paintParams;               // the stroke's, over the layer at paintIndex
     Axis columns, rows;
@@ -259,8 +259,7 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
         } else {
             for (int32_t i = 0; i < distinctColumns; ++i)
                 decorate(s.running[i].value(), plan.columns.canvas[i], decorations, &s.bytes[size_t(i) * 3]);
-            for (int32_t i = 0; i < outputColumns; ++i)
-                std::memcpy(first + 3 * i, &s.bytes[size_t(i / repeat) * 3], 3);
+            for (int32_t i = 0; i < outputColumns; ++i) std::memcpy(first + 3 * i, &s.bytes[size_t(i / repeat) * 3], 3);
         }
         for (int32_t j = firstOutputRow + 1; j < endOutputRow; ++j)
             std::memcpy(output + int64_t(j) * outputRowBytes, first, size_t(outputColumns) * 3);

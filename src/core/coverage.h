@@ -77,7 +77,6 @@ inline uint32_t proportionalCoverage(const CoverageRow &row, int32_t x) {
     return cov;
 }
 
-
 // The canvas-sized planes that weight masked writes: the texture while one exists, the mask
 // levels while the mask is enabled.
 struct CoveragePlanes {

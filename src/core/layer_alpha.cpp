@@ -4,10 +4,10 @@
 
 #include "core/canvas.h"
 #include "core/pixel_transfer.h"
+#include "pollux.h"
 #include "support/checked_numbers.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-#include "pollux.h"
 
 namespace {
 // Every pixel of a slot, walking its own width, height and stride.
@@ -41,9 +41,8 @@ extern "C" PLX_API void PLX_InvertAlpha(int32_t slot) {
 }
 
 extern "C" PLX_API void PLX_InvertAlpha_RGBA32(uint8_t *buffer) {
-    guarded(error_text::InvertAlpha_RGBA32, [&] {
-        forEachCanvasPixel32(buffer, [](Pixel32 &p) { p.a = uint8_t(255 - p.a); });
-    });
+    guarded(error_text::InvertAlpha_RGBA32,
+            [&] { forEachCanvasPixel32(buffer, [](Pixel32 &p) { p.a = uint8_t(255 - p.a); }); });
 }
 
 extern "C" PLX_API void PLX_SetColorAlpha(int32_t c0, int32_t c1, int32_t c2) {
@@ -68,11 +67,9 @@ void colourTransparentPixels(uint8_t *buffer, int32_t width, int32_t height, int
     });
 }
 
-extern "C" PLX_API void PLX_SetColorAlphaRGBABuf(uint8_t *buffer, int32_t width, int32_t height, int32_t c0,
-                                                 int32_t c1, int32_t c2) {
-    guarded(error_text::SetColorAlphaRGBABuf, [&] {
-        colourTransparentPixels(buffer, width, height, c0, c1, c2);
-    });
+extern "C" PLX_API void PLX_SetColorAlphaRGBABuf(uint8_t *buffer, int32_t width, int32_t height, int32_t c0, int32_t c1,
+                                                 int32_t c2) {
+    guarded(error_text::SetColorAlphaRGBABuf, [&] { colourTransparentPixels(buffer, width, height, c0, c1, c2); });
 }
 
 extern "C" PLX_API void PLX_SetColorRGBABuf(uint8_t *buffer, int32_t width, int32_t height, int32_t c0, int32_t c1,
@@ -84,7 +81,8 @@ extern "C" PLX_API void PLX_SetColorRGBABuf(uint8_t *buffer, int32_t width, int3
 
 extern "C" PLX_API void PLX_SetLayerAlpha(int32_t slot, int32_t value) {
     guarded(error_text::SetLayerAlpha, [&] {
-        if (LayerSlot *layer = slotWithPixels(slot)) forEachPixel(*layer, [a = uint16_t(value)](Pixel64 &p) { p.a = a; });
+        if (LayerSlot *layer = slotWithPixels(slot))
+            forEachPixel(*layer, [a = uint16_t(value)](Pixel64 &p) { p.a = a; });
     });
 }
 
@@ -94,7 +92,8 @@ extern "C" PLX_API void PLX_NormalizeLayerAlpha(int32_t slot) {
         if (!layer || isAlphaMode(layer->blendMode)) return;
         const uint32_t opacity = layer->opacity;
         // An opacity above 100 % would overflow the channel; it saturates at opaque instead.
-        forEachPixel(*layer, [opacity](Pixel64 &p) { p.a = uint16_t(std::min<uint32_t>((opacity * p.a) >> 8, 65535)); });
+        forEachPixel(*layer,
+                     [opacity](Pixel64 &p) { p.a = uint16_t(std::min<uint32_t>((opacity * p.a) >> 8, 65535)); });
         layer->opacity = 256;
     });
 }

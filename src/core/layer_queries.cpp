@@ -4,9 +4,9 @@
 
 #include "core/canvas.h"
 #include "core/pixel_transfer.h"
+#include "pollux.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-#include "pollux.h"
 
 namespace {
 // These queries walk the canvas size; a layer of another size is walked only where both exist.
@@ -58,16 +58,12 @@ void findDifferenceExtents(int32_t slot, int32_t *left, int32_t *top, int32_t *r
 
 extern "C" PLX_API void PLX_FindDataExtentsLayer(int32_t slot, int32_t *left, int32_t *top, int32_t *right,
                                                  int32_t *bottom) {
-    guarded(error_text::FindDataExtentsLayer, [&] {
-        findDataExtents(slot, left, top, right, bottom);
-    });
+    guarded(error_text::FindDataExtentsLayer, [&] { findDataExtents(slot, left, top, right, bottom); });
 }
 
 extern "C" PLX_API void PLX_FindDataExtentsLayerEX(int32_t slot, int32_t *left, int32_t *top, int32_t *right,
                                                    int32_t *bottom) {
-    guarded(error_text::FindDataExtentsLayerEX, [&] {
-        findDifferenceExtents(slot, left, top, right, bottom);
-    });
+    guarded(error_text::FindDataExtentsLayerEX, [&] { findDifferenceExtents(slot, left, top, right, bottom); });
 }
 
 extern "C" PLX_API int32_t PLX_IsLayerTransparent(int32_t slot) {

@@ -1,9 +1,9 @@
 // Layer slots: 272 records (0 tracing, 1 background, 2..271 layers) plus the paint layer.
 #pragma once
 #include <cstdint>
-#include "support/heap.h"
 #include "core/blend_mode.h"
 #include "core/pixel.h"
+#include "support/heap.h"
 
 constexpr int32_t kSlotCount = 272;
 constexpr int32_t kTracingSlot = 0;
@@ -69,4 +69,3 @@ LayerSlot *slotWithPixels(int32_t n);
 uint16_t opacityFromPercent(int32_t percent);
 // Copies a mode name when it fits (49 characters at most); false leaves the field as it was.
 bool copyModeName(char (&field)[kModeNameCapacity], const char *name);
-

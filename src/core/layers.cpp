@@ -7,14 +7,12 @@
 
 #include "core/canvas.h"
 #include "core/layer_slot.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 
-LayerSlot *slotAt(int32_t n) {
-    return n >= 0 && n < kSlotCount ? &layerTable().slots[n] : nullptr;
-}
+LayerSlot *slotAt(int32_t n) { return n >= 0 && n < kSlotCount ? &layerTable().slots[n] : nullptr; }
 
 LayerSlot *slotWithPixels(int32_t n) {
     LayerSlot *slot = slotAt(n);
@@ -32,9 +30,7 @@ int32_t findLayerMask(int32_t n) {
     return 0;
 }
 
-uint16_t opacityFromPercent(int32_t percent) {
-    return static_cast<uint16_t>(static_cast<int64_t>(percent * 2.56));
-}
+uint16_t opacityFromPercent(int32_t percent) { return static_cast<uint16_t>(static_cast<int64_t>(percent * 2.56)); }
 
 bool copyModeName(char (&field)[kModeNameCapacity], const char *name) {
     if (!name || std::strlen(name) >= size_t(kModeNameCapacity)) return false;
@@ -73,16 +69,14 @@ extern "C" PLX_API void PLX_DeleteLayer(int32_t slot) {
 }
 
 extern "C" PLX_API int32_t PLX_GetLayerNum(void) {
-    return guarded(error_text::GetLayerNum, int32_t(0), [&]() -> int32_t {
-     return layerTable().currentLayer; 
-    });
+    return guarded(error_text::GetLayerNum, int32_t(0), [&]() -> int32_t { return layerTable().currentLayer; });
 }
 
 extern "C" PLX_API int32_t PLX_GetLayerCount(void) {
     return guarded(error_text::GetLayerCount, int32_t(0), [&]() -> int32_t {
         const LayerTable &layers = layerTable();
-        return static_cast<int32_t>(
-            std::count_if(std::begin(layers.slots), std::end(layers.slots), [](const LayerSlot &s) { return !s.empty(); }));
+        return static_cast<int32_t>(std::count_if(std::begin(layers.slots), std::end(layers.slots),
+                                                  [](const LayerSlot &s) { return !s.empty(); }));
     });
 }
 
@@ -124,9 +118,7 @@ extern "C" PLX_API void PLX_SetAlphaLayerOpacity(int32_t percent) {
 }
 
 extern "C" PLX_API void PLX_SetTracingMode(int32_t flag) {
-    guarded(error_text::SetTracingMode, [&] {
-     layerTable().tracingMode = (flag & 0xFF) != 0; 
-    });
+    guarded(error_text::SetTracingMode, [&] { layerTable().tracingMode = (flag & 0xFF) != 0; });
 }
 
 int32_t createTexture(int32_t slot) {
@@ -152,8 +144,6 @@ int32_t createTexture(int32_t slot) {
     return canvas().width;
 }
 
-
-
 void deleteTexture() { layerTable().texture.reset(); }
 
 extern "C" PLX_API int32_t PLX_CreateTexture(int32_t slot) {
@@ -167,7 +157,5 @@ extern "C" PLX_API int32_t PLX_CreateTexture(int32_t slot) {
 }
 
 extern "C" PLX_API void PLX_DeleteTexture(void) {
-    guarded(error_text::DeleteTexture, [&] {
-     deleteTexture(); 
-    });
+    guarded(error_text::DeleteTexture, [&] { deleteTexture(); });
 }

@@ -5,10 +5,10 @@
 
 #include "core/canvas.h"
 #include "core/layer_slot.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "platform/blur.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 
 namespace {
 void setEmptyExtent(LayerSlot &paint) {
@@ -47,9 +47,7 @@ void clearPaintLayer() {
 }
 
 extern "C" PLX_API void PLX_ClearPaintLayer(void) {
-    guarded(error_text::ClearPaintLayer, [&] {
-     clearPaintLayer(); 
-    });
+    guarded(error_text::ClearPaintLayer, [&] { clearPaintLayer(); });
 }
 
 extern "C" PLX_API void PLX_ClearPaintLayer_old(void) {
@@ -67,9 +65,7 @@ extern "C" PLX_API void PLX_ClearPaintLayer_old(void) {
 }
 
 extern "C" PLX_API void PLX_DeletePaintLayer(void) {
-    guarded(error_text::DeletePaintLayer, [&] {
-     layerTable().paintLayer.pixels.reset(); 
-    });
+    guarded(error_text::DeletePaintLayer, [&] { layerTable().paintLayer.pixels.reset(); });
 }
 
 extern "C" PLX_API void PLX_SetPaintLayerExtents(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -101,8 +97,8 @@ extern "C" PLX_API void PLX_BlurPaintLayerAlpha(void) {
             uint8_t *out = original.get() + size_t(y) * paint.width;
             for (int32_t x = 0; x < paint.width; ++x) out[x] = narrow16(pixel[x].a);
         }
-        if (!platform::blurImage8(original.get(), paint.width, paint.height, 1, paint.width, blurred.get(),
-                                  paint.width, 100, 1))
+        if (!platform::blurImage8(original.get(), paint.width, paint.height, 1, paint.width, blurred.get(), paint.width,
+                                  100, 1))
             return;
         // Nearly opaque paint stays fully opaque; everything else takes the softened edge.
         for (int32_t y = 0; y < paint.height; ++y) {

@@ -32,8 +32,8 @@ void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height
 // Loads a Pixel32 rectangle into a layer at (x, y), clipped to the layer; with useMask the
 // texture and the enabled mask weight it (the stepped coverage). A transparency-locked layer keeps its
 // alpha. Rows run in parallel above 1000 pixels.
-void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, int32_t x, int32_t y,
-                         int32_t width, int32_t height, bool useMask);
+void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, int32_t x, int32_t y, int32_t width,
+                         int32_t height, bool useMask);
 
 // Colour-line RLE: 5-byte records (run length 1..255, then the high bytes of red, green, blue,
 // alpha). Encodes n pixels into out (which holds 5 x n bytes) and returns the bytes written.

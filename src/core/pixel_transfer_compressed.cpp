@@ -3,12 +3,12 @@
 #include <new>
 
 #include "core/canvas.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
-#include "support/heap.h"
 #include "core/pixel_transfer.h"
 #include "platform/buffer_compression.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/heap.h"
+#include "support/last_error.h"
 
 extern "C" PLX_API int32_t PLX_GetRGBA32LayerCompressed(uint8_t *destination, int32_t ignored,
                                                         int32_t destinationCapacity, int32_t slot,

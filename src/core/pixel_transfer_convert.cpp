@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/coverage.h"
 #include "core/canvas.h"
-#include "support/parallel_rows.h"
-#include "support/row_step.h"
+#include "core/coverage.h"
 #include "core/pixel_transfer.h"
+#include "pollux.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-#include "pollux.h"
+#include "support/parallel_rows.h"
+#include "support/row_step.h"
 
 namespace {
 
@@ -197,8 +197,8 @@ extern "C" PLX_API void PLX_RGBA64RectToRGBA24(const uint16_t *source, int32_t x
 }
 
 extern "C" PLX_API void PLX_GetRGB24FromRGBA64Rect(uint8_t *destination, int32_t destinationRowBytes,
-                                                   const uint16_t *source, int32_t sourceRowBytes, int32_t x,
-                                                   int32_t y, int32_t width, int32_t height) {
+                                                   const uint16_t *source, int32_t sourceRowBytes, int32_t x, int32_t y,
+                                                   int32_t width, int32_t height) {
     guarded(error_text::GetRGB24FromRGBA64Rect, [&] {
         (void)x;
         (void)y;  // both pointers already address the rectangle's first pixel
@@ -229,7 +229,8 @@ extern "C" PLX_API void PLX_GetRGBA32FromRGBA64Rect(uint8_t *destination, int32_
 extern "C" PLX_API void PLX_GetRGBA32FromRGBA64(uint8_t *destination, int32_t destinationRowBytes, int32_t width,
                                                 int32_t height, const uint16_t *source, int32_t sourceRowBytes) {
     guarded(error_text::GetRGBA32FromRGBA64, [&] {
-        reduceRows<4>(destination, destinationRowBytes, source, sourceRowBytes, width, height, error_text::GetRGBA32FromRGBA64);
+        reduceRows<4>(destination, destinationRowBytes, source, sourceRowBytes, width, height,
+                      error_text::GetRGBA32FromRGBA64);
     });
 }
 
@@ -237,7 +238,8 @@ extern "C" PLX_API void PLX_RGBAlphaToRGB(uint8_t *destination, int32_t width, i
     guarded(error_text::RGBAlphaToRGB, [&] {
         if (!destination || !source || !validSize(width, height)) return;
         const size_t count = pixelCount(width, height);
-        for (size_t i = 0; i < count; ++i) destination[3 * i] = destination[3 * i + 1] = destination[3 * i + 2] = source[4 * i + 3];
+        for (size_t i = 0; i < count; ++i)
+            destination[3 * i] = destination[3 * i + 1] = destination[3 * i + 2] = source[4 * i + 3];
     });
 }
 
@@ -281,27 +283,21 @@ void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA32PreFilter(uint8_t *buffer, int32_t width, int32_t height) {
-    guarded(error_text::AdjustRGBA32PreFilter, [&] {
-        premultiplyRGBA32(buffer, width, height);
-    });
+    guarded(error_text::AdjustRGBA32PreFilter, [&] { premultiplyRGBA32(buffer, width, height); });
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA32PostFilter(uint8_t *buffer, int32_t width, int32_t height) {
-    guarded(error_text::AdjustRGBA32PostFilter, [&] {
-        unpremultiplyRGBA32(buffer, width, height);
-    });
+    guarded(error_text::AdjustRGBA32PostFilter, [&] { unpremultiplyRGBA32(buffer, width, height); });
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA64PreFilter(uint16_t *buffer, int32_t width, int32_t height) {
-    guarded(error_text::AdjustRGBA64PreFilter, [&] {
-        forEachPackedPixel(reinterpret_cast<Pixel64 *>(buffer), width, height, true, premultiply64);
-    });
+    guarded(error_text::AdjustRGBA64PreFilter,
+            [&] { forEachPackedPixel(reinterpret_cast<Pixel64 *>(buffer), width, height, true, premultiply64); });
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA64PostFilter(uint16_t *buffer, int32_t width, int32_t height) {
-    guarded(error_text::AdjustRGBA64PostFilter, [&] {
-        forEachPackedPixel(reinterpret_cast<Pixel64 *>(buffer), width, height, true, unpremultiply64);
-    });
+    guarded(error_text::AdjustRGBA64PostFilter,
+            [&] { forEachPackedPixel(reinterpret_cast<Pixel64 *>(buffer), width, height, true, unpremultiply64); });
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA32ForAlphaComp(int32_t flag, uint8_t *buffer) {
@@ -314,14 +310,10 @@ extern "C" PLX_API void PLX_AdjustRGBA32ForAlphaComp(int32_t flag, uint8_t *buff
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height) {
-    guarded(error_text::AdjustRGBA32ByMaskAndTexture, [&] {
-        weightByMaskAndTexture(buffer, 0, 0, width, height);
-    });
+    guarded(error_text::AdjustRGBA32ByMaskAndTexture, [&] { weightByMaskAndTexture(buffer, 0, 0, width, height); });
 }
 
 extern "C" PLX_API void PLX_AdjustRGBA32RectByMaskAndTexture(uint8_t *buffer, int32_t x, int32_t y, int32_t width,
-                                                            int32_t height) {
-    guarded(error_text::AdjustRGBA32RectByMaskAndTexture, [&] {
-        weightByMaskAndTexture(buffer, x, y, width, height);
-    });
+                                                             int32_t height) {
+    guarded(error_text::AdjustRGBA32RectByMaskAndTexture, [&] { weightByMaskAndTexture(buffer, x, y, width, height); });
 }

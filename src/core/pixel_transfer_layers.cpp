@@ -2,15 +2,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/coverage.h"
 #include "core/canvas.h"
+#include "core/coverage.h"
+#include "core/pixel_transfer.h"
+#include "pollux.h"
+#include "support/error_texts.h"
 #include "support/heap.h"
+#include "support/last_error.h"
 #include "support/parallel_rows.h"
 #include "support/row_step.h"
-#include "core/pixel_transfer.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
-#include "pollux.h"
 
 namespace {
 
@@ -114,7 +114,8 @@ void getRGBA32FromLayer(const LayerSlot &layer, uint8_t *destination, int64_t ro
     forEachCanvasRow(layer, [&](int32_t y, int32_t columns) {
         const Pixel64 *s = layer.row(y);
         Pixel32 *d = reinterpret_cast<Pixel32 *>(hostRow(destination, rowBytes, y));
-        for (int32_t x = 0; x < columns; ++x) d[x] = {narrow16(s[x].r), narrow16(s[x].g), narrow16(s[x].b), narrow16(s[x].a)};
+        for (int32_t x = 0; x < columns; ++x)
+            d[x] = {narrow16(s[x].r), narrow16(s[x].g), narrow16(s[x].b), narrow16(s[x].a)};
     });
 }
 
@@ -171,8 +172,8 @@ LayerClip clipToLayer(const LayerSlot &layer, int32_t x, int32_t y, int32_t widt
 }
 
 // The host loads: the source's row step must cover the columns read.
-void loadRGBA32FromHost(LayerSlot &layer, const uint8_t *source, int32_t rowBytes, int32_t x, int32_t y,
-                        int32_t width, int32_t height, bool useMask, const char *refusal) {
+void loadRGBA32FromHost(LayerSlot &layer, const uint8_t *source, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
+                        int32_t height, bool useMask, const char *refusal) {
     if (!layer.pixels || !source) return;
     const LayerClip clip = clipToLayer(layer, x, y, width, height);
     if (clip.empty() || !rowStepAccepted(rowBytes, clip.sourceRowBytes(), refusal)) return;
@@ -180,8 +181,8 @@ void loadRGBA32FromHost(LayerSlot &layer, const uint8_t *source, int32_t rowByte
 }
 }  // namespace
 
-void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, int32_t x, int32_t y,
-                         int32_t width, int32_t height, bool useMask) {
+void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, int32_t x, int32_t y, int32_t width,
+                         int32_t height, bool useMask) {
     if (!layer.pixels || !source) return;
     const CoveragePlanes planes = useMask ? activeCoveragePlanes() : CoveragePlanes{};
     const bool masked = planes.active();
@@ -199,7 +200,8 @@ void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowByt
         Pixel64 *d = layer.row(r) + left;
         if (masked) {
             const CoverageRow coverage = planes.row(r);
-            for (int32_t i = 0; i < columns; ++i) loadPixelCovered(d[i], s[i], steppedCoverage(coverage, left + i), locked);
+            for (int32_t i = 0; i < columns; ++i)
+                loadPixelCovered(d[i], s[i], steppedCoverage(coverage, left + i), locked);
         } else if (locked) {
             for (int32_t i = 0; i < columns; ++i) loadPixelLocked(d[i], s[i]);
         } else {
@@ -258,7 +260,8 @@ extern "C" PLX_API void PLX_LoadRGB24ToAlpha(const uint8_t *source, int32_t rowB
             Pixel64 *d = layer->row(y);
             if (masked) {
                 const CoverageRow coverage = planes.row(y);
-                for (int32_t x = 0; x < columns; ++x, s += 3) loadAlphaCovered(d[x], s, proportionalCoverage(coverage, x));
+                for (int32_t x = 0; x < columns; ++x, s += 3)
+                    loadAlphaCovered(d[x], s, proportionalCoverage(coverage, x));
             } else {
                 for (int32_t x = 0; x < columns; ++x, s += 3) d[x].a = widen8((uint32_t(s[0]) + s[1] + s[2]) / 3);
             }
@@ -266,11 +269,12 @@ extern "C" PLX_API void PLX_LoadRGB24ToAlpha(const uint8_t *source, int32_t rowB
     });
 }
 
-extern "C" PLX_API void PLX_LoadRGBA32Layer(const uint8_t *source, int32_t rowBytes, int32_t slot, int32_t x,
-                                            int32_t y, int32_t width, int32_t height, int32_t useMask) {
+extern "C" PLX_API void PLX_LoadRGBA32Layer(const uint8_t *source, int32_t rowBytes, int32_t slot, int32_t x, int32_t y,
+                                            int32_t width, int32_t height, int32_t useMask) {
     guarded(error_text::LoadRGBA32Layer, [&] {
         if (LayerSlot *layer = slotWithPixels(slot))
-            loadRGBA32FromHost(*layer, source, rowBytes, x, y, width, height, lowByteSet(useMask), error_text::LoadRGBA32Layer);
+            loadRGBA32FromHost(*layer, source, rowBytes, x, y, width, height, lowByteSet(useMask),
+                               error_text::LoadRGBA32Layer);
     });
 }
 
@@ -282,8 +286,8 @@ extern "C" PLX_API void PLX_LoadRGBA32(const uint8_t *source, int32_t rowBytes, 
     });
 }
 
-extern "C" PLX_API void PLX_LoadRGBA32Into(const uint8_t *source, int32_t rowBytes, int32_t slot, int32_t x,
-                                           int32_t y, int32_t width, int32_t height) {
+extern "C" PLX_API void PLX_LoadRGBA32Into(const uint8_t *source, int32_t rowBytes, int32_t slot, int32_t x, int32_t y,
+                                           int32_t width, int32_t height) {
     guarded(error_text::LoadRGBA32Into, [&] {
         if (LayerSlot *layer = slotWithPixels(slot))
             loadRGBA32FromHost(*layer, source, rowBytes, x, y, width, height, true, error_text::LoadRGBA32Into);
@@ -293,7 +297,8 @@ extern "C" PLX_API void PLX_LoadRGBA32Into(const uint8_t *source, int32_t rowByt
 extern "C" PLX_API void PLX_SetRGBA64Layer(const uint16_t *source, int32_t rowBytes, int32_t slot) {
     guarded(error_text::SetRGBA64Layer, [&] {
         LayerSlot *layer = slotWithPixels(slot);
-        if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, sizeof(Pixel64), error_text::SetRGBA64Layer)) return;
+        if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, sizeof(Pixel64), error_text::SetRGBA64Layer))
+            return;
         const uint8_t *base = reinterpret_cast<const uint8_t *>(source);
         forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
             std::memcpy(layer->row(y), hostRow(base, rowBytes, y), size_t(columns) * sizeof(Pixel64));
@@ -354,7 +359,8 @@ extern "C" PLX_API void PLX_GetRGB24Layer(uint8_t *destination, int32_t rowBytes
 extern "C" PLX_API void PLX_GetRGB24FromAlpha(uint8_t *destination, int32_t rowBytes) {
     guarded(error_text::GetRGB24FromAlpha, [&] {
         LayerSlot *layer = currentLayerWithPixels();
-        if (!layer || !destination || !canvasRowStepAccepted(*layer, rowBytes, 3, error_text::GetRGB24FromAlpha)) return;
+        if (!layer || !destination || !canvasRowStepAccepted(*layer, rowBytes, 3, error_text::GetRGB24FromAlpha))
+            return;
         forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
             const Pixel64 *s = layer->row(y);
             uint8_t *d = hostRow(destination, rowBytes, y);
@@ -375,7 +381,8 @@ extern "C" PLX_API void PLX_GetRGBA64LayerRect(uint16_t *destination, int32_t ro
         const int32_t firstRow = int32_t(std::clamp<int64_t>(-int64_t(y), 0, std::max(height, 0)));
         const int32_t endRow = int32_t(std::clamp<int64_t>(int64_t(layer->height) - y, 0, std::max(height, 0)));
         if (endColumn <= firstColumn || endRow <= firstRow) return;
-        if (!rowStepAccepted(rowBytes, int64_t(endColumn) * int64_t(sizeof(Pixel64)), error_text::GetRGBA64LayerRect)) return;
+        if (!rowStepAccepted(rowBytes, int64_t(endColumn) * int64_t(sizeof(Pixel64)), error_text::GetRGBA64LayerRect))
+            return;
         uint8_t *base = reinterpret_cast<uint8_t *>(destination);
         for (int32_t j = firstRow; j < endRow; ++j)
             std::memcpy(reinterpret_cast<Pixel64 *>(hostRow(base, rowBytes, j)) + firstColumn,
@@ -386,7 +393,8 @@ extern "C" PLX_API void PLX_GetRGBA64LayerRect(uint16_t *destination, int32_t ro
 extern "C" PLX_API void PLX_GetRGBA64Layer(uint16_t *destination, int32_t rowBytes, int32_t slot) {
     guarded(error_text::GetRGBA64Layer, [&] {
         LayerSlot *layer = slotWithPixels(slot);
-        if (layer && destination && canvasRowStepAccepted(*layer, rowBytes, sizeof(Pixel64), error_text::GetRGBA64Layer))
+        if (layer && destination &&
+            canvasRowStepAccepted(*layer, rowBytes, sizeof(Pixel64), error_text::GetRGBA64Layer))
             getRGBA64FromLayer(*layer, destination, rowBytes);
     });
 }
@@ -416,7 +424,8 @@ extern "C" PLX_API void PLX_ClearRGBA64(uint16_t *buffer, int32_t rowBytes, int3
                                         int32_t a) {
     guarded(error_text::ClearRGBA64, [&] {
         if (!buffer || canvas().width <= 0 || canvas().height <= 0) return;
-        if (!rowStepAccepted(rowBytes, int64_t(canvas().width) * int64_t(sizeof(Pixel64)), error_text::ClearRGBA64)) return;
+        if (!rowStepAccepted(rowBytes, int64_t(canvas().width) * int64_t(sizeof(Pixel64)), error_text::ClearRGBA64))
+            return;
         const Pixel64 value = {uint16_t(r), uint16_t(g), uint16_t(b), uint16_t(a)};
         uint8_t *base = reinterpret_cast<uint8_t *>(buffer);
         for (int32_t y = 0; y < canvas().height; ++y) {
@@ -426,11 +435,11 @@ extern "C" PLX_API void PLX_ClearRGBA64(uint16_t *buffer, int32_t rowBytes, int3
     });
 }
 
-extern "C" PLX_API void PLX_ClearRGBA32(uint8_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b,
-                                        int32_t a) {
+extern "C" PLX_API void PLX_ClearRGBA32(uint8_t *buffer, int32_t rowBytes, int32_t r, int32_t g, int32_t b, int32_t a) {
     guarded(error_text::ClearRGBA32, [&] {
         if (!buffer || canvas().width <= 0 || canvas().height <= 0) return;
-        if (!rowStepAccepted(rowBytes, int64_t(canvas().width) * int64_t(sizeof(Pixel32)), error_text::ClearRGBA32)) return;
+        if (!rowStepAccepted(rowBytes, int64_t(canvas().width) * int64_t(sizeof(Pixel32)), error_text::ClearRGBA32))
+            return;
         const Pixel32 value = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
         for (int32_t y = 0; y < canvas().height; ++y) {
             Pixel32 *d = reinterpret_cast<Pixel32 *>(hostRow(buffer, rowBytes, y));

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "core/pixel_transfer.h"
+#include "pollux.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-#include "pollux.h"
 
 namespace {
 
@@ -62,42 +62,48 @@ size_t forEachRecord(const uint8_t *data, size_t dataBytes, size_t recordBytes, 
 size_t encodeColorLineRLE(const Pixel64 *pixels, int32_t n, uint8_t *out) {
     if (!pixels || !out) return 0;
     size_t bytes = 0;
-    forEachRun(n, [&](int32_t i) { return keyOf(pixels[i]); }, [&](int32_t length, ColorKey key) {
-        uint8_t *record = out + bytes;
-        record[0] = uint8_t(length);
-        record[1] = key.r;
-        record[2] = key.g;
-        record[3] = key.b;
-        record[4] = key.a;
-        bytes += kColorRecordBytes;
-    });
+    forEachRun(
+        n, [&](int32_t i) { return keyOf(pixels[i]); },
+        [&](int32_t length, ColorKey key) {
+            uint8_t *record = out + bytes;
+            record[0] = uint8_t(length);
+            record[1] = key.r;
+            record[2] = key.g;
+            record[3] = key.b;
+            record[4] = key.a;
+            bytes += kColorRecordBytes;
+        });
     return bytes;
 }
 
 size_t decodeColorLineRLE(const uint8_t *data, size_t dataBytes, Pixel64 *pixels, int32_t n) {
     if (!pixels) return 0;
-    return forEachRecord(data, dataBytes, kColorRecordBytes, n, [&](const uint8_t *record, int32_t first, int32_t count) {
-        const Pixel64 value = {widen8(record[1]), widen8(record[2]), widen8(record[3]), widen8(record[4])};
-        std::fill(pixels + first, pixels + first + count, value);
-    });
+    return forEachRecord(
+        data, dataBytes, kColorRecordBytes, n, [&](const uint8_t *record, int32_t first, int32_t count) {
+            const Pixel64 value = {widen8(record[1]), widen8(record[2]), widen8(record[3]), widen8(record[4])};
+            std::fill(pixels + first, pixels + first + count, value);
+        });
 }
 
 size_t encodeGreyLineRLE(const uint16_t *values, int32_t n, uint8_t *out) {
     if (!values || !out) return 0;
     size_t bytes = 0;
-    forEachRun(n, [&](int32_t i) { return narrow16(values[i]); }, [&](int32_t length, uint8_t key) {
-        out[bytes] = uint8_t(length);
-        out[bytes + 1] = key;
-        bytes += kGreyRecordBytes;
-    });
+    forEachRun(
+        n, [&](int32_t i) { return narrow16(values[i]); },
+        [&](int32_t length, uint8_t key) {
+            out[bytes] = uint8_t(length);
+            out[bytes + 1] = key;
+            bytes += kGreyRecordBytes;
+        });
     return bytes;
 }
 
 size_t decodeGreyLineRLE(const uint8_t *data, size_t dataBytes, uint16_t *values, int32_t n) {
     if (!values) return 0;
-    return forEachRecord(data, dataBytes, kGreyRecordBytes, n, [&](const uint8_t *record, int32_t first, int32_t count) {
-        std::fill(values + first, values + first + count, widen8(record[1]));
-    });
+    return forEachRecord(data, dataBytes, kGreyRecordBytes, n,
+                         [&](const uint8_t *record, int32_t first, int32_t count) {
+                             std::fill(values + first, values + first + count, widen8(record[1]));
+                         });
 }
 
 namespace {

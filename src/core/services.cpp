@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "core/canvas.h"
-#include "support/heap.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/heap.h"
+#include "support/last_error.h"
 
 extern "C" PLX_API float PLX_Floor(float x) {
     return guarded(error_text::Floor, float(0), [&]() -> float {
@@ -29,9 +29,7 @@ extern "C" PLX_API int32_t PLX_RenameFile(const char *oldPath, const char *newPa
 }
 
 extern "C" PLX_API void PLX_SetAlphaLocked(int32_t value) {
-    guarded(error_text::SetAlphaLocked, [&] {
-     canvas().alphaLocked = value; 
-    });
+    guarded(error_text::SetAlphaLocked, [&] { canvas().alphaLocked = value; });
 }
 
 extern "C" PLX_API void PLX_EndFade(void) {}
@@ -41,15 +39,12 @@ extern "C" PLX_API void PLX_SetLastError(const char *text) { setLastError(text);
 extern "C" PLX_API const char *PLX_GetLastError(void) { return lastError(); }
 
 extern "C" PLX_API void *PLX_Alloc(int32_t byteCount) {
-    return guarded(error_text::Alloc, static_cast<void *>(nullptr), [&]() -> void * {
-     return allocateBlockGivingUpHistory(byteCount); 
-    });
+    return guarded(error_text::Alloc, static_cast<void *>(nullptr),
+                   [&]() -> void * { return allocateBlockGivingUpHistory(byteCount); });
 }
 
 extern "C" PLX_API void PLX_Free(void *block) {
-    guarded(error_text::Free, [&] {
-     std::free(block); 
-    });
+    guarded(error_text::Free, [&] { std::free(block); });
 }
 
 extern "C" PLX_API void PLX_Memcpy(void *destination, const void *source, int32_t byteCount) {

@@ -4,10 +4,10 @@
 
 #include "brush/blend_buffer.h"
 #include "engine/engine_state.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "history/undo_store.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 
 namespace {
 constexpr int32_t kNoiseLength = 1000000;
@@ -20,8 +20,8 @@ int32_t clampCanvasSide(int32_t side) { return side < 0 || side > kMaxCanvasSide
 // (20 x (n + 25)^2 + 10 n^2 bytes) that no dab can use. A negative size is no brush at all.
 int32_t clampMaxBrushSize(int32_t size) { return std::clamp(size, 0, kMaxBrushBufferSide); }
 
-void setViewAndBrushFields(EngineState &state, void *hostWindow, int32_t width, int32_t height,
-                           int32_t maxBrushSize, int32_t reserved) {
+void setViewAndBrushFields(EngineState &state, void *hostWindow, int32_t width, int32_t height, int32_t maxBrushSize,
+                           int32_t reserved) {
     state.view.viewScale = 1.0f;
     state.canvas.rowStride = width * 4;
     state.canvas.hostWindow = hostWindow;
@@ -87,8 +87,8 @@ void releaseCanvasBuffers(EngineState &state) {
 }
 }  // namespace
 
-extern "C" PLX_API void PLX_CreateImage(void *hostWindow, int32_t width, int32_t height,
-                                        int32_t maxBrushSize, int32_t reserved) {
+extern "C" PLX_API void PLX_CreateImage(void *hostWindow, int32_t width, int32_t height, int32_t maxBrushSize,
+                                        int32_t reserved) {
     guarded(error_text::CreateImage, [&] {
         EngineState &state = engine();
         width = clampCanvasSide(width);

@@ -6,34 +6,26 @@
 #include "history/undo_store.h"
 #include "platform/display_events.h"
 #include "platform/notification_window.h"
+#include "pollux.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-#include "pollux.h"
 
 namespace {
 constexpr const char *kWindowClassName = "Quillmark DLL window";
 constexpr const char *kWindowTitle = "QM Internal WND";
 
-intptr_t hiddenWindowProcedure(platform::WindowHandle window, uint32_t message, uintptr_t wParam,
-                               intptr_t lParam) {
+intptr_t hiddenWindowProcedure(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
-        case platform::kMessageDestroy:
-            platform::postQuitMessage(0);
-            return 0;
-        case platform::kMessageClose:
-            platform::destroyWindow(window);
-            return 0;
+        case platform::kMessageDestroy: platform::postQuitMessage(0); return 0;
+        case platform::kMessageClose: platform::destroyWindow(window); return 0;
         case platform::kMessageSettingsChange:
         case platform::kMessageUserChanged:
-        case platform::kMessageDisplayChange:
-            engine().displayChanged = true;
-            break;
+        case platform::kMessageDisplayChange: engine().displayChanged = true; break;
         case platform::kMessageActivateApp:
         case platform::kMessagePowerBroadcast:
             if (wParam == 1 || wParam == 7) engine().displayChanged = true;
             break;
-        default:
-            break;
+        default: break;
     }
     return platform::defaultWindowProcedure(window, message, wParam, lParam);
 }
@@ -42,8 +34,7 @@ __attribute__((constructor)) void onModuleLoad() {
     registerUndoMemoryRelief();
     Dl_info info{};
     if (dladdr(reinterpret_cast<void *>(&onModuleLoad), &info)) engine().moduleInstance = info.dli_fbase;
-    platform::registerWindowClass({kWindowClassName,
-                                   platform::kClassHorizontalRedraw | platform::kClassVerticalRedraw,
+    platform::registerWindowClass({kWindowClassName, platform::kClassHorizontalRedraw | platform::kClassVerticalRedraw,
                                    hiddenWindowProcedure, engine().moduleInstance});
     engine().hiddenWindow = platform::createWindow(kWindowClassName, kWindowTitle, engine().moduleInstance);
     // Display and settings changes of the desktop reach the hidden window from here on.

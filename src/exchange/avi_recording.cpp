@@ -31,8 +31,8 @@ CompressionSetting gCompression;
 struct AviRecording {
     platform::AviWriter *writer = nullptr;
     int32_t durationMs = 0;
-    bool streamCreated = false;   // the video stream (size of the first frame)
-    bool compressedReady = false; // the compressed stream (format set)
+    bool streamCreated = false;    // the video stream (size of the first frame)
+    bool compressedReady = false;  // the compressed stream (format set)
     bool error = false;
     int64_t nextFrame = 0;
     int32_t canvasWidth = 0, canvasHeight = 0;  // RGB24 frames must have this size

@@ -5,10 +5,10 @@
 #include <memory>
 #include <utility>
 
+#include "brush/image_brush.h"
 #include "core/canvas.h"
 #include "core/mask_plane.h"
 #include "core/pixel_transfer.h"
-#include "brush/image_brush.h"
 #include "exchange/image_files.h"
 #include "exchange/new_rgba.h"
 #include "exchange/paste_geometry.h"
@@ -22,8 +22,8 @@
 #include "platform/geometry.h"
 #include "platform/overlay.h"
 #include "pollux.h"
-#include "support/heap.h"
 #include "support/error_texts.h"
+#include "support/heap.h"
 #include "support/last_error.h"
 
 namespace {
@@ -193,7 +193,8 @@ extern "C" PLX_API void PLX_ToClipboardRect(int32_t x1, int32_t y1, int32_t x2, 
 
 extern "C" PLX_API void PLX_RGBA32ToClipboardRect(uint8_t *data, int32_t x, int32_t y, int32_t width, int32_t height,
                                                   int32_t applyMaskFlag) {
-    guarded(error_text::RGBA32ToClipboardRect, [&] { copyHostRect(data, x, y, width, height, lowByte(applyMaskFlag)); });
+    guarded(error_text::RGBA32ToClipboardRect,
+            [&] { copyHostRect(data, x, y, width, height, lowByte(applyMaskFlag)); });
 }
 
 extern "C" PLX_API void PLX_ToClipboardFromFile(const char *path) {
@@ -212,8 +213,10 @@ extern "C" PLX_API void PLX_ClipboardFlip(int32_t direction) {
         if (!readClipboard()) return;
         NewRGBABuffer &b = newRGBA();
         const size_t rowBytes = size_t(b.width) * 4;
-        if (direction == 1) platform::flipImageHorizontal(b.pixels.get(), b.width, b.height, rowBytes, 4);
-        else platform::flipImageVertical(b.pixels.get(), b.width, b.height, rowBytes);
+        if (direction == 1)
+            platform::flipImageHorizontal(b.pixels.get(), b.width, b.height, rowBytes, 4);
+        else
+            platform::flipImageVertical(b.pixels.get(), b.width, b.height, rowBytes);
         offer(b.pixels.get(), b.pixels.get(), b.width, b.height);
         freeNewRGBA();
     });

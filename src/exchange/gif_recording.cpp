@@ -40,7 +40,8 @@ extern "C" PLX_API void PLX_CreateGIF(const char *path, int32_t frameDelayMs, co
         recording->delayHundredths = hundredths < 0 ? 0 : hundredths > 65535 ? 65535 : hundredths;
         codec::RGB global[256];
         for (int i = 0; i < 256; ++i)
-            global[i] = codec::RGB{recording->palette[4 * i + 2], recording->palette[4 * i + 1], recording->palette[4 * i]};
+            global[i] =
+                codec::RGB{recording->palette[4 * i + 2], recording->palette[4 * i + 1], recording->palette[4 * i]};
         recording->animation = platform::gifAnimationCreate(path, recording->width, recording->height, global);
         if (recording->animation) gGif = std::move(recording);
     });

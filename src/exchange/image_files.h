@@ -37,8 +37,8 @@ codec::RGB metafileBackground();
 codec::ReadResult readPictureFile(const char *path, codec::Picture &out);
 
 // Writes an RGBA32 picture the way PLX_WriteToFileRGBA32 does (".png", ".tga", ".tif"); its result.
-int32_t writeRGBA32File(const uint8_t *data, int32_t width, int32_t height, const char *path,
-                        const char *extension, int32_t dpi);
+int32_t writeRGBA32File(const uint8_t *data, int32_t width, int32_t height, const char *path, const char *extension,
+                        int32_t dpi);
 
 // Extension test without regard to case (".png" matches ".PNG").
 bool sameExtension(const char *extension, const char *wanted);

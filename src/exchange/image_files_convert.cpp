@@ -2,13 +2,13 @@
 // (JPEG of quality 75 within a maximum size).
 #include <cstdio>
 
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
 #include "platform/file_open.h"
 #include "platform/resample.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 
 namespace {
 // Drops alpha, then shrinks by area averaging when both sides get smaller, otherwise resamples
@@ -51,12 +51,13 @@ extern "C" PLX_API int32_t PLX_MakeThumbnail(const char *sourcePath, const char 
         if (!(readRaster(sourcePath, picture))) return setLastError(error_text::MakeThumbnails);
         colourTransparentPixels(picture.pixels.get(), picture.width, picture.height, 255, 255, 255);
         const files::Size target = files::thumbnailSize(picture.width, picture.height, size);
-        if (!(target.width > 0 && codec::plausibleSize(target.width, target.height))) return setLastError(error_text::MakeThumbnails);
+        if (!(target.width > 0 && codec::plausibleSize(target.width, target.height)))
+            return setLastError(error_text::MakeThumbnails);
         HeapArray<uint8_t> rgb;
         if (!(toRGBAtSize(picture, target, rgb))) return setLastError(error_text::MakeThumbnails);
-        if (!writeFile(destinationPath, [&](FILE *file) {
-            return codec::writeBMP(file, rgb.get(), target.width, target.height, 0, 0);
-        })) return setLastError(error_text::MakeThumbnails);
+        if (!writeFile(destinationPath,
+                       [&](FILE *file) { return codec::writeBMP(file, rgb.get(), target.width, target.height, 0, 0); }))
+            return setLastError(error_text::MakeThumbnails);
     });
     return 0;
 }
@@ -67,14 +68,16 @@ extern "C" PLX_API int32_t PLX_MakeWebPic(const char *sourcePath, const char *de
         codec::Picture picture;
         if (!(readRaster(sourcePath, picture))) return setLastError(error_text::MakeWebPic);
         const files::Size target = files::webPictureSize(picture.width, picture.height, maximumWidth, maximumHeight);
-        if (!(target.width > 0 && codec::plausibleSize(target.width, target.height))) return setLastError(error_text::MakeWebPic);
+        if (!(target.width > 0 && codec::plausibleSize(target.width, target.height)))
+            return setLastError(error_text::MakeWebPic);
         HeapArray<uint8_t> rgb;
         if (!(toRGBAtSize(picture, target, rgb))) return setLastError(error_text::MakeWebPic);
         codec::JpegOptions options;
         options.quality = 75;
         if (!writeFile(destinationPath, [&](FILE *file) {
-            return codec::writeJPEG(file, rgb.get(), target.width, target.height, options);
-        })) return setLastError(error_text::MakeWebPic);
+                return codec::writeJPEG(file, rgb.get(), target.width, target.height, options);
+            }))
+            return setLastError(error_text::MakeWebPic);
     });
     return 0;
 }

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "core/canvas.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "exchange/image_files.h"
 #include "exchange/new_rgba.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 
 namespace files {
 
@@ -112,11 +112,13 @@ extern "C" PLX_API int32_t PLX_ReadFromFileRGBA32(uint8_t *destination, int32_t 
 }
 
 extern "C" PLX_API int32_t PLX_ReadFromFileRAW(const char *path) {
-    return guarded(error_text::ReadFromFileRAW, 0, [&] { return readThroughMagick(path, error_text::ReadFromFileRAW); });
+    return guarded(error_text::ReadFromFileRAW, 0,
+                   [&] { return readThroughMagick(path, error_text::ReadFromFileRAW); });
 }
 
 extern "C" PLX_API int32_t PLX_ImportFromFile(const char *path) {
-    return guarded(error_text::ReadFromFileRAW, 0, [&] { return readThroughMagick(path, error_text::ReadFromFileRAW); });
+    return guarded(error_text::ReadFromFileRAW, 0,
+                   [&] { return readThroughMagick(path, error_text::ReadFromFileRAW); });
 }
 
 extern "C" PLX_API int32_t PLX_ReadFromFileRAW_OLD(const char *path) {

@@ -4,16 +4,16 @@
 
 #include <cmath>
 
-#include "core/pixel.h"
 #include "core/paint_colour.h"
+#include "core/pixel.h"
 #include "exchange/image_files.h"
 #include "platform/resample.h"
 #include "support/checked_numbers.h"
 
 namespace files {
 namespace {
-constexpr double kPerCentimetre = 2.5400000025908;    // per cm -> per inch
-constexpr double kPerMetre = 0.025400000025908;       // per metre -> per inch
+constexpr double kPerCentimetre = 2.5400000025908;  // per cm -> per inch
+constexpr double kPerMetre = 0.025400000025908;     // per metre -> per inch
 
 int64_t scaled(uint32_t value, double factor) { return int64_t(double(value) * factor); }
 }  // namespace
@@ -22,20 +22,26 @@ int32_t dpiFromRecord(codec::FileKind kind, uint32_t value, int32_t unit) {
     int64_t dpi = 72;
     switch (kind) {
         case codec::FileKind::BMP:
-            if (unit == 1) dpi = scaled(value, kPerCentimetre);
-            else if (unit == 2) dpi = scaled(value, kPerMetre);
+            if (unit == 1)
+                dpi = scaled(value, kPerCentimetre);
+            else if (unit == 2)
+                dpi = scaled(value, kPerMetre);
             break;
         case codec::FileKind::JPEG:
-            if (unit == 1) dpi = value;
-            else if (unit == 2) dpi = scaled(value, kPerCentimetre);
+            if (unit == 1)
+                dpi = value;
+            else if (unit == 2)
+                dpi = scaled(value, kPerCentimetre);
             break;
         case codec::FileKind::PNG:
             if (unit == 1) dpi = scaled(value, kPerMetre);
             break;
         case codec::FileKind::TIFF:
         case codec::FileKind::PSD:
-            if (unit == 2) dpi = value;
-            else if (unit == 3) dpi = scaled(value, kPerCentimetre);
+            if (unit == 2)
+                dpi = value;
+            else if (unit == 3)
+                dpi = scaled(value, kPerCentimetre);
             break;
         default: break;
     }

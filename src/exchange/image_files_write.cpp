@@ -6,12 +6,12 @@
 
 #include "composite/merge.h"
 #include "core/canvas.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
 #include "platform/file_open.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 
 namespace {
 struct FileCloser {
@@ -32,8 +32,8 @@ codec::Resolution perInch(int32_t dpi, int32_t unit) {
     return codec::Resolution{value, value, unit};
 }
 
-int32_t writeRGB24(FILE *file, const uint8_t *data, int32_t width, int32_t height, const char *extension,
-                   int32_t dpi, int32_t &gifResult) {
+int32_t writeRGB24(FILE *file, const uint8_t *data, int32_t width, int32_t height, const char *extension, int32_t dpi,
+                   int32_t &gifResult) {
     using files::sameExtension;
     const uint32_t ppm = files::pixelsPerMetre(dpi);
     if (sameExtension(extension, ".bmp")) return codec::writeBMP(file, data, width, height, ppm, ppm);
@@ -101,9 +101,8 @@ extern "C" PLX_API int32_t PLX_WriteToFileRGB24(const uint8_t *data, int32_t wid
 
 extern "C" PLX_API int32_t PLX_WriteToFileRGBA32(const uint8_t *data, int32_t width, int32_t height, const char *path,
                                                  const char *extension, int32_t dpi) {
-    return guarded(error_text::WriteToFileRGBA32, int32_t(0), [&]() -> int32_t {
-        return files::writeRGBA32File(data, width, height, path, extension, dpi);
-    });
+    return guarded(error_text::WriteToFileRGBA32, int32_t(0),
+                   [&]() -> int32_t { return files::writeRGBA32File(data, width, height, path, extension, dpi); });
 }
 
 int32_t files::writeRGBA32File(const uint8_t *data, int32_t width, int32_t height, const char *path,
@@ -124,7 +123,7 @@ int32_t files::writeRGBA32File(const uint8_t *data, int32_t width, int32_t heigh
 namespace {
 // One canvas row, composited and reduced to 8 bits; nothing else of the page is ever held.
 struct PageRows {
-    HeapArray<uint16_t> wide;  // one canvas row of Pixel64
+    HeapArray<uint16_t> wide;   // one canvas row of Pixel64
     HeapArray<uint8_t> narrow;  // one row of the output format
     int32_t width = 0;
     int32_t channels = 0;
@@ -173,8 +172,8 @@ void savePage(const char *path, const char *extension, int32_t dpi, int32_t chan
     const codec::Resolution metre{double(ppm), double(ppm), 1};
     if (channels == 3) {
         if (sameExtension(extension, ".bmp")) {
-            writeRows(codec::bmpBegin(f, width, height, ppm, ppm), rows, height, true,
-                      codec::bmpWriteLine, codec::bmpEnd);
+            writeRows(codec::bmpBegin(f, width, height, ppm, ppm), rows, height, true, codec::bmpWriteLine,
+                      codec::bmpEnd);
         } else if (sameExtension(extension, ".png")) {
             writeRows(codec::pngBegin(f, width, height, codec::PngOptions{3, &metre}), rows, height, false,
                       codec::pngWriteLine, codec::pngEnd);

@@ -6,14 +6,14 @@
 #include <stdexcept>
 #include <utility>
 
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
 #include "platform/codecs/codec.h"
 #include "platform/resample.h"
-#include "support/row_step.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
+#include "support/row_step.h"
 
 namespace {
 NewRGBABuffer &buffer() { return exchangeState().newRGBA; }
@@ -46,15 +46,11 @@ bool installNewRGBA(codec::Picture &&picture) {
 }
 
 extern "C" PLX_API int32_t PLX_GetNewRGBAWidth(void) {
-    return guarded(error_text::GetNewRGBAWidth, int32_t(0), [&]() -> int32_t {
-     return buffer().width; 
-    });
+    return guarded(error_text::GetNewRGBAWidth, int32_t(0), [&]() -> int32_t { return buffer().width; });
 }
 
 extern "C" PLX_API int32_t PLX_GetNewRGBAHeight(void) {
-    return guarded(error_text::GetNewRGBAHeight, int32_t(0), [&]() -> int32_t {
-     return buffer().height; 
-    });
+    return guarded(error_text::GetNewRGBAHeight, int32_t(0), [&]() -> int32_t { return buffer().height; });
 }
 
 extern "C" PLX_API int32_t PLX_IsNewRGBA32Transparent(void) {
@@ -117,8 +113,8 @@ extern "C" PLX_API void PLX_GetResizedNewRGBA24(uint8_t *destination, int32_t wi
         HeapArray<uint8_t> resized = x_NewCharUndoReduce(size_t(width) * size_t(height) * 4);
         if (!resized) return;
         const int32_t mode = files::resizedFetchMode(b.width, b.height, width, height);
-        if (!platform::resizeImage(b.pixels.get(), b.width, b.height, size_t(b.width) * 4, resized.get(), width,
-                                   height, size_t(width) * 4, 4, mode))
+        if (!platform::resizeImage(b.pixels.get(), b.width, b.height, size_t(b.width) * 4, resized.get(), width, height,
+                                   size_t(width) * 4, 4, mode))
             return;
         const uint8_t *p = resized.get();
         for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i, p += 4, destination += 3)

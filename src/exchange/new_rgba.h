@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "support/heap.h"
 #include "core/pixel.h"
+#include "support/heap.h"
 
 namespace codec {
 struct Picture;

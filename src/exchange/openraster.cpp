@@ -39,10 +39,10 @@ struct OpName {
 };
 // Modes whose name has an SVG compositing counterpart.
 constexpr OpName kSvgOps[] = {
-    {0, "svg:src-over"},     {1, "svg:multiply"},     {2, "svg:screen"},     {3, "svg:darken"},
-    {4, "svg:lighten"},      {5, "svg:difference"},   {7, "svg:exclusion"},  {11, "svg:overlay"},
-    {12, "svg:hard-light"},  {13, "svg:soft-light"},  {14, "svg:color-dodge"}, {15, "svg:color-burn"},
-    {18, "svg:plus"},        {23, "svg:hue"},         {24, "svg:saturation"}, {25, "svg:luminosity"},
+    {0, "svg:src-over"},    {1, "svg:multiply"},    {2, "svg:screen"},       {3, "svg:darken"},
+    {4, "svg:lighten"},     {5, "svg:difference"},  {7, "svg:exclusion"},    {11, "svg:overlay"},
+    {12, "svg:hard-light"}, {13, "svg:soft-light"}, {14, "svg:color-dodge"}, {15, "svg:color-burn"},
+    {18, "svg:plus"},       {23, "svg:hue"},        {24, "svg:saturation"},  {25, "svg:luminosity"},
     {26, "svg:color"},
 };
 
@@ -85,7 +85,7 @@ struct StackParser {
     Document *document = nullptr;
     XML_Parser parser = nullptr;
     std::string detail;
-    int depth = 0;          // element depth
+    int depth = 0;  // element depth
     int stackDepth = 0;
     bool sawImage = false;
     bool failed = false;
@@ -208,7 +208,8 @@ bool parseStack(const std::vector<uint8_t> &xml, Document &document, std::string
     XML_SetUserData(parser, &p);
     XML_SetElementHandler(parser, startElement, endElement);
     XML_SetStartDoctypeDeclHandler(parser, doctypeStart);
-    const bool parsed = XML_Parse(parser, reinterpret_cast<const char *>(xml.data()), int(xml.size()), 1) == XML_STATUS_OK;
+    const bool parsed =
+        XML_Parse(parser, reinterpret_cast<const char *>(xml.data()), int(xml.size()), 1) == XML_STATUS_OK;
     if (!parsed && !p.failed)
         p.fail(std::string("stack.xml is not well-formed XML (") + XML_ErrorString(XML_GetErrorCode(parser)) + ")");
     XML_ParserFree(parser);
@@ -240,7 +241,8 @@ bool openDocument(const char *path, Reader &reader, Document &document, std::str
     std::vector<uint8_t> bytes;
     if (!platform::zipRead(reader.get(), "mimetype", 64, bytes, detail))
         return detail = "not an OpenRaster file (" + detail + ")", false;
-    if (std::string(bytes.begin(), bytes.end()) != kMimeType) return detail = "not an OpenRaster file (wrong mimetype)", false;
+    if (std::string(bytes.begin(), bytes.end()) != kMimeType)
+        return detail = "not an OpenRaster file (wrong mimetype)", false;
     if (!platform::zipRead(reader.get(), "stack.xml", kMaxStackBytes, bytes, detail)) return false;
     return parseStack(bytes, document, detail);
 }
@@ -296,16 +298,19 @@ bool save(const char *path, std::string &detail) {
         if (slot.empty()) continue;
         const std::string source = "data/layer" + std::to_string(n) + ".png";
         std::vector<uint8_t> png;
-        if (!platform::encodePng16(slot.pixels.get(), slot.width, slot.height, size_t(slot.stride), kLayerCompression, png))
+        if (!platform::encodePng16(slot.pixels.get(), slot.width, slot.height, size_t(slot.stride), kLayerCompression,
+                                   png))
             return detail = "cannot encode the picture of slot " + std::to_string(n), false;
-        if (!platform::zipAdd(zip.get(), source, std::move(png), true)) return detail = "cannot write the archive", false;
+        if (!platform::zipAdd(zip.get(), source, std::move(png), true))
+            return detail = "cannot write the archive", false;
         char opacity[32];
         std::snprintf(opacity, sizeof opacity, "%.8f", std::min(1.0, slot.opacity / 256.0));
         xml += "    <layer name=\"" + layerName(n) + "\" src=\"" + source + "\" x=\"0\" y=\"0\" opacity=\"" + opacity +
                "\" visibility=\"" + (slot.visible ? "visible" : "hidden") + "\" composite-op=\"" +
-               compositeOpOf(int32_t(slot.blendMode)) + "\" pollux:slot=\"" + std::to_string(n) + "\" pollux:opacity=\"" +
-               std::to_string(slot.opacity) + "\" pollux:mode-name=\"" + xmlEscaped(slot.modeName) +
-               "\" pollux:transparency-locked=\"" + (slot.transparencyLocked ? "1" : "0") + "\"/>\n";
+               compositeOpOf(int32_t(slot.blendMode)) + "\" pollux:slot=\"" + std::to_string(n) +
+               "\" pollux:opacity=\"" + std::to_string(slot.opacity) + "\" pollux:mode-name=\"" +
+               xmlEscaped(slot.modeName) + "\" pollux:transparency-locked=\"" + (slot.transparencyLocked ? "1" : "0") +
+               "\"/>\n";
     }
     xml += "  </stack>\n</image>\n";
     if (!platform::zipAdd(zip.get(), "stack.xml", std::vector<uint8_t>(xml.begin(), xml.end()), false))
@@ -373,9 +378,10 @@ bool load(const char *path, std::string &detail) {
         const int32_t y1 = int32_t(std::min<int64_t>(h, int64_t(layer.y) + picture.height));
         for (int32_t y = y0; y < y1; ++y)
             if (x1 > x0)
-                std::memcpy(pixels.get() + (size_t(y) * size_t(w) + size_t(x0)) * 4,
-                            picture.pixels.get() + (size_t(y - layer.y) * size_t(picture.width) + size_t(x0 - layer.x)) * 4,
-                            size_t(x1 - x0) * 8);
+                std::memcpy(
+                    pixels.get() + (size_t(y) * size_t(w) + size_t(x0)) * 4,
+                    picture.pixels.get() + (size_t(y - layer.y) * size_t(picture.width) + size_t(x0 - layer.x)) * 4,
+                    size_t(x1 - x0) * 8);
         loaded.push_back({&layer, std::move(pixels)});
     }
     // Everything is read: the stack is replaced in one go.
@@ -403,8 +409,8 @@ bool load(const char *path, std::string &detail) {
 }
 
 std::string describeText(const Document &d) {
-    std::string text = "size: " + std::to_string(d.width) + " x " + std::to_string(d.height) + "\nlayers: " +
-                       std::to_string(d.layers.size()) + " (bottom first)\n";
+    std::string text = "size: " + std::to_string(d.width) + " x " + std::to_string(d.height) +
+                       "\nlayers: " + std::to_string(d.layers.size()) + " (bottom first)\n";
     for (const LayerEntry &l : d.layers) {
         char opacity[32];
         std::snprintf(opacity, sizeof opacity, "%.1f%%", l.opacity * 100.0 / 256.0);

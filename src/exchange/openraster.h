@@ -15,16 +15,16 @@
 namespace ora {
 
 struct LayerEntry {
-    std::string source;      // path of the layer PNG inside the archive
+    std::string source;  // path of the layer PNG inside the archive
     std::string name;
     std::string compositeOp;  // as written in the file ("svg:src-over" when absent)
     int32_t mode = 0;         // our blend mode for it
     std::string modeName;     // the name the slot gets
     int32_t x = 0, y = 0;
-    uint16_t opacity = 256;   // 1/256 steps
+    uint16_t opacity = 256;  // 1/256 steps
     bool visible = true;
     bool locked = false;
-    int32_t slot = 0;         // the slot it loads into
+    int32_t slot = 0;               // the slot it loads into
     int32_t width = 0, height = 0;  // of its PNG (filled in by describe)
     int32_t bitDepth = 0;
 };

@@ -6,8 +6,8 @@
 namespace paste {
 
 struct Placement {
-    bool visible = false;    // false: nothing of the picture lies on the canvas
-    bool clipped = false;    // some side was cut
+    bool visible = false;              // false: nothing of the picture lies on the canvas
+    bool clipped = false;              // some side was cut
     int32_t canvasX = 0, canvasY = 0;  // where the visible part starts on the canvas
     int32_t width = 0, height = 0;     // size of the visible part
     int32_t offsetX = 0, offsetY = 0;  // where the picture lies in the visible part (min(x, 0), min(y, 0))

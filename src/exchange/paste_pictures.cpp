@@ -32,7 +32,8 @@ void compositeOver(uint8_t *base, int32_t bw, int32_t bh, const uint8_t *picture
                    int32_t y) {
     if (!base || !picture) return;
     const int32_t x0 = std::max(0, x), y0 = std::max(0, y);
-    const int32_t x1 = int32_t(std::min<int64_t>(bw, int64_t(x) + pw)), y1 = int32_t(std::min<int64_t>(bh, int64_t(y) + ph));
+    const int32_t x1 = int32_t(std::min<int64_t>(bw, int64_t(x) + pw)),
+                  y1 = int32_t(std::min<int64_t>(bh, int64_t(y) + ph));
     if (x0 >= x1 || y0 >= y1) return;
     forEachRow(y0, y1, aboveParallelPixelThreshold(x1 - x0, y1 - y0), [&](int32_t row) noexcept {
         uint8_t *d = base + (size_t(row) * size_t(bw) + size_t(x0)) * 4;
@@ -58,8 +59,8 @@ bool compositeIntoCurrentLayer(const NewRGBABuffer &picture, int32_t x, int32_t 
     WorkBuffer &snapshot = workBuffers().toolSource32;
     if (!ensureWorkBuffer(snapshot, canvasBytes32())) return false;
     fillFromCurrentLayer32(snapshot.get());
-    compositeOver(snapshot.get(), canvas().width, canvas().height, picture.pixels.get(), picture.width,
-                  picture.height, x, y);
+    compositeOver(snapshot.get(), canvas().width, canvas().height, picture.pixels.get(), picture.width, picture.height,
+                  x, y);
     imaging::loadCurrentLayerThroughSelection(snapshot.get(), size_t(canvas().width) * 4);
     return true;
 }
@@ -106,8 +107,8 @@ bool resizePicture(NewRGBABuffer &picture, int32_t width, int32_t height, bool s
     if (!resized) return false;
     // The resampler weighs colour by alpha itself, which is what premultiplying around it gives.
     const bool small = std::min({picture.width, picture.height, width, height}) < 5;
-    const int32_t mode = smooth ? (small ? platform::kResampleBicubic : platform::kResampleLanczos3)
-                                : platform::kResampleNearest;
+    const int32_t mode =
+        smooth ? (small ? platform::kResampleBicubic : platform::kResampleLanczos3) : platform::kResampleNearest;
     if (!platform::resizeImage(picture.pixels.get(), picture.width, picture.height, size_t(picture.width) * 4,
                                resized.get(), width, height, size_t(width) * 4, 4, mode))
         return false;

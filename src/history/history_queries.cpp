@@ -2,9 +2,9 @@
 #include "core/canvas.h"
 #include "core/pixel_transfer.h"
 #include "history/undo_store.h"
+#include "pollux.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-#include "pollux.h"
 
 const Pixel64 *newestHistoryPixel(int32_t x, int32_t y) {
     const UndoEntry &entry = undoStore().entries[0];
@@ -27,13 +27,11 @@ extern "C" PLX_API int32_t PLX_GetColorAtHistory(int32_t x, int32_t y) {
 }
 
 extern "C" PLX_API int32_t PLX_GetRGBAAtUnderLayer(int32_t x, int32_t y) {
-    return guarded(error_text::GetRGBAAtUnderLayer, int32_t(0), [&]() -> int32_t {
-        return rgbaAtCanvasBuffer(undoStore().undoBackPixels.get(), x, y);
-    });
+    return guarded(error_text::GetRGBAAtUnderLayer, int32_t(0),
+                   [&]() -> int32_t { return rgbaAtCanvasBuffer(undoStore().undoBackPixels.get(), x, y); });
 }
 
 extern "C" PLX_API int32_t PLX_GetColorAtUnderLayer(int32_t x, int32_t y) {
-    return guarded(error_text::GetColorAtUnderLayer, int32_t(0), [&]() -> int32_t {
-        return colorAtCanvasBuffer(undoStore().undoBackPixels.get(), x, y);
-    });
+    return guarded(error_text::GetColorAtUnderLayer, int32_t(0),
+                   [&]() -> int32_t { return colorAtCanvasBuffer(undoStore().undoBackPixels.get(), x, y); });
 }

@@ -2,9 +2,9 @@
 // undo back buffer is refreshed from the new layer.
 #include "core/layer_slot.h"
 #include "history/undo_store.h"
+#include "pollux.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-#include "pollux.h"
 
 void selectLayer(int32_t slot) {
     LayerTable &layers = layerTable();

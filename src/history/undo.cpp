@@ -5,11 +5,11 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "history/undo_store.h"
 #include "platform/overlay.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 
 namespace {
 constexpr int32_t kPixelBytes = 8;
@@ -30,8 +30,7 @@ Plane layerPlane(LayerSlot *slot) {
 }
 
 Plane canvasPlane(uint16_t *data, int32_t pixelBytes) {
-    return {data, canvas().width, canvas().height, size_t(std::max(0, canvas().width)) * pixelBytes,
-            pixelBytes};
+    return {data, canvas().width, canvas().height, size_t(std::max(0, canvas().width)) * pixelBytes, pixelBytes};
 }
 
 Plane backPixels() { return canvasPlane(undoStore().undoBackPixels.get(), kPixelBytes); }
@@ -40,16 +39,14 @@ Plane maskLevelsPlane() { return canvasPlane(maskPlane().levels.get(), kLevelByt
 
 // The entry's buffer (rows of w values) becomes the plane's rectangle at (left, top).
 void entryToPlane(const UndoEntry &entry, const uint16_t *buffer, const Plane &plane) {
-    platform::overlayImage(plane.data, plane.width, plane.height, plane.rowBytes, buffer, entry.width(),
-                           entry.height(), size_t(entry.width()) * plane.pixelBytes, entry.left, entry.top,
-                           plane.pixelBytes);
+    platform::overlayImage(plane.data, plane.width, plane.height, plane.rowBytes, buffer, entry.width(), entry.height(),
+                           size_t(entry.width()) * plane.pixelBytes, entry.left, entry.top, plane.pixelBytes);
 }
 
 // The plane's rectangle at (left, top) becomes the entry's buffer.
 void planeToEntry(const Plane &plane, const UndoEntry &entry, uint16_t *buffer) {
-    platform::overlayImage(buffer, entry.width(), entry.height(), size_t(entry.width()) * plane.pixelBytes,
-                           plane.data, plane.width, plane.height, plane.rowBytes, -entry.left, -entry.top,
-                           plane.pixelBytes);
+    platform::overlayImage(buffer, entry.width(), entry.height(), size_t(entry.width()) * plane.pixelBytes, plane.data,
+                           plane.width, plane.height, plane.rowBytes, -entry.left, -entry.top, plane.pixelBytes);
 }
 
 // The rectangle (left, top, w, h) of one plane copied to the same place of another.
@@ -58,7 +55,8 @@ void planeToPlane(const Plane &from, const Plane &to, int32_t left, int32_t top,
     const int64_t x1 = std::min({int64_t(left) + w, int64_t(from.width), int64_t(to.width)});
     const int64_t y1 = std::min({int64_t(top) + h, int64_t(from.height), int64_t(to.height)});
     if (x1 <= x0 || y1 <= y0) return;
-    const auto *window = static_cast<const uint8_t *>(from.data) + size_t(y0) * from.rowBytes + size_t(x0) * from.pixelBytes;
+    const auto *window =
+        static_cast<const uint8_t *>(from.data) + size_t(y0) * from.rowBytes + size_t(x0) * from.pixelBytes;
     platform::overlayImage(to.data, to.width, to.height, to.rowBytes, window, int32_t(x1 - x0), int32_t(y1 - y0),
                            from.rowBytes, int32_t(x0), int32_t(y0), to.pixelBytes);
 }
@@ -234,7 +232,5 @@ extern "C" PLX_API int32_t PLX_StartFade(void) {
 }
 
 extern "C" PLX_API void PLX_UpdateFade(int32_t value) {
-    guarded(error_text::UpdateFade, [&] {
-     (void)value; 
-    });
+    guarded(error_text::UpdateFade, [&] { (void)value; });
 }

@@ -10,17 +10,15 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "platform/memory_status.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 
 namespace {
 UndoStore &store() { return undoStore(); }
 
-int32_t toInt32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
+int32_t toInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -171,15 +169,11 @@ void clearUndo() {
 }
 
 extern "C" PLX_API int32_t PLX_CanUndo(void) {
-    return guarded(error_text::CanUndo, int32_t(0), [&]() -> int32_t {
-     return canUndo() ? 1 : 0; 
-    });
+    return guarded(error_text::CanUndo, int32_t(0), [&]() -> int32_t { return canUndo() ? 1 : 0; });
 }
 
 extern "C" PLX_API int32_t PLX_CanRedo(void) {
-    return guarded(error_text::CanRedo, int32_t(0), [&]() -> int32_t {
-     return canRedo() ? 1 : 0; 
-    });
+    return guarded(error_text::CanRedo, int32_t(0), [&]() -> int32_t { return canRedo() ? 1 : 0; });
 }
 
 extern "C" PLX_API int32_t PLX_GetUndoCount(void) {
@@ -191,9 +185,7 @@ extern "C" PLX_API int32_t PLX_GetUndoCount(void) {
 }
 
 extern "C" PLX_API int32_t PLX_GetRedoCount(void) {
-    return guarded(error_text::GetRedoCount, int32_t(0), [&]() -> int32_t {
-     return store().redoCount; 
-    });
+    return guarded(error_text::GetRedoCount, int32_t(0), [&]() -> int32_t { return store().redoCount; });
 }
 
 extern "C" PLX_API void PLX_ReduceUndo(int32_t kilobytes) {
@@ -201,9 +193,7 @@ extern "C" PLX_API void PLX_ReduceUndo(int32_t kilobytes) {
 }
 
 extern "C" PLX_API void PLX_ClearUndo(void) {
-    guarded(error_text::ClearUndo, [&] {
-     clearUndo(); 
-    });
+    guarded(error_text::ClearUndo, [&] { clearUndo(); });
 }
 
 extern "C" PLX_API int32_t PLX_SetUndoLevels(int32_t n) {
@@ -231,21 +221,15 @@ extern "C" PLX_API void PLX_SetUndoMB(int32_t megabytes) {
 }
 
 extern "C" PLX_API void PLX_PauseUndo(void) {
-    guarded(error_text::PauseUndo, [&] {
-     store().undoPaused = 1; 
-    });
+    guarded(error_text::PauseUndo, [&] { store().undoPaused = 1; });
 }
 
 extern "C" PLX_API void PLX_ResumeUndo(void) {
-    guarded(error_text::ResumeUndo, [&] {
-     store().undoPaused = 0; 
-    });
+    guarded(error_text::ResumeUndo, [&] { store().undoPaused = 0; });
 }
 
 extern "C" PLX_API void PLX_InvalidateDirtyUndoCanvas(void) {
-    guarded(error_text::InvalidateDirtyUndoCanvas, [&] {
-     invalidateDirtyUndoCanvas(); 
-    });
+    guarded(error_text::InvalidateDirtyUndoCanvas, [&] { invalidateDirtyUndoCanvas(); });
 }
 
 void invalidateDirtyUndoCanvas() {
@@ -264,13 +248,10 @@ extern "C" PLX_API int32_t PLX_GetTotalUndoMemory(void) {
 }
 
 extern "C" PLX_API int32_t PLX_GetCurrentUndoMemory(void) {
-    return guarded(error_text::GetCurrentUndoMemory, int32_t(0), [&]() -> int32_t {
-     return store().undoMemoryKB / 1024; 
-    });
+    return guarded(error_text::GetCurrentUndoMemory, int32_t(0),
+                   [&]() -> int32_t { return store().undoMemoryKB / 1024; });
 }
 
 extern "C" PLX_API void PLX_SaveUndoBackBuffer(int32_t layerNumber) {
-    guarded(error_text::SaveUndoBackBuffer, [&] {
-     saveUndoBackBuffer(layerNumber); 
-    });
+    guarded(error_text::SaveUndoBackBuffer, [&] { saveUndoBackBuffer(layerNumber); });
 }

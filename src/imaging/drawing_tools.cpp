@@ -3,8 +3,8 @@
 // through the selection, or merges it onto the layer, and marks the whole canvas for the next undo
 // save.
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -18,10 +18,10 @@
 #include "platform/fill.h"
 #include "platform/gradient.h"
 #include "platform/shapes.h"
-#include "support/heap.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/heap.h"
+#include "support/last_error.h"
 
 namespace tools {
 
@@ -88,8 +88,8 @@ HeapArray<uint8_t> alphaFloodMask(int32_t x, int32_t y, uint32_t threshold) {
             for (int32_t i = 0; i < columns; ++i, to += 3) to[0] = to[1] = to[2] = narrow16(from[i].a);
         }
     }
-    if (!platform::colourMatchMask(grey.get(), 3, canvas().width, canvas().height,
-                                   size_t(canvas().width) * 3, x, y, threshold, floodMask.get()))
+    if (!platform::colourMatchMask(grey.get(), 3, canvas().width, canvas().height, size_t(canvas().width) * 3, x, y,
+                                   threshold, floodMask.get()))
         return {};
     return floodMask;
 }
@@ -107,8 +107,10 @@ void mergeOntoCurrentLayer(uint8_t *rgba, int32_t opacity) {
 // Horizontal extent of the shape tools: the end x2 is never inside.
 void shapeExtent(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t &left, int32_t &top, int32_t &right,
                  int32_t &bottom) {
-    if (x1 < x2) left = x1, right = x2 - 1;
-    else left = int32_t(std::min<int64_t>(int64_t(x2) + 1, INT32_MAX)), right = x1;
+    if (x1 < x2)
+        left = x1, right = x2 - 1;
+    else
+        left = int32_t(std::min<int64_t>(int64_t(x2) + 1, INT32_MAX)), right = x1;
     top = std::min(y1, y2);
     bottom = std::max(y1, y2);
 }
@@ -139,7 +141,8 @@ void floodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, i
             paintNonConnected();
         } else {
             const Rgba8 free = tools::unpackColour(platform::findFreeColour(buffer, width, height, rowBytes));
-            if (platform::replaceColour(buffer, width, height, rowBytes, picked, threshold, free, FillChannels::Colour)) {
+            if (platform::replaceColour(buffer, width, height, rowBytes, picked, threshold, free,
+                                        FillChannels::Colour)) {
                 clearAlphaWhereColour(buffer, free);
                 load = true;
             }
@@ -191,8 +194,8 @@ extern "C" PLX_API void PLX_ColorRGBA32FromFloodMask(uint8_t *buffer, const uint
     });
 }
 
-extern "C" PLX_API void PLX_IPLRectangle(int32_t red, int32_t green, int32_t blue, int32_t x1, int32_t y1,
-                                         int32_t x2, int32_t y2, int32_t opacityPercent) {
+extern "C" PLX_API void PLX_IPLRectangle(int32_t red, int32_t green, int32_t blue, int32_t x1, int32_t y1, int32_t x2,
+                                         int32_t y2, int32_t opacityPercent) {
     guarded(error_text::IPLRectangle, [&] {
         if (canvas().pixels() <= 0) return;
         int32_t left, top, right, bottom;
@@ -200,8 +203,8 @@ extern "C" PLX_API void PLX_IPLRectangle(int32_t red, int32_t green, int32_t blu
         uint8_t *buffer = toolDestination();
         const Rgba8 colour{uint8_t(red), uint8_t(green), uint8_t(blue), 0};
         clearTo(buffer, colour);
-        if (platform::fillRect(buffer, 4, canvas().width, canvas().height, canvasRowBytes(), left, top, right,
-                               bottom, {{colour.r, colour.g, colour.b, 255}}))
+        if (platform::fillRect(buffer, 4, canvas().width, canvas().height, canvasRowBytes(), left, top, right, bottom,
+                               {{colour.r, colour.g, colour.b, 255}}))
             mergeOntoCurrentLayer(buffer, tools::strength8(opacityPercent));
     });
     workBuffers().toolDestination32.release();
@@ -257,12 +260,12 @@ extern "C" PLX_API void PLX_IPLGradient(int32_t red1, int32_t green1, int32_t bl
         const bool linear = kindName && std::strcmp(kindName, "Linear") == 0;
         bool drawn;
         if (linear) {
-            drawn = platform::gradientFillLinear(buffer, canvas().width, canvas().height, canvasRowBytes(), x1, y1,
-                                                 x2, y2, stops, n);
+            drawn = platform::gradientFillLinear(buffer, canvas().width, canvas().height, canvasRowBytes(), x1, y1, x2,
+                                                 y2, stops, n);
         } else {
             const double dx = double(x2) - x1, dy = double(y2) - y1;
-            drawn = platform::gradientFillRadial(buffer, canvas().width, canvas().height, canvasRowBytes(), x1,
-                                                 y1, std::fabs(std::sqrt(dx * dx + dy * dy)), stops, n);
+            drawn = platform::gradientFillRadial(buffer, canvas().width, canvas().height, canvasRowBytes(), x1, y1,
+                                                 std::fabs(std::sqrt(dx * dx + dy * dy)), stops, n);
         }
         if (!drawn) return;
         const size_t pixels = size_t(canvas().pixels());

@@ -7,8 +7,6 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "core/pixel_transfer.h"
 #include "history/undo_store.h"
 #include "imaging/layer_io.h"
@@ -18,6 +16,8 @@
 #include "platform/overlay.h"
 #include "platform/resample.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 
 namespace {
 
@@ -106,9 +106,10 @@ bool magickResize(const uint8_t *source, int32_t width, int32_t height, uint8_t 
     if (!wand) return false;
     bool done = false;
     if (platform::magick::constituteRGBA32(wand, source, width, height)) {
-        const bool resized = resampler == kMagickAdaptive
-                                 ? platform::magick::adaptiveResize(wand, newWidth, newHeight)
-                                 : platform::magick::resize(wand, newWidth, newHeight, platform::magick::kMitchellFilter, 1.0);
+        const bool resized =
+            resampler == kMagickAdaptive
+                ? platform::magick::adaptiveResize(wand, newWidth, newHeight)
+                : platform::magick::resize(wand, newWidth, newHeight, platform::magick::kMitchellFilter, 1.0);
         done = resized && platform::magick::exportRGBA32(wand, target, newWidth, newHeight);
     }
     platform::magick::destroyWand(wand);
@@ -154,7 +155,8 @@ extern "C" PLX_API void PLX_IPLResize(int32_t newWidth, int32_t newHeight, const
             imaging::readLayerRGBA32(layer, source.get());
             bool done;
             if (resampler == kMagickAdaptive || resampler == kMagickMitchell)
-                done = magickResize(source.get(), layer.width, layer.height, target.get(), newWidth, newHeight, resampler);
+                done =
+                    magickResize(source.get(), layer.width, layer.height, target.get(), newWidth, newHeight, resampler);
             else
                 done = platform::resizeImage(source.get(), layer.width, layer.height, size_t(layer.width) * 4,
                                              target.get(), newWidth, newHeight, size_t(newWidth) * 4, 4, resampler);
@@ -175,8 +177,8 @@ extern "C" PLX_API void PLX_IPLResizePage(int32_t newWidth, int32_t newHeight, c
             anchorOffsets(anchorName, newWidth, newHeight, layer.width, layer.height, x, y);
             fillPageBackground(page.get(), size_t(newWidth) * size_t(newHeight), n, red, green, blue);
             imaging::readLayerRGBA32(layer, source.get());
-            if (!platform::overlayImage(page.get(), newWidth, newHeight, size_t(newWidth) * 4, source.get(), layer.width,
-                                        layer.height, size_t(layer.width) * 4, x, y, 4))
+            if (!platform::overlayImage(page.get(), newWidth, newHeight, size_t(newWidth) * 4, source.get(),
+                                        layer.width, layer.height, size_t(layer.width) * 4, x, y, 4))
                 return;
             rewriteLayer(layer, newWidth, newHeight, page.get());
         });
@@ -200,10 +202,9 @@ extern "C" PLX_API void PLX_IPLSeamCarvingRGBA(int32_t newWidth, int32_t newHeig
             imaging::readLayerRGBA32(layer, source.get());
             std::memset(target.get(), 0, targetBytes);
             if (!platform::seamCarveRGBA32(source.get(), layer.width, layer.height, size_t(layer.width) * 4,
-                                           weighted ? maskPlane().levels.get() : nullptr,
-                                           weighted ? canvas().width : 0, weighted ? canvas().height : 0,
-                                           target.get(), size_t(newWidth) * 4, newWidth - layer.width,
-                                           kSeamWeightStrength))
+                                           weighted ? maskPlane().levels.get() : nullptr, weighted ? canvas().width : 0,
+                                           weighted ? canvas().height : 0, target.get(), size_t(newWidth) * 4,
+                                           newWidth - layer.width, kSeamWeightStrength))
                 return;
             rewriteLayer(layer, newWidth, newHeight, target.get());
         });
@@ -250,8 +251,9 @@ void flipLayers(bool horizontal) {
     forEachLayer([&](int32_t, LayerSlot &layer) {
         imaging::readLayerRGBA32(layer, buffer.get());
         const size_t rowBytes = size_t(layer.width) * 4;
-        const bool done = horizontal ? platform::flipImageHorizontal(buffer.get(), layer.width, layer.height, rowBytes, 4)
-                                     : platform::flipImageVertical(buffer.get(), layer.width, layer.height, rowBytes);
+        const bool done = horizontal
+                              ? platform::flipImageHorizontal(buffer.get(), layer.width, layer.height, rowBytes, 4)
+                              : platform::flipImageVertical(buffer.get(), layer.width, layer.height, rowBytes);
         if (done) imaging::loadLayerRGBA32Unmasked(layer, buffer.get(), rowBytes);
     });
     invalidateDirtyUndoCanvas();

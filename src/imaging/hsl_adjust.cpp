@@ -1,10 +1,10 @@
 // Hue, saturation and lightness (or value) shifts over an RGBA32 buffer.
 #include <cstddef>
 
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "core/colour_space.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
 
 namespace colour {
 namespace {

@@ -55,7 +55,8 @@ LabValue getLab(const FilterParams &p, int32_t x, int32_t y);
 inline void setRGBA(const FilterParams &p, int32_t x, int32_t y, int64_t r, int64_t g, int64_t b, int64_t a) {
     if (!inside(p, x, y)) return;
     uint8_t *q = writePixel(p, x, y);
-    q[0] = uint8_t(saturate8(r)), q[1] = uint8_t(saturate8(g)), q[2] = uint8_t(saturate8(b)), q[3] = uint8_t(saturate8(a));
+    q[0] = uint8_t(saturate8(r)), q[1] = uint8_t(saturate8(g)), q[2] = uint8_t(saturate8(b)),
+    q[3] = uint8_t(saturate8(a));
 }
 void setValue(const FilterParams &p, int32_t x, int32_t y, double r, double g, double b, double a);
 void setHSL(const FilterParams &p, int32_t x, int32_t y, double h, double s, double l);
@@ -74,7 +75,7 @@ struct FilterControls {
     int32_t variant = 0;
     int32_t sliders[6] = {};  // 0..1000
     int32_t style1 = 0, style2 = 0;
-    int32_t flags[6] = {};  // the low byte counts
+    int32_t flags[6] = {};                 // the low byte counts
     int32_t red = 0, green = 0, blue = 0;  // 0..255
 };
 

@@ -15,10 +15,10 @@
 #include "mask/mask_rules.h"
 #include "platform/fill.h"
 #include "platform/shapes.h"
-#include "support/heap.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/heap.h"
+#include "support/last_error.h"
 
 namespace {
 
@@ -51,11 +51,11 @@ void wand(int32_t x, int32_t y, int32_t tolerance, int32_t g, std::string_view n
     const Rgba8 picked = tools::pickedColour(x, y);
     if (name == "Non-connected" || name == "Connected") {
         const Rgba8 free = tools::unpackColour(platform::findFreeColour(buffer, width, height, rowBytes));
-        const bool tagged =
-            name == "Connected"
-                ? platform::floodFill(buffer, width, height, rowBytes, x, y, threshold, free, platform::FillChannels::Colour)
-                : platform::replaceColour(buffer, width, height, rowBytes, picked, threshold, free,
-                                          platform::FillChannels::Colour);
+        const bool tagged = name == "Connected"
+                                ? platform::floodFill(buffer, width, height, rowBytes, x, y, threshold, free,
+                                                      platform::FillChannels::Colour)
+                                : platform::replaceColour(buffer, width, height, rowBytes, picked, threshold, free,
+                                                          platform::FillChannels::Colour);
         if (tagged) mask::selectColour(buffer, free.r, free.g, free.b, g);
     } else if (name == "Color Range") {
         mask::selectColourRange(buffer, picked.r, picked.g, picked.b, percent, g);
@@ -72,7 +72,8 @@ void wand(int32_t x, int32_t y, int32_t tolerance, int32_t g, std::string_view n
         HeapArray<uint8_t> floodMask = x_NewCharUndoReduce(pixels);
         if (!grey || !floodMask) throw std::bad_alloc();
         for (size_t i = 0; i < pixels; ++i) grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = buffer[4 * i + 3];
-        if (platform::colourMatchMask(grey.get(), 3, width, height, size_t(width) * 3, x, y, threshold, floodMask.get()))
+        if (platform::colourMatchMask(grey.get(), 3, width, height, size_t(width) * 3, x, y, threshold,
+                                      floodMask.get()))
             mask::selectFloodMask(floodMask.get(), g);
     } else if (name == "Alpha Non-connected") {
         mask::selectAlphaRange(buffer, picked.a, percent, g);

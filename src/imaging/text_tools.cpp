@@ -19,10 +19,10 @@
 #include "imaging/work_buffers.h"
 #include "platform/codecs/codec.h"
 #include "platform/text.h"
-#include "support/heap.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/heap.h"
+#include "support/last_error.h"
 
 namespace tools {
 
@@ -112,7 +112,11 @@ bool isUtf8(const char *text) {
     const size_t n = std::strlen(text);
     for (size_t i = 0; i < n;) {
         const uint8_t c = uint8_t(text[i]);
-        const size_t extra = c < 0x80 ? 0 : (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : 9;
+        const size_t extra = c < 0x80                   ? 0
+                             : (c >= 0xC2 && c <= 0xDF) ? 1
+                             : (c >= 0xE0 && c <= 0xEF) ? 2
+                             : (c >= 0xF0 && c <= 0xF4) ? 3
+                                                        : 9;
         if (extra == 9 || n - i <= extra) return false;
         for (size_t k = 1; k <= extra; ++k)
             if ((uint8_t(text[i + k]) & 0xC0) != 0x80) return false;
@@ -199,23 +203,22 @@ extern "C" PLX_API void PLX_IPLText(int32_t red, int32_t green, int32_t blue, in
 }
 
 extern "C" PLX_API int32_t PLX_ChooseFont(void) {
-    return guarded(error_text::ChooseFont, int32_t(0), [&]() -> int32_t {
-     return chooseFont(fontRecords().textTool); 
-    });
+    return guarded(error_text::ChooseFont, int32_t(0), [&]() -> int32_t { return chooseFont(fontRecords().textTool); });
 }
 
 extern "C" PLX_API int32_t PLX_ChooseTextBrushFont(void) {
-    return guarded(error_text::ChooseTextBrushFont, int32_t(0), [&]() -> int32_t {
-     return chooseFont(fontRecords().textBrush); 
-    });
+    return guarded(error_text::ChooseTextBrushFont, int32_t(0),
+                   [&]() -> int32_t { return chooseFont(fontRecords().textBrush); });
 }
 
 extern "C" PLX_API void PLX_SetFontRecord(int32_t which, const uint8_t *record) {
     guarded(error_text::SetFontRecord, [&] {
         uint8_t *target = which == 0 ? fontRecords().textTool : which == 1 ? fontRecords().textBrush : nullptr;
         if (!target) return;
-        if (record) std::memcpy(target, record, kFontRecordBytes);
-        else std::memset(target, 0, kFontRecordBytes);
+        if (record)
+            std::memcpy(target, record, kFontRecordBytes);
+        else
+            std::memset(target, 0, kFontRecordBytes);
     });
 }
 

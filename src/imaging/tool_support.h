@@ -31,9 +31,7 @@ inline int32_t strength8(int32_t percent) {
     return int32_t(p * 2.559);
 }
 
-inline bool insideCanvas(int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && x < canvas().width && y < canvas().height;
-}
+inline bool insideCanvas(int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < canvas().width && y < canvas().height; }
 
 // The current layer's pixel at (x, y) as 8 bits a channel (0 outside the layer).
 platform::Rgba8 pickedColour(int32_t x, int32_t y);

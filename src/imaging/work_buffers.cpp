@@ -9,14 +9,14 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
-#include "support/error_texts.h"
-#include "support/last_error.h"
-#include "support/parallel_rows.h"
 #include "core/pixel.h"
 #include "imaging/layer_io.h"
 #include "mask/mask_access.h"
 #include "platform/magick_bridge.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
+#include "support/parallel_rows.h"
 
 bool ensureWorkBuffer(WorkBuffer &buffer, size_t bytes) {
     if (buffer.data && buffer.bytes == bytes) return true;
@@ -108,9 +108,7 @@ extern "C" PLX_API void PLX_IPLUpdateSrcBuffer32(void) {
 }
 
 extern "C" PLX_API void PLX_IPLSetSrcBuffer32(const uint8_t *data) {
-    guarded(error_text::IPLSetSrcBuffer32, [&] {
-     copyCanvasInto(workBuffers().source32, data); 
-    });
+    guarded(error_text::IPLSetSrcBuffer32, [&] { copyCanvasInto(workBuffers().source32, data); });
 }
 
 extern "C" PLX_API void PLX_ApplyMaskToAlpha_IPLSrcRGBA(void) {
@@ -129,9 +127,7 @@ extern "C" PLX_API void PLX_IPLAllocDstBuffer32(void) {
 }
 
 extern "C" PLX_API void PLX_IPLSetDstBuffer32(const uint8_t *data) {
-    guarded(error_text::IPLSetDstBuffer32, [&] {
-        copyCanvasInto(workBuffers().destination32, data);
-    });
+    guarded(error_text::IPLSetDstBuffer32, [&] { copyCanvasInto(workBuffers().destination32, data); });
 }
 
 extern "C" PLX_API void PLX_IPLFreeDstBuffer32(void) {

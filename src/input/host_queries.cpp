@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "core/canvas.h"
-#include "imaging/work_buffers.h"
 #include "core/pixel_transfer.h"
 #include "history/undo_store.h"
+#include "imaging/work_buffers.h"
 #include "input/host_state.h"
 #include "platform/gaussian_blur.h"
 #include "platform/host_desktop.h"
 #include "platform/memory_status.h"
 #include "platform/push_warp.h"
 #include "pollux.h"
-#include "support/heap.h"
 #include "support/error_texts.h"
+#include "support/heap.h"
 #include "support/last_error.h"
 
 HostState &hostState() {
@@ -64,7 +64,8 @@ platform::MemoryStatus memory() { return platform::queryMemoryStatus().value_or(
 uint64_t totalAddressSpace() {
     rlimit limit{};
     const uint64_t user = uint64_t(1) << 47;
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return std::min<uint64_t>(limit.rlim_cur, user);
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return std::min<uint64_t>(limit.rlim_cur, user);
     return user;
 }
 
@@ -91,9 +92,7 @@ extern "C" PLX_API void PLX_CalcSpline3(int32_t x1, int32_t y1, int32_t x2, int3
 }
 
 extern "C" PLX_API int32_t PLX_GetSplinePointCount(void) {
-    return guarded(error_text::GetSplinePointCount, int32_t(0), [&]() -> int32_t {
-     return spline().count; 
-    });
+    return guarded(error_text::GetSplinePointCount, int32_t(0), [&]() -> int32_t { return spline().count; });
 }
 
 extern "C" PLX_API int32_t PLX_GetSplinePointX(int32_t index) {
@@ -117,34 +116,25 @@ extern "C" PLX_API int32_t PLX_GetSplinePointY(int32_t index) {
 // ---- Window colours and metrics ---------------------------------------------------------------------
 
 extern "C" PLX_API int32_t PLX_GetWindowBackgroundColor(void) {
-    return guarded(error_text::GetWindowBackgroundColor, int32_t(0), [&]() -> int32_t {
-     return kButtonFace; 
-    });
+    return guarded(error_text::GetWindowBackgroundColor, int32_t(0), [&]() -> int32_t { return kButtonFace; });
 }
 extern "C" PLX_API int32_t PLX_GetWindowTextColor(void) {
-    return guarded(error_text::GetWindowTextColor, int32_t(0), [&]() -> int32_t {
-     return kButtonText; 
-    });
+    return guarded(error_text::GetWindowTextColor, int32_t(0), [&]() -> int32_t { return kButtonText; });
 }
 extern "C" PLX_API int32_t PLX_GetWindowCaptionSize(void) {
-    return guarded(error_text::GetWindowCaptionSize, int32_t(0), [&]() -> int32_t {
-     return kCaption + kPaddedBorder; 
-    });
+    return guarded(error_text::GetWindowCaptionSize, int32_t(0), [&]() -> int32_t { return kCaption + kPaddedBorder; });
 }
 extern "C" PLX_API int32_t PLX_GetWindowSmallCaptionSize(void) {
-    return guarded(error_text::GetWindowSmallCaptionSize, int32_t(0), [&]() -> int32_t {
-     return kSmallCaption + kPaddedBorder; 
-    });
+    return guarded(error_text::GetWindowSmallCaptionSize, int32_t(0),
+                   [&]() -> int32_t { return kSmallCaption + kPaddedBorder; });
 }
 extern "C" PLX_API int32_t PLX_GetWindowFixedFrameSize(void) {
-    return guarded(error_text::GetWindowFixedFrameSize, int32_t(0), [&]() -> int32_t {
-     return kDialogFrame + kPaddedBorder; 
-    });
+    return guarded(error_text::GetWindowFixedFrameSize, int32_t(0),
+                   [&]() -> int32_t { return kDialogFrame + kPaddedBorder; });
 }
 extern "C" PLX_API int32_t PLX_GetWindowSizedFrameSize(void) {
-    return guarded(error_text::GetWindowSizedFrameSize, int32_t(0), [&]() -> int32_t {
-     return kSizingFrame + kPaddedBorder; 
-    });
+    return guarded(error_text::GetWindowSizedFrameSize, int32_t(0),
+                   [&]() -> int32_t { return kSizingFrame + kPaddedBorder; });
 }
 
 // ---- The host window ------------------------------------------------------------------------------
@@ -155,7 +145,7 @@ extern "C" PLX_API int32_t PLX_SetWindowBasePos(int32_t left, int32_t top, int32
         const int64_t width = int64_t(right) - 1 - left, height = int64_t(bottom) - 1 - top;
         if (width > 65535 || height > 65535) return 0;
         return platform::moveWindowNormalPosition(canvas().hostWindow, left, top, int32_t(width), int32_t(height)) ? 1
-                                                                                                                  : 0;
+                                                                                                                   : 0;
     });
 }
 
@@ -175,29 +165,24 @@ extern "C" PLX_API int32_t PLX_RedrawWindow(void *window) {
 // ---- Memory and the system --------------------------------------------------------------------------
 
 extern "C" PLX_API int32_t PLX_GetTotalPhyMemory(void) {
-    return guarded(error_text::GetTotalPhyMemory, int32_t(0), [&]() -> int32_t {
-     return megabytes(memory().totalPhysicalBytes); 
-    });
+    return guarded(error_text::GetTotalPhyMemory, int32_t(0),
+                   [&]() -> int32_t { return megabytes(memory().totalPhysicalBytes); });
 }
 extern "C" PLX_API int32_t PLX_GetAvailPhyMemory(void) {
-    return guarded(error_text::GetAvailPhyMemory, int32_t(0), [&]() -> int32_t {
-     return megabytes(memory().availablePhysicalBytes); 
-    });
+    return guarded(error_text::GetAvailPhyMemory, int32_t(0),
+                   [&]() -> int32_t { return megabytes(memory().availablePhysicalBytes); });
 }
 extern "C" PLX_API int32_t PLX_GetTotalPgMemory(void) {
-    return guarded(error_text::GetTotalPgMemory, int32_t(0), [&]() -> int32_t {
-     return megabytes(memory().totalPageFileBytes); 
-    });
+    return guarded(error_text::GetTotalPgMemory, int32_t(0),
+                   [&]() -> int32_t { return megabytes(memory().totalPageFileBytes); });
 }
 extern "C" PLX_API int32_t PLX_GetAvailPgMemory(void) {
-    return guarded(error_text::GetAvailPgMemory, int32_t(0), [&]() -> int32_t {
-     return megabytes(memory().availablePageFileBytes); 
-    });
+    return guarded(error_text::GetAvailPgMemory, int32_t(0),
+                   [&]() -> int32_t { return megabytes(memory().availablePageFileBytes); });
 }
 extern "C" PLX_API int32_t PLX_GetTotalVirMemory(void) {
-    return guarded(error_text::GetTotalVirMemory, int32_t(0), [&]() -> int32_t {
-     return megabytes(totalAddressSpace()); 
-    });
+    return guarded(error_text::GetTotalVirMemory, int32_t(0),
+                   [&]() -> int32_t { return megabytes(totalAddressSpace()); });
 }
 extern "C" PLX_API int32_t PLX_GetAvailVirMemory(void) {
     return guarded(error_text::GetAvailVirMemory, int32_t(0), [&]() -> int32_t {

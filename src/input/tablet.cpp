@@ -7,9 +7,9 @@
 
 #include "input/tablet_state.h"
 #include "platform/host_desktop.h"
+#include "pollux.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-#include "pollux.h"
 
 TabletState &tabletState() {
     static TabletState state;
@@ -176,12 +176,16 @@ extern "C" PLX_API int32_t PLX_PacketStatus(int32_t packetIndex) {
 
 extern "C" PLX_API int32_t PLX_ReadTabletX(int32_t packetIndex) {
     return guarded(error_text::ReadTabletX, int32_t(0), [&]() -> int32_t {
-        return validPacket(packetIndex) ? int32_t(uint32_t(tablet().packets[packetIndex].x) - uint32_t(tablet().originX)) : 0;
+        return validPacket(packetIndex)
+                   ? int32_t(uint32_t(tablet().packets[packetIndex].x) - uint32_t(tablet().originX))
+                   : 0;
     });
 }
 
 extern "C" PLX_API int32_t PLX_ReadTabletY(int32_t packetIndex) {
     return guarded(error_text::ReadTabletY, int32_t(0), [&]() -> int32_t {
-        return validPacket(packetIndex) ? int32_t(uint32_t(tablet().packets[packetIndex].y) - uint32_t(tablet().originY)) : 0;
+        return validPacket(packetIndex)
+                   ? int32_t(uint32_t(tablet().packets[packetIndex].y) - uint32_t(tablet().originY))
+                   : 0;
     });
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "core/canvas.h"
-#include "core/pixel_transfer.h"  // currentLayerWithPixels
 #include "core/mask_plane.h"
+#include "core/pixel_transfer.h"  // currentLayerWithPixels
 
 // The levels of the current canvas with their size; empty when there is no canvas (before the
 // first PLX_CreateImage, after PLX_DeleteImage, or when setting one up ran out of memory).

@@ -2,9 +2,9 @@
 // high byte of the level). The low byte of every level is lost on the way.
 #include "core/pixel_transfer.h"
 #include "mask/mask_access.h"
+#include "pollux.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-#include "pollux.h"
 
 extern "C" PLX_API int32_t PLX_GetMaskLineRLE(uint8_t *destination, int32_t row) {
     return guarded(error_text::GetMaskLineRLE, int32_t(0), [&]() -> int32_t {

@@ -6,10 +6,10 @@
 #include "core/pixel.h"
 #include "mask/mask_access.h"
 #include "mask/mask_rules.h"
-#include "support/row_step.h"
+#include "pollux.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-#include "pollux.h"
+#include "support/row_step.h"
 
 namespace {
 // Row y of a host buffer whose rows lie step bytes apart.
@@ -122,9 +122,7 @@ extern "C" PLX_API void PLX_CreateMaskFromImageLuma(void) {
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromAlpha(void) {
-    guarded(error_text::CreateMaskFromAlpha, [&] {
-        maskFromCurrentLayer([](const Pixel64 &p) { return p.a; });
-    });
+    guarded(error_text::CreateMaskFromAlpha, [&] { maskFromCurrentLayer([](const Pixel64 &p) { return p.a; }); });
 }
 
 extern "C" PLX_API void PLX_CreateAlphaFromMask(int32_t kind) {
@@ -137,7 +135,9 @@ extern "C" PLX_API void PLX_CreateAlphaFromMask(int32_t kind) {
                     p.a = static_cast<uint16_t>(sum > 65535 ? 65535 : sum);
                 });
                 break;
-            case 2: currentLayerFromMask([](Pixel64 &p, uint16_t level) { p.a = p.a > level ? p.a - level : 0; }); break;
+            case 2:
+                currentLayerFromMask([](Pixel64 &p, uint16_t level) { p.a = p.a > level ? p.a - level : 0; });
+                break;
             default: break;
         }
     });
@@ -145,9 +145,8 @@ extern "C" PLX_API void PLX_CreateAlphaFromMask(int32_t kind) {
 
 extern "C" PLX_API void PLX_ApplyMaskToAlphaRect_RGBA32(uint8_t *buffer, int32_t rowStep, int32_t left, int32_t top,
                                                         int32_t right, int32_t bottom) {
-    guarded(error_text::ApplyMaskToAlphaRect_RGBA32, [&] {
-        applyMaskToAlphaRectRGBA32(buffer, rowStep, left, top, right, bottom);
-    });
+    guarded(error_text::ApplyMaskToAlphaRect_RGBA32,
+            [&] { applyMaskToAlphaRectRGBA32(buffer, rowStep, left, top, right, bottom); });
 }
 
 void applyMaskToAlphaRectRGBA32(uint8_t *buffer, int32_t rowStep, int32_t left, int32_t top, int32_t right,
@@ -175,9 +174,7 @@ void applyMaskToAlphaRGBA32(uint8_t *buffer) {
 }
 
 extern "C" PLX_API void PLX_ApplyMaskToAlpha_RGBA32(uint8_t *buffer) {
-    guarded(error_text::ApplyMaskToAlpha_RGBA32, [&] {
-     applyMaskToAlphaRGBA32(buffer); 
-    });
+    guarded(error_text::ApplyMaskToAlpha_RGBA32, [&] { applyMaskToAlphaRGBA32(buffer); });
 }
 
 void mask::combinePicture(const uint8_t *source, int32_t rowStep, int32_t stencilFlag, int32_t value,
@@ -200,7 +197,5 @@ void mask::combinePicture(const uint8_t *source, int32_t rowStep, int32_t stenci
 
 extern "C" PLX_API void PLX_CombineMask(const uint8_t *source, int32_t rowStep, int32_t stencilFlag, int32_t value,
                                         const char *modeName) {
-    guarded(error_text::CombineMask, [&] {
-        mask::combinePicture(source, rowStep, stencilFlag, value, modeName);
-    });
+    guarded(error_text::CombineMask, [&] { mask::combinePicture(source, rowStep, stencilFlag, value, modeName); });
 }

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "support/error_texts.h"
-#include "support/last_error.h"
 #include "core/colour_space.h"
 #include "mask/mask_access.h"
 #include "mask/mask_rules.h"
-#include "support/row_step.h"
 #include "pollux.h"
+#include "support/error_texts.h"
+#include "support/last_error.h"
+#include "support/row_step.h"
 
 namespace {
 // Percent tolerances: trunc(percent x 2.56) on the 0..255 scale.
@@ -59,8 +59,7 @@ LastConversion<Value, Convert> lastConversion(Convert convert) {
 }
 }  // namespace
 
-void mask::selectColour(const uint8_t *buffer, int32_t red, int32_t green,
-                                                         int32_t blue, int32_t amount) {
+void mask::selectColour(const uint8_t *buffer, int32_t red, int32_t green, int32_t blue, int32_t amount) {
     selectWhere(buffer, 4, maskSelectionLevel(amount),
                 [&](const uint8_t *p) { return p[0] == red && p[1] == green && p[2] == blue; });
 }
@@ -90,28 +89,26 @@ extern "C" PLX_API void PLX_CreateMaskFromDiff_RGBA32(const uint8_t *bufferOne, 
     });
 }
 
-void mask::selectColourRange(const uint8_t *buffer, int32_t red, int32_t green,
-                                                              int32_t blue, int32_t rangePercent, int32_t amount) {
+void mask::selectColourRange(const uint8_t *buffer, int32_t red, int32_t green, int32_t blue, int32_t rangePercent,
+                             int32_t amount) {
     const int64_t t = byteTolerance(rangePercent);
     selectWhere(buffer, 4, maskSelectionLevel(amount), [&](const uint8_t *p) {
         return withinTolerance(p[0], red, t) && withinTolerance(p[1], green, t) && withinTolerance(p[2], blue, t);
     });
 }
 
-void mask::selectAlphaRange(const uint8_t *buffer, int32_t alpha,
-                                                              int32_t rangePercent, int32_t amount) {
+void mask::selectAlphaRange(const uint8_t *buffer, int32_t alpha, int32_t rangePercent, int32_t amount) {
     const int64_t t = byteTolerance(rangePercent);
-    selectWhere(buffer, 4, maskSelectionLevel(amount), [&](const uint8_t *p) { return withinTolerance(p[3], alpha, t); });
+    selectWhere(buffer, 4, maskSelectionLevel(amount),
+                [&](const uint8_t *p) { return withinTolerance(p[3], alpha, t); });
 }
 
-void mask::selectLuminanceRange(const uint8_t *buffer, int32_t red, int32_t green,
-                                                                  int32_t blue, int32_t rangePercent,
-                                                                  int32_t amount) {
+void mask::selectLuminanceRange(const uint8_t *buffer, int32_t red, int32_t green, int32_t blue, int32_t rangePercent,
+                                int32_t amount) {
     const int64_t t = byteTolerance(rangePercent);
     const int64_t reference = (int64_t(red) + green + blue) / 3;
-    selectWhere(buffer, 4, maskSelectionLevel(amount), [&](const uint8_t *p) {
-        return withinTolerance((p[0] + p[1] + p[2]) / 3, reference, t);
-    });
+    selectWhere(buffer, 4, maskSelectionLevel(amount),
+                [&](const uint8_t *p) { return withinTolerance((p[0] + p[1] + p[2]) / 3, reference, t); });
 }
 
 void mask::selectHueRange(const uint8_t *buffer, int32_t red, int32_t green, int32_t blue, int32_t rangePercent,
@@ -119,7 +116,8 @@ void mask::selectHueRange(const uint8_t *buffer, int32_t red, int32_t green, int
     {
         const double tolerance = std::trunc(rangePercent * 1.8);
         const double reference = colour::rgbToHsv(red, green, blue).h;
-        auto hsvOf = lastConversion<colour::Hsv>([](int32_t r, int32_t g, int32_t b) { return colour::rgbToHsv(r, g, b); });
+        auto hsvOf =
+            lastConversion<colour::Hsv>([](int32_t r, int32_t g, int32_t b) { return colour::rgbToHsv(r, g, b); });
         selectWhere(buffer, 4, maskSelectionLevel(amount),
                     [&](const uint8_t *p) { return hueWithin(hsvOf(p).h, reference, tolerance); });
     }
@@ -130,7 +128,8 @@ void mask::selectHslRange(const uint8_t *buffer, int32_t red, int32_t green, int
     {
         const double hueTolerance = hueRange * 180.0;
         const colour::Hsl reference = colour::rgbToHsl(red, green, blue);
-        auto hslOf = lastConversion<colour::Hsl>([](int32_t r, int32_t g, int32_t b) { return colour::rgbToHsl(r, g, b); });
+        auto hslOf =
+            lastConversion<colour::Hsl>([](int32_t r, int32_t g, int32_t b) { return colour::rgbToHsl(r, g, b); });
         selectWhere(buffer, 4, maskSelectionLevel(amount), [&](const uint8_t *p) {
             const colour::Hsl &hsl = hslOf(p);
             return hueWithin(hsl.h, reference.h, hueTolerance) && std::fabs(hsl.s - reference.s) <= saturationRange &&
@@ -139,9 +138,8 @@ void mask::selectHslRange(const uint8_t *buffer, int32_t red, int32_t green, int
     }
 }
 
-void mask::replaceByAlphaRange(uint8_t *buffer, int32_t alpha, int32_t rangePercent,
-                                                           int32_t red, int32_t green, int32_t blue,
-                                                           int32_t newAlpha) {
+void mask::replaceByAlphaRange(uint8_t *buffer, int32_t alpha, int32_t rangePercent, int32_t red, int32_t green,
+                               int32_t blue, int32_t newAlpha) {
     const MaskView canvas = currentMask();
     if (!canvas || !buffer) return;
     const int64_t t = byteTolerance(rangePercent);
@@ -172,37 +170,29 @@ extern "C" PLX_API void PLX_SetPixelRGB24(uint8_t *buffer, int32_t rowStep, int3
 
 extern "C" PLX_API void PLX_CreateMaskFromRGBAImageColor(const uint8_t *buffer, int32_t red, int32_t green,
                                                          int32_t blue, int32_t amount) {
-    guarded(error_text::CreateMaskFromRGBAImageColor, [&] {
-        mask::selectColour(buffer, red, green, blue, amount);
-    });
+    guarded(error_text::CreateMaskFromRGBAImageColor, [&] { mask::selectColour(buffer, red, green, blue, amount); });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromFloodMask(const uint8_t *floodMask, int32_t amount) {
-    guarded(error_text::CreateMaskFromFloodMask, [&] {
-        mask::selectFloodMask(floodMask, amount);
-    });
+    guarded(error_text::CreateMaskFromFloodMask, [&] { mask::selectFloodMask(floodMask, amount); });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromRGBAImageColorRange(const uint8_t *buffer, int32_t red, int32_t green,
                                                               int32_t blue, int32_t rangePercent, int32_t amount) {
-    guarded(error_text::CreateMaskFromRGBAImageColorRange, [&] {
-        mask::selectColourRange(buffer, red, green, blue, rangePercent, amount);
-    });
+    guarded(error_text::CreateMaskFromRGBAImageColorRange,
+            [&] { mask::selectColourRange(buffer, red, green, blue, rangePercent, amount); });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromRGBAImageAlphaRange(const uint8_t *buffer, int32_t alpha,
                                                               int32_t rangePercent, int32_t amount) {
-    guarded(error_text::CreateMaskFromRGBAImageAlphaRange, [&] {
-        mask::selectAlphaRange(buffer, alpha, rangePercent, amount);
-    });
+    guarded(error_text::CreateMaskFromRGBAImageAlphaRange,
+            [&] { mask::selectAlphaRange(buffer, alpha, rangePercent, amount); });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromRGBAImageLuminanceRange(const uint8_t *buffer, int32_t red, int32_t green,
-                                                                  int32_t blue, int32_t rangePercent,
-                                                                  int32_t amount) {
-    guarded(error_text::CreateMaskFromRGBAImageLuminanceRange, [&] {
-        mask::selectLuminanceRange(buffer, red, green, blue, rangePercent, amount);
-    });
+                                                                  int32_t blue, int32_t rangePercent, int32_t amount) {
+    guarded(error_text::CreateMaskFromRGBAImageLuminanceRange,
+            [&] { mask::selectLuminanceRange(buffer, red, green, blue, rangePercent, amount); });
 }
 
 extern "C" PLX_API void PLX_CreateMaskFromRGBAImageHueRange(const uint8_t *buffer, int32_t red, int32_t green,
@@ -214,15 +204,12 @@ extern "C" PLX_API void PLX_CreateMaskFromRGBAImageHueRange(const uint8_t *buffe
 extern "C" PLX_API void PLX_CreateMaskFromRGBAImageHSLRange(const uint8_t *buffer, int32_t red, int32_t green,
                                                             int32_t blue, double hueRange, double saturationRange,
                                                             double lightnessRange, int32_t amount) {
-    guarded(error_text::CreateMaskFromRGBAImageHSLRange, [&] {
-        mask::selectHslRange(buffer, red, green, blue, hueRange, saturationRange, lightnessRange, amount);
-    });
+    guarded(error_text::CreateMaskFromRGBAImageHSLRange,
+            [&] { mask::selectHslRange(buffer, red, green, blue, hueRange, saturationRange, lightnessRange, amount); });
 }
 
 extern "C" PLX_API void PLX_ReplaceFromRGBAImageAlphaRange(uint8_t *buffer, int32_t alpha, int32_t rangePercent,
-                                                           int32_t red, int32_t green, int32_t blue,
-                                                           int32_t newAlpha) {
-    guarded(error_text::ReplaceFromRGBAImageAlphaRange, [&] {
-        mask::replaceByAlphaRange(buffer, alpha, rangePercent, red, green, blue, newAlpha);
-    });
+                                                           int32_t red, int32_t green, int32_t blue, int32_t newAlpha) {
+    guarded(error_text::ReplaceFromRGBAImageAlphaRange,
+            [&] { mask::replaceByAlphaRange(buffer, alpha, rangePercent, red, green, blue, newAlpha); });
 }

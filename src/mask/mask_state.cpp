@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "mask/mask_access.h"
+#include "pollux.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-#include "pollux.h"
 
 namespace {
 uint16_t overlayChannelFromByte(int32_t value) { return static_cast<uint16_t>(static_cast<uint32_t>(value) << 8); }
@@ -26,21 +26,15 @@ extern "C" PLX_API void PLX_SetMaskOptions(int32_t redA, int32_t greenA, int32_t
 }
 
 extern "C" PLX_API void PLX_SetMaskMakerOn(void) {
-    guarded(error_text::SetMaskMakerOn, [&] {
-     maskPlane().making = 1; 
-    });
+    guarded(error_text::SetMaskMakerOn, [&] { maskPlane().making = 1; });
 }
 
 extern "C" PLX_API void PLX_DisplayMask(int32_t on) {
-    guarded(error_text::DisplayMask, [&] {
-     maskPlane().shown = static_cast<uint8_t>(on); 
-    });
+    guarded(error_text::DisplayMask, [&] { maskPlane().shown = static_cast<uint8_t>(on); });
 }
 
 extern "C" PLX_API void PLX_EnableMask(int32_t on) {
-    guarded(error_text::EnableMask, [&] {
-     maskPlane().enabled = static_cast<uint8_t>(on) != 0; 
-    });
+    guarded(error_text::EnableMask, [&] { maskPlane().enabled = static_cast<uint8_t>(on) != 0; });
 }
 
 extern "C" PLX_API void PLX_ClearMask(int32_t red, int32_t green, int32_t blue) {

@@ -18,7 +18,7 @@
 
 namespace platform {
 namespace {
-constexpr uint32_t kIndexEntryBytes = 16;                             // super index entry
+constexpr uint32_t kIndexEntryBytes = 16;                                 // super index entry
 constexpr uint32_t kIndxBytes = 24 + kIndexEntryBytes * kAviMaxSegments;  // indx payload
 constexpr uint32_t kDmlhBytes = 248;
 constexpr uint32_t kHeaderBytes = 8192;  // where the first movi list starts
@@ -61,9 +61,9 @@ struct AviWriter {
     AviVideoFormat format;
     uint32_t chunkId = 0;
     uint64_t segmentLimit = kAviSegmentLimit;
-    uint64_t position = 0;       // where the next byte goes
-    uint64_t segmentStart = 0;   // file offset of the current RIFF header
-    uint64_t moviStart = 0;      // file offset of the current LIST 'movi' header
+    uint64_t position = 0;                 // where the next byte goes
+    uint64_t segmentStart = 0;             // file offset of the current RIFF header
+    uint64_t moviStart = 0;                // file offset of the current LIST 'movi' header
     std::vector<ChunkEntry> firstSegment;  // for idx1
     std::vector<ChunkEntry> segment;       // for the current ix00
     std::vector<SegmentEntry> segments;    // closed segments, for indx
@@ -96,7 +96,7 @@ struct AviWriter {
     uint64_t projectedSegmentBytes(size_t extra) const {
         const uint64_t entries = segment.size() + 1;
         uint64_t bytes = position - segmentStart + 8 + extra + (extra & 1);
-        bytes += 32 + 8 * entries;                                   // ix00
+        bytes += 32 + 8 * entries;                                            // ix00
         if (firstSegmentFrames < 0) bytes += 8 + kIndexEntryBytes * entries;  // idx1
         return bytes;
     }
@@ -125,7 +125,7 @@ struct AviWriter {
             const uint32_t n = uint32_t(segment.size());
             put32(b, fourcc('i', 'x', '0', '0'));
             put32(b, 24 + 8 * n);
-            put16(b, 2);  // longs per entry
+            put16(b, 2);     // longs per entry
             b.push_back(0);  // sub type
             b.push_back(1);  // AVI_INDEX_OF_CHUNKS
             put32(b, n);
@@ -134,7 +134,7 @@ struct AviWriter {
             put32(b, 0);
             for (const ChunkEntry &e : segment) {
                 put32(b, uint32_t(e.offset + 8 - moviStart));  // to the chunk's data
-                put32(b, e.size);                            // bit 31 clear: key frame
+                put32(b, e.size);                              // bit 31 clear: key frame
             }
             segments.push_back({position, uint32_t(b.size()), n});
             if (!write(b)) return false;
@@ -162,8 +162,7 @@ struct AviWriter {
 
     std::vector<uint8_t> header() const {
         const bool stream = formatted;
-        const uint32_t frameDuration =
-            format.rate ? uint32_t(uint64_t(format.scale) * 1000000u / format.rate) : 0;
+        const uint32_t frameDuration = format.rate ? uint32_t(uint64_t(format.scale) * 1000000u / format.rate) : 0;
         const uint32_t suggested = largestFrame + 8;
         std::vector<uint8_t> b;
         put32(b, fourcc('R', 'I', 'F', 'F'));
@@ -258,8 +257,8 @@ AviWriter *aviCreate(const char *path, uint64_t segmentLimit) {
     if (!w) return nullptr;
     // A segment must have room for the header region, one frame and its index entries.
     constexpr uint64_t kSmallestSegment = kHeaderBytes + 8192;
-    w->segmentLimit = segmentLimit && segmentLimit < kAviSegmentLimit ? std::max(segmentLimit, kSmallestSegment)
-                                                                      : kAviSegmentLimit;
+    w->segmentLimit =
+        segmentLimit && segmentLimit < kAviSegmentLimit ? std::max(segmentLimit, kSmallestSegment) : kAviSegmentLimit;
     w->file = openRegularFileForWriting(path);
     if (!w->file) {
         delete w;
@@ -279,8 +278,8 @@ AviWriter *aviCreate(const char *path, uint64_t segmentLimit) {
 
 bool aviSetFormat(AviWriter *w, const AviVideoFormat &format) {
     if (!w || w->formatted || w->failed) return false;
-    if (format.width <= 0 || format.height <= 0 || format.width > 32767 || format.height > 32767 ||
-        !format.scale || !format.rate || (format.bitCount != 24 && format.bitCount != 32))
+    if (format.width <= 0 || format.height <= 0 || format.width > 32767 || format.height > 32767 || !format.scale ||
+        !format.rate || (format.bitCount != 24 && format.bitCount != 32))
         return false;
     w->format = format;
     w->chunkId = format.compression == kAviCompressionNone ? fourcc('0', '0', 'd', 'b') : fourcc('0', '0', 'd', 'c');

@@ -28,8 +28,8 @@ struct AviVideoFormat {
     int32_t height = 0;
     uint16_t bitCount = 24;
     uint32_t compression = kAviCompressionNone;
-    uint32_t imageSize = 0;   // bytes of one uncompressed frame (the suggested buffer size)
-    uint32_t scale = 1;       // time scale and rate: a frame lasts scale / rate seconds
+    uint32_t imageSize = 0;  // bytes of one uncompressed frame (the suggested buffer size)
+    uint32_t scale = 1;      // time scale and rate: a frame lasts scale / rate seconds
     uint32_t rate = 25;
 };
 

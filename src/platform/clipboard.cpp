@@ -21,11 +21,11 @@
 namespace platform {
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr auto kAnswerTime = std::chrono::seconds(3);  // longest wait for one answer or chunk
+constexpr auto kAnswerTime = std::chrono::seconds(3);     // longest wait for one answer or chunk
 constexpr auto kTransferIdle = std::chrono::seconds(10);  // an INCR reader silent this long is dropped
 constexpr size_t kLargestPicture = size_t(1) << 30;
 
-std::atomic<size_t> chunkBytes{256 * 1024};     // pictures above this go in INCR chunks
+std::atomic<size_t> chunkBytes{256 * 1024};      // pictures above this go in INCR chunks
 std::atomic<size_t> incrChunkBytes{256 * 1024};  // the size of each chunk
 
 struct Atoms {
@@ -119,8 +119,10 @@ public:
         }
         // Called on the worker itself (an exit that started there), it is left to end on its own.
         if (worker.joinable()) {
-            if (worker.get_id() == std::this_thread::get_id()) worker.detach();
-            else worker.join();
+            if (worker.get_id() == std::this_thread::get_id())
+                worker.detach();
+            else
+                worker.join();
         }
         std::lock_guard lock(mutex_);
         if (wake_ >= 0) close(wake_);
@@ -215,7 +217,8 @@ private:
         }
         const bool broken = desktopDisplayBroken(d);
         if (!broken) {
-            if (XGetSelectionOwner(d, atoms.clipboard) == window) XSetSelectionOwner(d, atoms.clipboard, None, CurrentTime);
+            if (XGetSelectionOwner(d, atoms.clipboard) == window)
+                XSetSelectionOwner(d, atoms.clipboard, None, CurrentTime);
             XDestroyWindow(d, window);
             XSync(d, False);
         }
@@ -256,8 +259,8 @@ private:
         const Atom property = request.property != None ? request.property : request.target;
         reply.property = None;
         // A request stamped before the engine took the selection is not for this picture.
-        const bool current_request = request.time == CurrentTime || ownedSince_ == CurrentTime ||
-                                     long(request.time - ownedSince_) >= 0;
+        const bool current_request =
+            request.time == CurrentTime || ownedSince_ == CurrentTime || long(request.time - ownedSince_) >= 0;
         if (request.selection == atoms.clipboard && current && request.owner == window && current_request) {
             if (request.target == atoms.targets) {
                 const Atom offered[] = {atoms.targets, atoms.timestamp, atoms.png, atoms.bmp};
@@ -347,15 +350,17 @@ struct Reader {
     bool take(Atom &type, int &format, std::vector<uint8_t> &out) {
         unsigned long items = 0, after = 0;
         unsigned char *data = nullptr;
-        if (XGetWindowProperty(d, window, atoms.property, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format,
-                               &items, &after, &data) != Success)
+        if (XGetWindowProperty(d, window, atoms.property, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format, &items,
+                               &after, &data) != Success)
             return false;
         bool ok = type != None;
         if (ok && type != atoms.incr) {
             const size_t unit = format == 32 ? sizeof(long) : size_t(format / 8);
             const size_t bytes = size_t(items) * unit;
-            if (out.size() + bytes > kLargestPicture) ok = false;
-            else if (data && bytes) out.insert(out.end(), data, data + bytes);
+            if (out.size() + bytes > kLargestPicture)
+                ok = false;
+            else if (data && bytes)
+                out.insert(out.end(), data, data + bytes);
         }
         if (data) XFree(data);
         return ok;
@@ -368,11 +373,9 @@ struct Reader {
         XFlush(d);
         XEvent event;
         const auto ignore = [](const XEvent &) {};
-        if (!waitForDesktopEvent(d, Clock::now() + kAnswerTime, event,
-                                 [&](const XEvent &e) {
-                                     return e.type == SelectionNotify && e.xselection.requestor == window;
-                                 },
-                                 ignore))
+        if (!waitForDesktopEvent(
+                d, Clock::now() + kAnswerTime, event,
+                [&](const XEvent &e) { return e.type == SelectionNotify && e.xselection.requestor == window; }, ignore))
             return false;
         if (event.xselection.property == None) return false;
         Atom type = None;
@@ -382,13 +385,13 @@ struct Reader {
         // INCR: each new value of the property is one chunk; deleting it asks for the next.
         out.clear();
         for (;;) {
-            if (!waitForDesktopEvent(d, Clock::now() + kAnswerTime, event,
-                                     [&](const XEvent &e) {
-                                         return e.type == PropertyNotify && e.xproperty.window == window &&
-                                                e.xproperty.atom == atoms.property &&
-                                                e.xproperty.state == PropertyNewValue;
-                                     },
-                                     ignore))
+            if (!waitForDesktopEvent(
+                    d, Clock::now() + kAnswerTime, event,
+                    [&](const XEvent &e) {
+                        return e.type == PropertyNotify && e.xproperty.window == window &&
+                               e.xproperty.atom == atoms.property && e.xproperty.state == PropertyNewValue;
+                    },
+                    ignore))
                 return false;
             const size_t before = out.size();
             if (!take(type, format, out)) return false;

@@ -289,7 +289,8 @@ bool decodeFastPNG(const uint8_t *png, size_t size, codec::Picture &out) {
                 if (length < 4) return false;
                 const uint32_t count = getBE32(data);
                 if (count == 0 || length != 4 + uint64_t(count) * 8) return false;
-                for (uint32_t b = 0; b < count; ++b) table.push_back({getBE32(data + 4 + 8 * b), getBE32(data + 8 + 8 * b)});
+                for (uint32_t b = 0; b < count; ++b)
+                    table.push_back({getBE32(data + 4 + 8 * b), getBE32(data + 8 + 8 * b)});
             } else if (std::memcmp(type, "IDAT", 4) == 0) {
                 idat.insert(idat.end(), data, data + length);
             } else if (std::memcmp(type, "IEND", 4) == 0) {
@@ -336,7 +337,9 @@ bool decodeFastPNG(const uint8_t *png, size_t size, codec::Picture &out) {
         uLong adler = adler32(0L, Z_NULL, 0);
         for (InflateBand &band : bands) {
             ok = ok && band.ok;
-            if (ok) adler = adler32_combine(adler, band.adler, z_off_t(band.endRow - band.firstRow) * z_off_t(size_t(width) * 4 + 1));
+            if (ok)
+                adler = adler32_combine(adler, band.adler,
+                                        z_off_t(band.endRow - band.firstRow) * z_off_t(size_t(width) * 4 + 1));
         }
         if (!ok || adler != getBE32(idat.data() + idat.size() - 4)) {
             out = codec::Picture{};

@@ -85,8 +85,10 @@ public:
         }
         // Called on the worker itself (an exit that started there), it is left to end on its own.
         if (worker.joinable()) {
-            if (worker.get_id() == std::this_thread::get_id()) worker.detach();
-            else worker.join();
+            if (worker.get_id() == std::this_thread::get_id())
+                worker.detach();
+            else
+                worker.join();
         }
         std::lock_guard lock(mutex_);
         if (wake_ >= 0) close(wake_);
@@ -111,7 +113,8 @@ private:
         const Window root = DefaultRootWindow(d);
         int randrEvent = 0, randrError = 0;
         const bool randr = XRRQueryExtension(d, &randrEvent, &randrError);
-        if (randr) XRRSelectInput(d, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+        if (randr)
+            XRRSelectInput(d, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
         XSelectInput(d, root, StructureNotifyMask | PropertyChangeMask);
         const Atom settings[] = {XA_RESOURCE_MANAGER, XInternAtom(d, "SCREEN_RESOURCES", False),
                                  XInternAtom(d, "_NET_WORKAREA", False), XInternAtom(d, "_NET_DESKTOP_GEOMETRY", False),

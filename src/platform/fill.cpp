@@ -126,8 +126,8 @@ bool colourMatchMask(const uint8_t *pixels, int32_t bytesPerPixel, int32_t width
     return markRegionAny(pixels, bytesPerPixel, width, height, rowBytes, x, y, threshold, mask);
 }
 
-bool floodFill(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, int32_t x, int32_t y,
-               uint32_t threshold, Rgba8 fill, FillChannels channels) {
+bool floodFill(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, int32_t x, int32_t y, uint32_t threshold,
+               Rgba8 fill, FillChannels channels) {
     if (!validPicture(rgba, 4, width, height, rowBytes)) return false;
     if (x < 0 || y < 0 || x >= width || y >= height) return false;
     const uint8_t *start = rgba + size_t(y) * rowBytes + size_t(x) * 4;
@@ -161,7 +161,8 @@ bool replaceColour(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes
     // replacement's bytes under `change`, the rest keep theirs.
     const uint32_t change = channels == FillChannels::All ? 0xFFFFFFFFu : 0x00FFFFFFu;
     const uint32_t with = (uint32_t(replacement.r) | uint32_t(replacement.g) << 8 | uint32_t(replacement.b) << 16 |
-                           uint32_t(replacement.a) << 24) & change;
+                           uint32_t(replacement.a) << 24) &
+                          change;
     const int32_t tr = target.r, tg = target.g, tb = target.b;
     forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t row) noexcept {
         uint8_t *p = rgba + size_t(row) * rowBytes;
@@ -169,7 +170,8 @@ bool replaceColour(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes
         for (int32_t i = 0; i < width; ++i) {
             uint32_t v;
             std::memcpy(&v, p + size_t(i) * 4, 4);
-            const int32_t dr = int32_t(v & 255) - tr, dg = int32_t((v >> 8) & 255) - tg, db = int32_t((v >> 16) & 255) - tb;
+            const int32_t dr = int32_t(v & 255) - tr, dg = int32_t((v >> 8) & 255) - tg,
+                          db = int32_t((v >> 16) & 255) - tb;
             const uint32_t match = 0u - uint32_t(uint32_t(dr * dr + dg * dg + db * db) <= threshold);
             v = (v & ~(match & change)) | (with & match);
             std::memcpy(p + size_t(i) * 4, &v, 4);

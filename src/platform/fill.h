@@ -35,8 +35,8 @@ enum class FillChannels { Colour, All };
 // Gives the region connected to (x, y) (as colourMatchMask finds it) the colour `fill`; with
 // FillChannels::Colour each pixel keeps its own alpha. RGBA pictures. False (picture untouched)
 // for bad arguments, a start point outside or no memory for the region mask.
-bool floodFill(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, int32_t x, int32_t y,
-               uint32_t threshold, Rgba8 fill, FillChannels channels);
+bool floodFill(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, int32_t x, int32_t y, uint32_t threshold,
+               Rgba8 fill, FillChannels channels);
 
 // Every pixel within `threshold` of `target` gets `replacement` (FillChannels::Colour keeps its
 // alpha). RGBA pictures; rows run in parallel. False for bad arguments.

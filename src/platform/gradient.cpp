@@ -61,21 +61,19 @@ bool fill(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, const G
 
 }  // namespace
 
-bool gradientFillLinear(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, double x1, double y1,
-                        double x2, double y2, const GradientStop *stops, int32_t count) {
+bool gradientFillLinear(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, double x1, double y1, double x2,
+                        double y2, const GradientStop *stops, int32_t count) {
     const double dx = x2 - x1, dy = y2 - y1, length2 = dx * dx + dy * dy;
     if (!(length2 > 0) || !std::isfinite(length2)) return false;
-    return fill(rgba, width, height, rowBytes, stops, count, [=](int32_t x, int32_t y) {
-        return (100.0 * ((x - x1) * dx + (y - y1) * dy)) / length2;
-    });
+    return fill(rgba, width, height, rowBytes, stops, count,
+                [=](int32_t x, int32_t y) { return (100.0 * ((x - x1) * dx + (y - y1) * dy)) / length2; });
 }
 
 bool gradientFillRadial(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, double cx, double cy,
                         double radius, const GradientStop *stops, int32_t count) {
     if (!(radius > 0) || !std::isfinite(radius)) return false;
-    return fill(rgba, width, height, rowBytes, stops, count, [=](int32_t x, int32_t y) {
-        return 100.0 * std::hypot(x - cx, y - cy) / radius;
-    });
+    return fill(rgba, width, height, rowBytes, stops, count,
+                [=](int32_t x, int32_t y) { return 100.0 * std::hypot(x - cx, y - cy) / radius; });
 }
 
 }  // namespace platform

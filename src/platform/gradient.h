@@ -19,8 +19,8 @@ struct GradientStop {
 // must be in ascending order of position. Rows run in parallel; the result does not depend on the
 // thread count. False (picture untouched) for bad arguments, no stops, stops out of order or a
 // start point equal to the end point.
-bool gradientFillLinear(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, double x1, double y1,
-                        double x2, double y2, const GradientStop *stops, int32_t count);
+bool gradientFillLinear(uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes, double x1, double y1, double x2,
+                        double y2, const GradientStop *stops, int32_t count);
 
 // The same with pixel (x, y) at percent 100 x distance to (cx, cy) / radius. False for a radius
 // that is not above 0.

@@ -113,7 +113,8 @@ void setWindowRedraw(void *window, bool on) {
     bool pending = false;
     {
         std::lock_guard guard(heldLock);
-        auto at = std::find_if(held.begin(), held.end(), [&](const HeldWindow &h) { return h.window == windowOf(window); });
+        auto at =
+            std::find_if(held.begin(), held.end(), [&](const HeldWindow &h) { return h.window == windowOf(window); });
         if (!on) {
             if (at == held.end() && windowOf(window)) held.push_back({windowOf(window), false});
             return;

@@ -146,7 +146,7 @@ std::vector<LimitFiles> cgroupLimitFiles(const std::string &root) {
         std::string path = mount.processPath;
         if (mount.mountRoot != "/")
             path = path.compare(0, mount.mountRoot.size(), mount.mountRoot) == 0 ? path.substr(mount.mountRoot.size())
-                                                                                : std::string();
+                                                                                 : std::string();
         const char *limitFile = mount.unified ? "/memory.max" : "/memory.limit_in_bytes";
         const char *usageFile = mount.unified ? "/memory.current" : "/memory.usage_in_bytes";
         for (;;) {

@@ -29,7 +29,6 @@ std::optional<MemoryStatus> queryMemoryStatus();
 // that tests can lay out their own /proc and /sys trees.
 std::optional<MemoryStatus> queryMemoryStatusUnder(const std::string &root);
 
-
 // Test hook: while set, queryMemoryStatus returns this value (a null optional reads as a failed
 // query) instead of reading the machine. resetMemoryStatusForTesting goes back to the machine.
 void setMemoryStatusForTesting(std::optional<MemoryStatus> status);

@@ -6,11 +6,11 @@
 
 #include <hpdf.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/codecs/codec.h"
 #include "platform/file_open.h"
@@ -26,7 +26,8 @@ struct Document {
 
 // PNG header: bit depth at byte 24, colour type at 25.
 bool isEightBitPng(const uint8_t *data, size_t size) {
-    return size > 26 && data[24] == 8 && (data[25] == 0 || data[25] == 2 || data[25] == 3 || data[25] == 4 || data[25] == 6);
+    return size > 26 && data[24] == 8 &&
+           (data[25] == 0 || data[25] == 2 || data[25] == 3 || data[25] == 4 || data[25] == 6);
 }
 
 // A baseline or progressive JPEG with 8-bit samples in one or three components (what a PDF DCT
@@ -154,7 +155,8 @@ bool makePdf(const std::vector<std::string> &pictures, const char *outputPath, c
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     close(fd);
-    if (HPDF_SaveToFile(document.pdf, temporary.c_str()) != HPDF_OK || std::rename(temporary.c_str(), outputPath) != 0) {
+    if (HPDF_SaveToFile(document.pdf, temporary.c_str()) != HPDF_OK ||
+        std::rename(temporary.c_str(), outputPath) != 0) {
         std::remove(temporary.c_str());
         return detail = "cannot write " + std::string(outputPath), false;
     }

@@ -8,12 +8,12 @@
 namespace platform {
 
 struct PdfLayout {
-    int32_t dpi = 96;            // picture pixels per inch on the page
-    int32_t border = 20;         // border on every side, in picture pixels
+    int32_t dpi = 96;     // picture pixels per inch on the page
+    int32_t border = 20;  // border on every side, in picture pixels
     uint8_t borderRed = 196, borderGreen = 196, borderBlue = 196;
-    bool slideShow = false;      // full-screen page mode and a transition on every page
-    int32_t transition = 9;      // libharu's transition style number (0..16)
-    double displaySeconds = 4;   // how long each page stays
+    bool slideShow = false;     // full-screen page mode and a transition on every page
+    int32_t transition = 9;     // libharu's transition style number (0..16)
+    double displaySeconds = 4;  // how long each page stays
     double transitionSeconds = 1;
 };
 

@@ -39,8 +39,8 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
 }
 
 // No objects with destructors live in these frames: libpng leaves by longjmp on errors.
-bool encodeInto(png_structp png, png_infop info, const uint16_t *pixels, int32_t width, int32_t height,
-                size_t stride, int level) {
+bool encodeInto(png_structp png, png_infop info, const uint16_t *pixels, int32_t width, int32_t height, size_t stride,
+                int level) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 16, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -128,7 +128,8 @@ bool decodePng16(const uint8_t *data, size_t size, int64_t maxPixels, Picture16 
 bool pngHeader(const uint8_t *data, size_t size, int32_t &width, int32_t &height, int32_t &bitDepth) {
     if (!data || size < 33 || png_sig_cmp(data, 0, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
     auto be32 = [&](size_t at) {
-        return (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) | (uint32_t(data[at + 2]) << 8) | data[at + 3];
+        return (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) | (uint32_t(data[at + 2]) << 8) |
+               data[at + 3];
     };
     const uint32_t w = be32(16), h = be32(20);
     if (!w || !h || w > 65535 || h > 65535) return false;

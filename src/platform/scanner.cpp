@@ -5,12 +5,12 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace platform {
 namespace {
@@ -112,14 +112,10 @@ bool setOption(SANE_Handle h, const std::string &name, const std::string &text, 
             status = sane_control_option(h, index, SANE_ACTION_SET_VALUE, value.data(), &info);
             break;
         }
-        case SANE_TYPE_BUTTON:
-            status = sane_control_option(h, index, SANE_ACTION_SET_VALUE, nullptr, &info);
-            break;
-        default:
-            return detail = "option \"" + name + "\" cannot be set", false;
+        case SANE_TYPE_BUTTON: status = sane_control_option(h, index, SANE_ACTION_SET_VALUE, nullptr, &info); break;
+        default: return detail = "option \"" + name + "\" cannot be set", false;
     }
-    if (status != SANE_STATUS_GOOD)
-        return detail = "option \"" + name + "\": " + sane_strstatus(status), false;
+    if (status != SANE_STATUS_GOOD) return detail = "option \"" + name + "\": " + sane_strstatus(status), false;
     return true;
 }
 
@@ -156,7 +152,8 @@ bool readFrame(Session &s, Frame &frame, std::string &detail) {
     SANE_Status status = sane_start(s.handle);
     if (status != SANE_STATUS_GOOD) return detail = sane_strstatus(status), false;
     s.scanning = true;
-    if ((status = sane_get_parameters(s.handle, &frame.p)) != SANE_STATUS_GOOD) return detail = sane_strstatus(status), false;
+    if ((status = sane_get_parameters(s.handle, &frame.p)) != SANE_STATUS_GOOD)
+        return detail = sane_strstatus(status), false;
     const SANE_Parameters &p = frame.p;
     if (p.depth != 1 && p.depth != 8 && p.depth != 16) return detail = "unsupported sample depth", false;
     const int samples = p.format == SANE_FRAME_RGB ? 3 : 1;
@@ -179,7 +176,8 @@ bool readFrame(Session &s, Frame &frame, std::string &detail) {
         if (status == SANE_STATUS_EOF) break;
         if (status != SANE_STATUS_GOOD) return detail = sane_strstatus(status), false;
         if (length < 0 || size_t(length) > chunk.size()) return detail = "the device returned a bad length", false;
-        if (frame.bytes.size() + size_t(length) > limit) return detail = "the device sent more than the frame holds", false;
+        if (frame.bytes.size() + size_t(length) > limit)
+            return detail = "the device sent more than the frame holds", false;
         frame.bytes.insert(frame.bytes.end(), chunk.begin(), chunk.begin() + length);
     }
     frame.lines = int32_t(frame.bytes.size() / lineBytes);
@@ -191,7 +189,8 @@ bool readFrame(Session &s, Frame &frame, std::string &detail) {
 
 bool addScanFrame(codec::Picture &picture, const ScanFrame &frame, std::string &detail) {
     const int samples = frame.format == SANE_FRAME_RGB ? 3 : 1;
-    if (frame.format < SANE_FRAME_GRAY || frame.format > SANE_FRAME_BLUE) return detail = "unsupported frame format", false;
+    if (frame.format < SANE_FRAME_GRAY || frame.format > SANE_FRAME_BLUE)
+        return detail = "unsupported frame format", false;
     if (frame.depth != 1 && frame.depth != 8 && frame.depth != 16) return detail = "unsupported sample depth", false;
     if (!frame.bytes || !codec::plausibleSize(frame.pixelsPerLine, frame.lines) ||
         int64_t(frame.bytesPerLine) < (int64_t(frame.pixelsPerLine) * samples * frame.depth + 7) / 8)
@@ -254,14 +253,15 @@ ScanResult scanOnePicture(const std::string &device, const ScanOptions &options,
         if (pass == 3) return detail = "the device sent more frames than a picture has", ScanResult::Failed;
         Frame frame;
         if (!readFrame(s, frame, detail)) return ScanResult::Failed;
-        const ScanFrame part{int(frame.p.format), frame.p.depth, frame.p.pixels_per_line, frame.p.bytes_per_line,
-                             frame.lines, frame.bytes.data()};
+        const ScanFrame part{int(frame.p.format),    frame.p.depth, frame.p.pixels_per_line,
+                             frame.p.bytes_per_line, frame.lines,   frame.bytes.data()};
         if (!addScanFrame(picture, part, detail)) return ScanResult::Failed;
         const int format = frame.p.format;
         if (format == SANE_FRAME_RED) channelSeen[0] = true;
         if (format == SANE_FRAME_GREEN) channelSeen[1] = true;
         if (format == SANE_FRAME_BLUE) channelSeen[2] = true;
-        if (format == SANE_FRAME_GRAY || format == SANE_FRAME_RGB) channelSeen[0] = channelSeen[1] = channelSeen[2] = true;
+        if (format == SANE_FRAME_GRAY || format == SANE_FRAME_RGB)
+            channelSeen[0] = channelSeen[1] = channelSeen[2] = true;
         if (frame.p.last_frame) break;
     }
     if (!channelSeen[0] || !channelSeen[1] || !channelSeen[2])

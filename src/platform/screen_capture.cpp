@@ -68,8 +68,8 @@ bool captureShared(Display *d, Window root, Visual *visual, int depth, int width
     if (!XShmQueryVersion(d, &major, &minor, &pixmaps)) return false;
     SharedImage shared;
     shared.display = d;
-    shared.image = XShmCreateImage(d, visual, unsigned(depth), ZPixmap, nullptr, &shared.info, unsigned(width),
-                                   unsigned(height));
+    shared.image =
+        XShmCreateImage(d, visual, unsigned(depth), ZPixmap, nullptr, &shared.info, unsigned(width), unsigned(height));
     if (!shared.image) return false;
     const size_t bytes = size_t(shared.image->bytes_per_line) * size_t(height);
     shared.info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -143,7 +143,8 @@ bool captureScreen(codec::Picture &out, CaptureMethod &method, bool allowSharedM
     const int width = DisplayWidth(d, screen), height = DisplayHeight(d, screen);
     bool ok = false;
     // Only true-colour visuals carry their colours in masks; others are refused.
-    if (visual && (visual->c_class == TrueColor || visual->c_class == DirectColor) && codec::plausibleSize(width, height)) {
+    if (visual && (visual->c_class == TrueColor || visual->c_class == DirectColor) &&
+        codec::plausibleSize(width, height)) {
         PixelLayout layout;
         layout.redMask = uint32_t(visual->red_mask);
         layout.greenMask = uint32_t(visual->green_mask);

@@ -17,7 +17,7 @@ bool captureScreen(codec::Picture &out, CaptureMethod &method, bool allowSharedM
 
 // How one X image's pixels are laid out.
 struct PixelLayout {
-    int32_t bitsPerPixel = 32;   // 8, 16, 24 or 32
+    int32_t bitsPerPixel = 32;          // 8, 16, 24 or 32
     bool mostSignificantFirst = false;  // the image's byte order
     uint32_t redMask = 0xFF0000, greenMask = 0x00FF00, blueMask = 0x0000FF;
 };

@@ -59,8 +59,10 @@ bool readEffectScriptSize(const char *path, int32_t &width, int32_t &height) {
         effects::EffectScript script;
         // The loaded script answers for its own path, so a file changed on disk in between cannot
         // make the caller allocate for another size than the render writes.
-        if (s.scriptLoaded && path && s.scriptPath == path) script = s.script;
-        else if (!effects::readEffectScriptFile(path, script)) return false;
+        if (s.scriptLoaded && path && s.scriptPath == path)
+            script = s.script;
+        else if (!effects::readEffectScriptFile(path, script))
+            return false;
         width = s.reportedWidth = script.width;
         height = s.reportedHeight = script.height;
         return true;

@@ -44,7 +44,7 @@ bool runEffectsOnPicture(uint8_t *bgra, int32_t width, int32_t height);
 
 // One entry of the effect gallery: every numbered effect with values that show it well.
 struct ScriptEffectSample {
-    std::string name;   // what a person calls it ("Twirl")
+    std::string name;     // what a person calls it ("Twirl")
     std::string keyword;  // its name in effect scripts ("twirl")
     int32_t number;
     bool generator;

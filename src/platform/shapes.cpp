@@ -52,42 +52,44 @@ bool fillEllipse(uint8_t *pixels, int32_t bytesPerPixel, int32_t width, int32_t 
     const int64_t spanX = int64_t(2) * rx + 3;
     forEachRow(int32_t(firstRow), int32_t(lastRow + 1), aboveParallelPixelThreshold(spanX, lastRow - firstRow + 1),
                [&](int32_t y) noexcept {
-        uint8_t *row = pixels + size_t(y) * rowBytes;
-        const double dy = double(y) - cy;
-        if (!antialias) {
-            const double h = halfWidth(std::fabs(dy));
-            if (h < 0) return;
-            const int64_t x0 = std::max<int64_t>(0, int64_t(std::ceil(cx - h)));
-            const int64_t x1 = std::min<int64_t>(width - 1, int64_t(std::floor(cx + h)));
-            for (int64_t x = x0; x <= x1; ++x) put(row + x * bytesPerPixel, bytesPerPixel, colour);
-            return;
-        }
-        const double outer = halfWidth(std::max(0.0, std::fabs(dy) - 0.5));
-        if (outer < 0) return;
-        const double inner = halfWidth(std::fabs(dy) + 0.5);
-        const int64_t reach = int64_t(std::ceil(outer + 0.5));
-        const int64_t x0 = std::max<int64_t>(0, int64_t(cx) - reach);
-        const int64_t x1 = std::min<int64_t>(width - 1, int64_t(cx) + reach);
-        for (int64_t x = x0; x <= x1; ++x) {
-            const double dx = std::fabs(double(x) - cx);
-            uint8_t *p = row + x * bytesPerPixel;
-            if (dx + 0.5 <= inner) {
-                put(p, bytesPerPixel, colour);
-                continue;
-            }
-            if (dx - 0.5 >= outer) continue;
-            int32_t count = 0;
-            for (int32_t j = 0; j < kSamplesPerSide; ++j) {
-                const double sy = dy + (j + 0.5) / kSamplesPerSide - 0.5;
-                for (int32_t i = 0; i < kSamplesPerSide; ++i)
-                    count += inside(double(x) - cx + (i + 0.5) / kSamplesPerSide - 0.5, sy);
-            }
-            if (count == 0) continue;
-            const uint32_t coverage = uint32_t(count * 255 + 32) / (kSamplesPerSide * kSamplesPerSide);
-            if (coverage >= 255) put(p, bytesPerPixel, colour);
-            else mix(p, bytesPerPixel, colour, coverage);
-        }
-    });
+                   uint8_t *row = pixels + size_t(y) * rowBytes;
+                   const double dy = double(y) - cy;
+                   if (!antialias) {
+                       const double h = halfWidth(std::fabs(dy));
+                       if (h < 0) return;
+                       const int64_t x0 = std::max<int64_t>(0, int64_t(std::ceil(cx - h)));
+                       const int64_t x1 = std::min<int64_t>(width - 1, int64_t(std::floor(cx + h)));
+                       for (int64_t x = x0; x <= x1; ++x) put(row + x * bytesPerPixel, bytesPerPixel, colour);
+                       return;
+                   }
+                   const double outer = halfWidth(std::max(0.0, std::fabs(dy) - 0.5));
+                   if (outer < 0) return;
+                   const double inner = halfWidth(std::fabs(dy) + 0.5);
+                   const int64_t reach = int64_t(std::ceil(outer + 0.5));
+                   const int64_t x0 = std::max<int64_t>(0, int64_t(cx) - reach);
+                   const int64_t x1 = std::min<int64_t>(width - 1, int64_t(cx) + reach);
+                   for (int64_t x = x0; x <= x1; ++x) {
+                       const double dx = std::fabs(double(x) - cx);
+                       uint8_t *p = row + x * bytesPerPixel;
+                       if (dx + 0.5 <= inner) {
+                           put(p, bytesPerPixel, colour);
+                           continue;
+                       }
+                       if (dx - 0.5 >= outer) continue;
+                       int32_t count = 0;
+                       for (int32_t j = 0; j < kSamplesPerSide; ++j) {
+                           const double sy = dy + (j + 0.5) / kSamplesPerSide - 0.5;
+                           for (int32_t i = 0; i < kSamplesPerSide; ++i)
+                               count += inside(double(x) - cx + (i + 0.5) / kSamplesPerSide - 0.5, sy);
+                       }
+                       if (count == 0) continue;
+                       const uint32_t coverage = uint32_t(count * 255 + 32) / (kSamplesPerSide * kSamplesPerSide);
+                       if (coverage >= 255)
+                           put(p, bytesPerPixel, colour);
+                       else
+                           mix(p, bytesPerPixel, colour, coverage);
+                   }
+               });
     return true;
 }
 

@@ -58,13 +58,18 @@ void TabletDecoder::record(uint16_t type, uint16_t code, int32_t value, std::deq
     }
     switch (type) {
         case EV_ABS:
-            if (code == ABS_X) state_.rawX = value;
-            else if (code == ABS_Y) state_.rawY = value;
-            else if (code == ABS_PRESSURE) state_.rawPressure = value;
+            if (code == ABS_X)
+                state_.rawX = value;
+            else if (code == ABS_Y)
+                state_.rawY = value;
+            else if (code == ABS_PRESSURE)
+                state_.rawPressure = value;
             break;
         case EV_KEY:
-            if (code == BTN_TOOL_PEN) state_.pen = value != 0;
-            else if (code == BTN_TOOL_RUBBER) state_.eraser = value != 0;
+            if (code == BTN_TOOL_PEN)
+                state_.pen = value != 0;
+            else if (code == BTN_TOOL_RUBBER)
+                state_.eraser = value != 0;
             break;
         case EV_SYN: {
             if (code != SYN_REPORT) break;
@@ -82,8 +87,7 @@ void TabletDecoder::record(uint16_t type, uint16_t code, int32_t value, std::deq
             out.push_back(packet);
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

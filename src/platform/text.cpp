@@ -107,8 +107,10 @@ struct SizedFace {
     std::unordered_map<uint32_t, GlyphBitmap> glyphs;
 
     ~SizedFace() {
-        if (font) hb_font_destroy(font);  // releases the face it references
-        else if (face) FT_Done_Face(face);
+        if (font)
+            hb_font_destroy(font);  // releases the face it references
+        else if (face)
+            FT_Done_Face(face);
     }
 };
 
@@ -195,7 +197,10 @@ bool validUtf8(const char *s, size_t n) {
             ++i;
             continue;
         }
-        const size_t extra = (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : 0;
+        const size_t extra = (c >= 0xC2 && c <= 0xDF)   ? 1
+                             : (c >= 0xE0 && c <= 0xEF) ? 2
+                             : (c >= 0xF0 && c <= 0xF4) ? 3
+                                                        : 0;
         if (extra == 0 || n - i <= extra) return false;
         uint32_t cp = c & (0x3Fu >> extra);
         for (size_t k = 1; k <= extra; ++k) {
@@ -232,8 +237,11 @@ std::vector<Line> splitLines(const char *text) {
 void shapeLine(SizedFace &f, const Line &line, bool utf8, std::vector<ShapedGlyph> &out, bool *rightToLeft) {
     out.clear();
     hb_buffer_t *buffer = hb_buffer_create();
-    if (utf8) hb_buffer_add_utf8(buffer, line.begin, int(line.bytes), 0, int(line.bytes));
-    else hb_buffer_add_latin1(buffer, reinterpret_cast<const uint8_t *>(line.begin), int(line.bytes), 0, int(line.bytes));
+    if (utf8)
+        hb_buffer_add_utf8(buffer, line.begin, int(line.bytes), 0, int(line.bytes));
+    else
+        hb_buffer_add_latin1(buffer, reinterpret_cast<const uint8_t *>(line.begin), int(line.bytes), 0,
+                             int(line.bytes));
     hb_buffer_guess_segment_properties(buffer);
     if (rightToLeft) *rightToLeft = hb_buffer_get_direction(buffer) == HB_DIRECTION_RTL;
     hb_shape(f.font, buffer, nullptr, 0);
@@ -242,8 +250,8 @@ void shapeLine(SizedFace &f, const Line &line, bool utf8, std::vector<ShapedGlyp
     const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buffer, &count);
     out.resize(count);
     for (unsigned i = 0; i < count; ++i)
-        out[i] = {info[i].codepoint, info[i].cluster, pos[i].x_advance, pos[i].y_advance, pos[i].x_offset,
-                  pos[i].y_offset};
+        out[i] = {info[i].codepoint, info[i].cluster, pos[i].x_advance,
+                  pos[i].y_advance,  pos[i].x_offset, pos[i].y_offset};
     hb_buffer_destroy(buffer);
 }
 

@@ -17,8 +17,8 @@ namespace platform {
 
 // What a font record asks for.
 struct FontSpec {
-    std::string family;      // empty: the default sans face
-    int32_t weight = 400;    // 1..1000, 400 regular, 700 bold; 0 means 400
+    std::string family;    // empty: the default sans face
+    int32_t weight = 400;  // 1..1000, 400 regular, 700 bold; 0 means 400
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;

@@ -132,7 +132,8 @@ int takeDesktopDisplayError(Display *display) {
 
 bool waitForDesktopInput(Display *display, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
         const int ready = poll(&fd, 1, int(std::min<long long>(left.count(), 1000)));

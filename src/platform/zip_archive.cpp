@@ -37,8 +37,8 @@ bool zipAdd(ZipWriter *w, const std::string &name, std::vector<uint8_t> &&bytes,
         return false;
     }
     const std::vector<uint8_t> &data = w->held.back();
-    zip_source_t *source = zip_source_buffer(w->archive, data.empty() ? "" : static_cast<const void *>(data.data()),
-                                             data.size(), 0);
+    zip_source_t *source =
+        zip_source_buffer(w->archive, data.empty() ? "" : static_cast<const void *>(data.data()), data.size(), 0);
     if (!source) return w->failed = true, false;
     const zip_int64_t index = zip_file_add(w->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
@@ -102,9 +102,7 @@ std::vector<std::string> zipNames(ZipReader *r) {
     return names;
 }
 
-bool zipHas(ZipReader *r, const std::string &name) {
-    return r && zip_name_locate(r->archive, name.c_str(), 0) >= 0;
-}
+bool zipHas(ZipReader *r, const std::string &name) { return r && zip_name_locate(r->archive, name.c_str(), 0) >= 0; }
 
 bool zipRead(ZipReader *r, const std::string &name, uint64_t maxBytes, std::vector<uint8_t> &out, std::string &detail) {
     out.clear();
@@ -113,7 +111,8 @@ bool zipRead(ZipReader *r, const std::string &name, uint64_t maxBytes, std::vect
     zip_stat_init(&st);
     if (zip_stat(r->archive, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         return detail = name + " is missing", false;
-    if (st.size > maxBytes) return detail = name + " claims " + std::to_string(st.size) + " bytes, more than it may hold", false;
+    if (st.size > maxBytes)
+        return detail = name + " claims " + std::to_string(st.size) + " bytes, more than it may hold", false;
     zip_file_t *file = zip_fopen(r->archive, name.c_str(), 0);
     if (!file) return detail = name + " cannot be opened", false;
     bool ok = true;

@@ -115,8 +115,7 @@ int loadSourceFile(lua_State *L, const char *path) {
     reader.file = closer.file;
     int c = std::getc(closer.file);
     if (c == '#') {
-        while ((c = std::getc(closer.file)) != EOF && c != '\n') {
-        }
+        while ((c = std::getc(closer.file)) != EOF && c != '\n') {}
         if (c == '\n') c = std::getc(closer.file);
     }
     if (c == LUA_SIGNATURE[0]) {
@@ -269,12 +268,12 @@ void setNumber(lua_State *L, const char *name, double value) {
 }
 
 constexpr const char *kMergeConstants[] = {
-    "MERGE_NORMAL",     "MERGE_MULTIPLY",   "MERGE_SCREEN",    "MERGE_DARKEN",     "MERGE_LIGHTEN",
-    "MERGE_DIFFERENCE", "MERGE_NEGATION",   "MERGE_EXCLUSION", "MERGE_AND",        "MERGE_OR",
+    "MERGE_NORMAL",     "MERGE_MULTIPLY",   "MERGE_SCREEN",     "MERGE_DARKEN",     "MERGE_LIGHTEN",
+    "MERGE_DIFFERENCE", "MERGE_NEGATION",   "MERGE_EXCLUSION",  "MERGE_AND",        "MERGE_OR",
     "MERGE_XOR",        "MERGE_OVERLAY",    "MERGE_HARD_LIGHT", "MERGE_SOFT_LIGHT", "MERGE_DODGE",
-    "MERGE_BURN",       "MERGE_REFLECT",    "MERGE_GLOW",      "MERGE_ADD",        "MERGE_SUBTRACT",
-    "MERGE_COLOR",      "MERGE_HARD_COLOR", "MERGE_COLORIZE",  "MERGE_HSL_HUE",    "MERGE_HSL_SAT",
-    "MERGE_HSL_LUM",    "MERGE_HSL_COLOR",  "MERGE_TEXTURIZE", "MERGE_TEXTURIZE2", "MERGE_TEXTURIZE3",
+    "MERGE_BURN",       "MERGE_REFLECT",    "MERGE_GLOW",       "MERGE_ADD",        "MERGE_SUBTRACT",
+    "MERGE_COLOR",      "MERGE_HARD_COLOR", "MERGE_COLORIZE",   "MERGE_HSL_HUE",    "MERGE_HSL_SAT",
+    "MERGE_HSL_LUM",    "MERGE_HSL_COLOR",  "MERGE_TEXTURIZE",  "MERGE_TEXTURIZE2", "MERGE_TEXTURIZE3",
     "MERGE_SILHOUETTE",
 };
 

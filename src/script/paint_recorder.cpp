@@ -107,8 +107,10 @@ int paintCommand(lua_State *L) {
     const PaintCommand &command = *static_cast<const PaintCommand *>(lua_touserdata(L, lua_upvalueindex(1)));
     writeLine(f, command.keyword);
     for (int i = 1; i <= command.arguments; ++i) {
-        if (command.convertFrom && i >= command.convertFrom) writeComponent(L, f, i);
-        else writeArgument(L, f, i);
+        if (command.convertFrom && i >= command.convertFrom)
+            writeComponent(L, f, i);
+        else
+            writeArgument(L, f, i);
     }
     for (const char *line : command.trailer)
         if (line) writeLine(f, line);

@@ -10,11 +10,11 @@
 #include <lua.hpp>
 
 #include "brush/tool_state.h"
-#include "core/paint_colour.h"
 #include "composite/merge.h"
 #include "core/canvas.h"
-#include "core/pixel_transfer.h"
 #include "core/colour_space.h"
+#include "core/paint_colour.h"
+#include "core/pixel_transfer.h"
 #include "imaging/work_buffers.h"
 #include "mask/mask_access.h"
 #include "platform/host_messages.h"
@@ -223,8 +223,7 @@ int getMask(lua_State *L) {
 int setMask(lua_State *L) {
     const MaskView mask = currentMask();
     const int32_t x = saturatingInt(number(L, 1)), y = saturatingInt(number(L, 2));
-    if (mask && mask.contains(x, y))
-        mask.row(y)[x] = uint16_t(uint32_t(wrappingInt(number(L, 3) * 65535.0)) & 0xFFFFu);
+    if (mask && mask.contains(x, y)) mask.row(y)[x] = uint16_t(uint32_t(wrappingInt(number(L, 3) * 65535.0)) & 0xFFFFu);
     return 0;
 }
 
@@ -273,8 +272,8 @@ int merge(lua_State *L) {
         if (LayerSlot *layer = currentLayerWithPixels()) {
             // The merge addresses canvas-sized layers; a layer of another size is left as it is.
             if (layer->width == gBuffers.width && layer->height == gBuffers.height &&
-                !mergeRGBA32IntoLayerBuffer(gBuffers.destination, layer->pixels.get(), blendModeFromNumber(mode), int32_t(opacity),
-                                            layer->transparencyLocked != 0))
+                !mergeRGBA32IntoLayerBuffer(gBuffers.destination, layer->pixels.get(), blendModeFromNumber(mode),
+                                            int32_t(opacity), layer->transparencyLocked != 0))
                 failed = true;
             fillFromCurrentLayer32(gBuffers.source);
         }
@@ -328,9 +327,7 @@ int bitAnd(lua_State *L) { return pushInt(L, intArgument(L, 1) & intArgument(L, 
 int bitOr(lua_State *L) { return pushInt(L, intArgument(L, 1) | intArgument(L, 2)); }
 int bitXor(lua_State *L) { return pushInt(L, intArgument(L, 1) ^ intArgument(L, 2)); }
 int bitShiftRight(lua_State *L) { return pushInt(L, intArgument(L, 1) >> (intArgument(L, 2) & 31)); }
-int bitShiftLeft(lua_State *L) {
-    return pushInt(L, int32_t(uint32_t(intArgument(L, 1)) << (intArgument(L, 2) & 31)));
-}
+int bitShiftLeft(lua_State *L) { return pushInt(L, int32_t(uint32_t(intArgument(L, 1)) << (intArgument(L, 2) & 31))); }
 
 constexpr luaL_Reg kFunctions[] = {
     {"get_value", getValue},
@@ -381,7 +378,7 @@ bool refreshPixelBuffers() {
         gBuffers = PixelBuffers{};
         return false;
     }
-    gBuffers = {work.source32.get(), work.destination32.get(), canvas().width, canvas().height, bytes,
+    gBuffers = {work.source32.get(),    work.destination32.get(), canvas().width, canvas().height, bytes,
                 double(canvas().width), double(canvas().height)};
     return true;
 }

@@ -41,8 +41,6 @@ inline uint32_t toUint32Saturating(double v) noexcept { return truncateSaturatin
 
 // The low 16 bits of value x factor (the text's "kept to 16 bits"), in unsigned arithmetic, so a
 // channel of any size wraps exactly as the small ones do and never overflows.
-constexpr uint16_t keptTo16Bits(int32_t value, uint32_t factor) noexcept {
-    return uint16_t(uint32_t(value) * factor);
-}
+constexpr uint16_t keptTo16Bits(int32_t value, uint32_t factor) noexcept { return uint16_t(uint32_t(value) * factor); }
 
 }  // namespace checked

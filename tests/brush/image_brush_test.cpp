@@ -1,12 +1,12 @@
 // Image brushes: loading within the largest brush size, the strip of frames, sizing, the strength
 // arithmetic of the copies into the blend buffer, the rotation, fill, colour and saving.
+#include <unistd.h>
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 
-#include "brush_fixture.h"
 #include "brush/image_brush.h"
+#include "brush_fixture.h"
 
 namespace {
 
@@ -60,7 +60,9 @@ TEST_F(ImageBrushTest, FillAndColour) {
     EXPECT_EQ(brushPixel(0, 3).g, 0);
     EXPECT_EQ(brushPixel(3, 0).a, 65535);
     // Colour keeps each pixel's alpha.
-    const auto half = picture(4, 4, [](int32_t x, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, uint8_t(x * 60)}; });
+    const auto half = picture(4, 4, [](int32_t x, int32_t) {
+        return std::array<uint8_t, 4>{1, 2, 3, uint8_t(x * 60)};
+    });
     PLX_LoadImageBrushFromRGBA32(half.data(), 4, 4);
     PLX_ColorImageBrush(0, 128, 255);
     EXPECT_EQ(brushPixel(2, 1).g, 128 * 257);
@@ -77,7 +79,9 @@ TEST_F(ImageBrushTest, FillAndColour) {
 TEST_F(ImageBrushTest, PicturesLargerThanTheLargestBrushAreIgnored) {
     makeCanvas(16, 16, 1, 32);
     plainTool(8);
-    const auto fits = picture(32, 20, [](int32_t x, int32_t y) { return std::array<uint8_t, 4>{uint8_t(x), uint8_t(y), 7, 255}; });
+    const auto fits = picture(32, 20, [](int32_t x, int32_t y) {
+        return std::array<uint8_t, 4>{uint8_t(x), uint8_t(y), 7, 255};
+    });
     const auto wide = picture(33, 20, [](int32_t, int32_t) { return std::array<uint8_t, 4>{9, 9, 9, 9}; });
     PLX_LoadImageBrushFromRGBA32(fits.data(), 32, 20);
     ASSERT_EQ(brush().brushImageWidth, 32);
@@ -102,7 +106,9 @@ TEST_F(ImageBrushTest, PicturesLargerThanTheLargestBrushAreIgnored) {
 TEST_F(ImageBrushTest, StripFrames) {
     makeCanvas(16, 16, 1, 128);
     plainTool(8);
-    const auto strip = picture(400, 100, [](int32_t x, int32_t) { return std::array<uint8_t, 4>{uint8_t(x / 100 * 40), 0, 0, 255}; });
+    const auto strip = picture(400, 100, [](int32_t x, int32_t) {
+        return std::array<uint8_t, 4>{uint8_t(x / 100 * 40), 0, 0, 255};
+    });
     PLX_LoadImageBrushArray(writePng("strip", strip, 400, 100).c_str());
     ASSERT_EQ(brush().stripFrames, 4);
     ASSERT_EQ(brush().brushImageWidth, 100);
@@ -110,7 +116,8 @@ TEST_F(ImageBrushTest, StripFrames) {
         float t;
         int32_t frame;
     };
-    for (const Case &c : {Case{0.0f, 0}, Case{0.5f, 2}, Case{0.74f, 2}, Case{0.999f, 3}, Case{1.0f, 3}, Case{7.0f, 3}}) {
+    for (const Case &c :
+         {Case{0.0f, 0}, Case{0.5f, 2}, Case{0.74f, 2}, Case{0.999f, 3}, Case{1.0f, 3}, Case{7.0f, 3}}) {
         PLX_CopyFromImageBrushArray(c.t);
         EXPECT_EQ(brushPixel(50, 50).r, (c.frame * 40) << 8) << c.t;
         EXPECT_EQ(brushPixel(99, 99).r, (c.frame * 40) << 8) << c.t;
@@ -127,7 +134,9 @@ TEST_F(ImageBrushTest, StripFrames) {
 TEST_F(ImageBrushTest, SizingCopiesAtTheBrushWidthAndResamplesOtherwise) {
     makeCanvas(16, 16);
     plainTool(8);
-    const auto exact = picture(8, 8, [](int32_t x, int32_t y) { return std::array<uint8_t, 4>{uint8_t(x * 30), uint8_t(y * 30), 0, 255}; });
+    const auto exact = picture(8, 8, [](int32_t x, int32_t y) {
+        return std::array<uint8_t, 4>{uint8_t(x * 30), uint8_t(y * 30), 0, 255};
+    });
     PLX_LoadImageBrushFromRGBA32(exact.data(), 8, 8);
     brush().brushImage[5] = 0x1234;  // 16-bit detail survives the plain copy
     PLX_SizeImageBrush();
@@ -202,7 +211,8 @@ TEST_F(ImageBrushTest, RotationByNinetyIsAQuarterTurn) {
     makeCanvas(16, 16);
     plainTool(16);
     const auto image = picture(16, 16, [](int32_t x, int32_t y) {
-        return std::array<uint8_t, 4>{uint8_t(x * 16), uint8_t(y * 16), uint8_t((x * y) & 255), uint8_t(x < 4 ? 0 : 255 - y)};
+        return std::array<uint8_t, 4>{uint8_t(x * 16), uint8_t(y * 16), uint8_t((x * y) & 255),
+                                      uint8_t(x < 4 ? 0 : 255 - y)};
     });
     PLX_LoadImageBrushFromRGBA32(image.data(), 16, 16);
     PLX_SizeImageBrush();
@@ -242,7 +252,9 @@ TEST_F(ImageBrushTest, SaveAndReadBack) {
     files_.push_back(path);
     PLX_SaveImageBrush(path.c_str());  // no picture: nothing written
     EXPECT_NE(access(path.c_str(), F_OK), 0);
-    const auto image = picture(7, 5, [](int32_t x, int32_t y) { return std::array<uint8_t, 4>{uint8_t(x * 9), uint8_t(y * 40), 77, uint8_t(x * 30)}; });
+    const auto image = picture(7, 5, [](int32_t x, int32_t y) {
+        return std::array<uint8_t, 4>{uint8_t(x * 9), uint8_t(y * 40), 77, uint8_t(x * 30)};
+    });
     PLX_LoadImageBrushFromRGBA32(image.data(), 7, 5);
     PLX_SaveImageBrush(path.c_str());
     const codec::FileBytes file = codec::readWholeFile(path.c_str());

@@ -48,7 +48,8 @@ TEST(CoverageRules, MatchTheArithmeticForEveryCase) {
         const uint8_t t = c.texture.value_or(0);
         const uint16_t m = c.mask.value_or(0);
         const CoverageRow row = rowOf(c.texture ? &t : nullptr, c.mask ? &m : nullptr);
-        SCOPED_TRACE(testing::Message() << "texture " << (c.texture ? int(t) : -1) << " mask " << (c.mask ? int(m) : -1));
+        SCOPED_TRACE(testing::Message() << "texture " << (c.texture ? int(t) : -1) << " mask "
+                                        << (c.mask ? int(m) : -1));
         EXPECT_EQ(steppedCoverage(row, 0), c.ruleA);
         EXPECT_EQ(proportionalCoverage(row, 0), c.ruleB);
         EXPECT_EQ(proportionalCoverage(row, 0), c.ruleB);
@@ -69,11 +70,17 @@ TEST(CoverageRules, PartialBlendIsTheWeightedSumOfSourceAndDestination) {
         uint16_t expected;
     };
     const Case cases[] = {
-        {200, 0x4000, 33023, 33927}, {100, 0x8000, 33023, 29155}, {50, 0xC000, 33023, 30833},
-        {180, 0x9000, 33023, 41507}, {255, 0, 1, 0},             {255, 65535, 65534, 65279},
-        {0, 65535, 32768, 32766},    {255, 65280, 32768, 65279},
+        {200, 0x4000, 33023, 33927},
+        {100, 0x8000, 33023, 29155},
+        {50, 0xC000, 33023, 30833},
+        {180, 0x9000, 33023, 41507},
+        {255, 0, 1, 0},
+        {255, 65535, 65534, 65279},
+        {0, 65535, 32768, 32766},
+        {255, 65280, 32768, 65279},
     };
-    for (const Case &c : cases) EXPECT_EQ(blendPartialCoverage(c.s, c.d, c.cov), c.expected) << c.s << " " << c.d << " " << c.cov;
+    for (const Case &c : cases)
+        EXPECT_EQ(blendPartialCoverage(c.s, c.d, c.cov), c.expected) << c.s << " " << c.d << " " << c.cov;
 }
 
 // ---- Through the loads ---------------------------------------------------------------------------
@@ -112,7 +119,12 @@ TEST_F(MaskedLoadTest, CoverageDecidesBetweenCopySkipAndBlend) {
     const Case cases[] = {
         {"full coverage copies", s, d, false, std::nullopt, 65535, {51200, 25600, 12800, 46080}},
         {"full coverage, locked", s, d, true, std::nullopt, 65535, {51200, 25600, 12800, 0x9000}},
-        {"full coverage keeps a transparent source's colour", clearSource, d, false, std::nullopt, 65535,
+        {"full coverage keeps a transparent source's colour",
+         clearSource,
+         d,
+         false,
+         std::nullopt,
+         65535,
          {51200, 25600, 12800, 0}},
         {"zero coverage skips", s, d, false, std::nullopt, 0, d},
         {"zero coverage from the texture", s, d, false, 0, 65535, d},
@@ -120,10 +132,21 @@ TEST_F(MaskedLoadTest, CoverageDecidesBetweenCopySkipAndBlend) {
         {"partial coverage, locked", s, d, true, std::nullopt, 0x80FF, {33927, 29155, 30833, 0x9000}},
         {"texture 127 blends", s, d, false, 127, 65535, {51063, 25627, 12941, 46043}},
         {"texture 128 copies", s, d, false, 128, std::nullopt, {51200, 25600, 12800, 46080}},
-        {"transparent destination takes the colour unblended", s, clearDestination, false, std::nullopt, 0x80FF,
+        {"transparent destination takes the colour unblended",
+         s,
+         clearDestination,
+         false,
+         std::nullopt,
+         0x80FF,
          {51200, 25600, 12800, 23219}},
         {"transparent destination, locked", s, clearDestination, true, std::nullopt, 0x80FF, {51200, 25600, 12800, 0}},
-        {"transparent source thins the alpha", clearSource, d, false, std::nullopt, 0x80FF, {0x4000, 0x8000, 0xC000, 18288}},
+        {"transparent source thins the alpha",
+         clearSource,
+         d,
+         false,
+         std::nullopt,
+         0x80FF,
+         {0x4000, 0x8000, 0xC000, 18288}},
         {"transparent source, locked", clearSource, d, true, std::nullopt, 0x80FF, d},
     };
     for (const Case &c : cases) {

@@ -179,11 +179,11 @@ TEST_F(AviTest, BadFramesWriteNothingAndLeaveTheRecordingUsable) {
     PLX_WriteAVI_RGB24(wide.data(), kW + 1, kH);  // one pixel too wide
     PLX_WriteAVI_RGB24(f0.data(), kW, kH - 1);    // one row short
     PLX_WriteAVI_RGB24(nullptr, kW, kH);
-    PLX_WriteAVI(png.c_str());                    // not a BMP
-    PLX_WriteAVI(notPicture.c_str());             // not a picture at all
+    PLX_WriteAVI(png.c_str());         // not a BMP
+    PLX_WriteAVI(notPicture.c_str());  // not a picture at all
     PLX_WriteAVI(path("missing.bmp").c_str());
     PLX_WriteAVI(nullptr);
-    PLX_WriteAVI(bmp.c_str());                    // a BMP frame of the canvas size
+    PLX_WriteAVI(bmp.c_str());  // a BMP frame of the canvas size
     const Bytes f2 = frameRGB(kW, kH, 2);
     PLX_WriteAVI_RGB24(f2.data(), kW, kH);
     PLX_CloseAVI();

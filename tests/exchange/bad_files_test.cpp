@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "support/heap.h"
 #include "file_fixture.h"
 #include "platform/codecs/codec_bytes.h"
+#include "support/heap.h"
 
 namespace {
 using codec::putBE32;
@@ -121,15 +121,17 @@ Bytes claimingTIFF(uint32_t width, uint32_t height) {
     const struct {
         uint16_t tag, type;
         uint32_t count, value;
-    } entries[] = {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},     {259, 3, 1, 1},  {262, 3, 1, 2},
+    } entries[] = {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},      {259, 3, 1, 1}, {262, 3, 1, 2},
                    {273, 4, 1, 200},   {277, 3, 1, 3},      {278, 4, 1, height}, {279, 4, 1, 64}};
     Bytes ifd(2 + sizeof entries / sizeof entries[0] * 12 + 4, 0);
     putLE16(&ifd[0], sizeof entries / sizeof entries[0]);
     size_t at = 2;
     for (const auto &e : entries) {
         putLE16(&ifd[at], e.tag), putLE16(&ifd[at + 2], e.type), putLE32(&ifd[at + 4], e.count);
-        if (e.type == 3) putLE16(&ifd[at + 8], e.value);
-        else putLE32(&ifd[at + 8], e.value);
+        if (e.type == 3)
+            putLE16(&ifd[at + 8], e.value);
+        else
+            putLE32(&ifd[at + 8], e.value);
         at += 12;
     }
     file.insert(file.end(), ifd.begin(), ifd.end());

@@ -22,7 +22,9 @@ protected:
 };
 
 namespace {
-const uint8_t *at(const codec::Picture &p, int32_t x, int32_t y) { return p.pixels.get() + (size_t(y) * p.width + x) * 4; }
+const uint8_t *at(const codec::Picture &p, int32_t x, int32_t y) {
+    return p.pixels.get() + (size_t(y) * p.width + x) * 4;
+}
 }  // namespace
 
 TEST_F(DesktopX11, CapturesRootColourAndATestWindowPixelForPixel) {
@@ -77,9 +79,9 @@ TEST_F(DesktopX11, RandrResizeAndSettingsChangeRaiseDisplayChanged) {
     ASSERT_TRUE(eventually([] { return platform::displayEventsListening(); }));
     EXPECT_EQ(PLX_IsDisplayChanged(), 0);
 
-    ASSERT_EQ(runTool({"xrandr", "--newmode", "800x600_test", "40", "800", "840", "968", "1056", "600", "601", "605",
-                       "628"}),
-              0);
+    ASSERT_EQ(
+        runTool({"xrandr", "--newmode", "800x600_test", "40", "800", "840", "968", "1056", "600", "601", "605", "628"}),
+        0);
     ASSERT_EQ(runTool({"xrandr", "--addmode", "screen", "800x600_test"}), 0);
     // Adding a mode is an output change of its own; let it settle before the resize.
     ASSERT_EQ(runTool({"xrandr", "--query"}), 0);

@@ -46,8 +46,8 @@ std::string tempPath(const char *name) {
 class XclipOffer {
 public:
     XclipOffer(const std::string &path, const char *type) {
-        pid_ = spawnProcess({"timeout", "30", "xclip", "-quiet", "-loops", "1", "-selection", "clipboard", "-t", type,
-                             "-i", path});
+        pid_ = spawnProcess(
+            {"timeout", "30", "xclip", "-quiet", "-loops", "1", "-selection", "clipboard", "-t", type, "-i", path});
     }
     ~XclipOffer() {
         if (pid_ <= 0) return;

@@ -4,8 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <sys/wait.h>
+#include <cstdint>
 
 #include <cstdio>
 #include <functional>
@@ -32,13 +32,11 @@ inline CommandResult runCommand(const std::string &command) {
     return result;
 }
 
-inline bool haveTool(const std::string &name) {
-    return runCommand("command -v " + name + " >/dev/null").status == 0;
-}
+inline bool haveTool(const std::string &name) { return runCommand("command -v " + name + " >/dev/null").status == 0; }
 
-#define REQUIRE_TOOL(name)                                                    \
-    do {                                                                      \
-        if (!haveTool(name)) GTEST_SKIP() << name << " is not installed";     \
+#define REQUIRE_TOOL(name)                                                \
+    do {                                                                  \
+        if (!haveTool(name)) GTEST_SKIP() << name << " is not installed"; \
     } while (0)
 
 // True in the AddressSanitizer build.
@@ -55,11 +53,11 @@ struct AviFacts {
     uint32_t microSecPerFrame = 0, avihFrames = 0, streams = 0, width = 0, height = 0;
     uint32_t scale = 0, rate = 0, length = 0, handler = 0, compression = 0, bitCount = 0, dmlhFrames = 0;
     int32_t bmpWidth = 0, bmpHeight = 0;
-    uint32_t segments = 0;        // RIFF lists (AVI and AVIX)
-    uint32_t frameChunks = 0;     // 00db / 00dc chunks inside movi lists
+    uint32_t segments = 0;     // RIFF lists (AVI and AVIX)
+    uint32_t frameChunks = 0;  // 00db / 00dc chunks inside movi lists
     uint32_t idx1Entries = 0;
-    uint32_t superEntries = 0;    // indx entries in use
-    uint32_t ixEntries = 0;       // ix00 entries over all segments
+    uint32_t superEntries = 0;  // indx entries in use
+    uint32_t ixEntries = 0;     // ix00 entries over all segments
     std::vector<uint32_t> frameSizes;
 };
 
@@ -94,9 +92,9 @@ inline AviFacts walkAvi(const ByteView &b) {
     std::map<uint64_t, uint32_t> frames;  // data offset -> size
     uint64_t firstMoviTag = 0;
     std::vector<uint64_t> idx1Offsets, superOffsets;
-    std::vector<std::pair<uint64_t, uint32_t>> idx1;  // (relative offset, size)
-    std::vector<std::pair<uint64_t, uint32_t>> ix;    // (absolute data offset, size)
-    std::vector<std::pair<uint64_t, uint32_t>> super; // (offset, size)
+    std::vector<std::pair<uint64_t, uint32_t>> idx1;   // (relative offset, size)
+    std::vector<std::pair<uint64_t, uint32_t>> ix;     // (absolute data offset, size)
+    std::vector<std::pair<uint64_t, uint32_t>> super;  // (offset, size)
 
     std::function<bool(uint64_t, uint64_t, const std::string &)> walk = [&](uint64_t at, uint64_t end,
                                                                             const std::string &parent) {
@@ -174,7 +172,8 @@ inline AviFacts walkAvi(const ByteView &b) {
         if (it == frames.end() || it->second != e.second) return f.error = "ix00 entry points at no frame", f;
     }
     for (const auto &s : super)
-        if (tag(b, s.first) != "ix00" || u32(b, s.first + 4) + 8 != s.second) return f.error = "indx entry points at no ix00", f;
+        if (tag(b, s.first) != "ix00" || u32(b, s.first + 4) + 8 != s.second)
+            return f.error = "indx entry points at no ix00", f;
     return f;
 }
 
@@ -200,9 +199,11 @@ struct ProbeFacts {
 };
 inline ProbeFacts probeVideo(const std::string &path) {
     ProbeFacts facts;
-    const CommandResult r = runCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                       "stream=codec_name,width,height,nb_frames,nb_read_frames,r_frame_rate "
-                                       "-of default=noprint_wrappers=1 '" + path + "'");
+    const CommandResult r = runCommand(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_name,width,height,nb_frames,nb_read_frames,r_frame_rate "
+        "-of default=noprint_wrappers=1 '" +
+        path + "'");
     facts.raw = r.output;
     size_t at = 0;
     while (at < r.output.size()) {

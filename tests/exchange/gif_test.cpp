@@ -77,7 +77,7 @@ TEST_F(GifTest, FramesDelaysLoopAndPixelsReadBack) {
                     palette[4 * i + 3] = 0;
     const std::string p = path("anim.gif");
     PLX_CreateGIF(p.c_str(), 95, palette);
-    const Bytes smooth = patternRGB(kW, kH);    // thousands of colours: quantised
+    const Bytes smooth = patternRGB(kW, kH);     // thousands of colours: quantised
     const Bytes blocks = blocksRGB(kW, kH, 40);  // 40 colours: kept exactly
     PLX_WriteGIF_RGB24(smooth.data(), kW, kH);
     PLX_WriteGIF_RGB24(blocks.data(), kW, kH);

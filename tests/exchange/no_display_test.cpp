@@ -29,8 +29,10 @@ class NoDisplay : public CanvasTest, public ::testing::WithParamInterface<const 
 protected:
     void SetUp() override {
         CanvasTest::SetUp();
-        if (GetParam()) setenv("DISPLAY", GetParam(), 1);
-        else unsetenv("DISPLAY");
+        if (GetParam())
+            setenv("DISPLAY", GetParam(), 1);
+        else
+            unsetenv("DISPLAY");
         makeCanvas(64, 48);
         fill(2, Pixel64{0x1000, 0x2000, 0x3000, 0xFF00});
     }

@@ -83,7 +83,8 @@ protected:
     void writeArchive(const std::string &p, const std::vector<std::pair<std::string, Bytes>> &entries) {
         platform::ZipWriter *zip = platform::zipCreate(p.c_str());
         ASSERT_NE(zip, nullptr);
-        for (const auto &e : entries) ASSERT_TRUE(platform::zipAdd(zip, e.first, Bytes(e.second), e.first == "mimetype"));
+        for (const auto &e : entries)
+            ASSERT_TRUE(platform::zipAdd(zip, e.first, Bytes(e.second), e.first == "mimetype"));
         ASSERT_TRUE(platform::zipCommit(zip));
     }
     static Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
@@ -233,8 +234,9 @@ TEST_F(OpenRasterTest, InfoDescribesLayersModesAndSizes) {
     const std::string text = info;
     EXPECT_NE(text.find("size: 64 x 48"), std::string::npos) << text;
     EXPECT_NE(text.find("layers: 7"), std::string::npos) << text;
-    EXPECT_NE(text.find("slot 2: \"Layer 2\" svg:multiply (Multiply), opacity 50.0%, visible, 64 x 48 at (0, 0), 16-bit"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("slot 2: \"Layer 2\" svg:multiply (Multiply), opacity 50.0%, visible, 64 x 48 at (0, 0), 16-bit"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("slot 5: \"Layer 5\" svg:screen (Screen), opacity 32.8%, visible, transparency locked"),
               std::string::npos)
@@ -246,7 +248,8 @@ TEST_F(OpenRasterTest, InfoDescribesLayersModesAndSizes) {
 TEST_F(OpenRasterTest, FilesFromOtherProgramsLoadFromTheBackgroundUp) {
     makeCanvas(kW, kH, 3);
     Bytes small(size_t(10) * 8 * 4);
-    for (size_t i = 0; i < small.size(); i += 4) small[i] = 200, small[i + 1] = 100, small[i + 2] = 50, small[i + 3] = 255;
+    for (size_t i = 0; i < small.size(); i += 4)
+        small[i] = 200, small[i + 1] = 100, small[i + 2] = 50, small[i + 3] = 255;
     const std::string p = path("foreign.ora");
     writeArchive(p, {{"mimetype", text("image/openraster")},
                      {"stack.xml", text(stackXml("<layer name='top' src='data/b.png' x='60' y='-2' opacity='0.5' "
@@ -299,21 +302,31 @@ TEST_F(OpenRasterTest, DamagedAndHostileFilesChangeNothing) {
         {"no-stack", {{"mimetype", text("image/openraster")}, {"data/a.png", good}}, "stack.xml is missing"},
         {"no-mimetype", {{"stack.xml", text(oneLayer)}, {"data/a.png", good}}, "not an OpenRaster file"},
         {"wrong-mimetype", {{"mimetype", text("image/png")}, {"stack.xml", text(oneLayer)}}, "wrong mimetype"},
-        {"not-png", {{"mimetype", text("image/openraster")}, {"stack.xml", text(oneLayer)}, {"data/a.png", text("GIF89a...")}},
+        {"not-png",
+         {{"mimetype", text("image/openraster")}, {"stack.xml", text(oneLayer)}, {"data/a.png", text("GIF89a...")}},
          "data/a.png is not a PNG"},
-        {"missing-layer", {{"mimetype", text("image/openraster")}, {"stack.xml", text(oneLayer)}}, "data/a.png is missing"},
-        {"huge-png", {{"mimetype", text("image/openraster")}, {"stack.xml", text(oneLayer)}, {"data/a.png", huge}},
+        {"missing-layer",
+         {{"mimetype", text("image/openraster")}, {"stack.xml", text(oneLayer)}},
+         "data/a.png is missing"},
+        {"huge-png",
+         {{"mimetype", text("image/openraster")}, {"stack.xml", text(oneLayer)}, {"data/a.png", huge}},
          "data/a.png is not a PNG"},
-        {"bad-xml", {{"mimetype", text("image/openraster")}, {"stack.xml", text("<image w='64' h='48'><stack>")}},
+        {"bad-xml",
+         {{"mimetype", text("image/openraster")}, {"stack.xml", text("<image w='64' h='48'><stack>")}},
          "not well-formed"},
-        {"groups", {{"mimetype", text("image/openraster")}, {"stack.xml", text(stackXml("<stack><layer src='data/a.png'/></stack>"))}},
+        {"groups",
+         {{"mimetype", text("image/openraster")},
+          {"stack.xml", text(stackXml("<stack><layer src='data/a.png'/></stack>"))}},
          "layer groups"},
-        {"too-many", {{"mimetype", text("image/openraster")}, {"stack.xml", text(stackXml(tooMany))}, {"data/a.png", good}},
+        {"too-many",
+         {{"mimetype", text("image/openraster")}, {"stack.xml", text(stackXml(tooMany))}, {"data/a.png", good}},
          "too many layers for the slots"},
-        {"other-size", {{"mimetype", text("image/openraster")}, {"stack.xml", text(stackXml("<layer src='data/a.png'/>", 65, 48))}},
+        {"other-size",
+         {{"mimetype", text("image/openraster")}, {"stack.xml", text(stackXml("<layer src='data/a.png'/>", 65, 48))}},
          "the file is 65 x 48, the canvas 64 x 48"},
-        {"entities", {{"mimetype", text("image/openraster")},
-                      {"stack.xml", text("<!DOCTYPE image [<!ENTITY a 'aaaa'>]><image w='64' h='48'><stack/></image>")}},
+        {"entities",
+         {{"mimetype", text("image/openraster")},
+          {"stack.xml", text("<!DOCTYPE image [<!ENTITY a 'aaaa'>]><image w='64' h='48'><stack/></image>")}},
          "document type declaration"},
     };
     for (const auto &c : cases) {
@@ -321,7 +334,8 @@ TEST_F(OpenRasterTest, DamagedAndHostileFilesChangeNothing) {
         writeArchive(p, c.entries);
         PLX_SetLastError("");
         EXPECT_EQ(PLX_LoadOpenRaster(p.c_str()), 0) << c.name;
-        EXPECT_NE(std::string(PLX_GetLastError()).find(c.reason), std::string::npos) << c.name << ": " << PLX_GetLastError();
+        EXPECT_NE(std::string(PLX_GetLastError()).find(c.reason), std::string::npos)
+            << c.name << ": " << PLX_GetLastError();
     }
 
     // A zip bomb: the layer entry's sizes in both headers claim 3.75 GiB.

@@ -23,16 +23,11 @@ TEST(PastePlacement, ClipsToTheCanvas) {
     };
     // A 200 x 200 canvas.
     const Case cases[] = {
-        {-10, -10, 100, 100, true, true, 0, 0, 90, 90},
-        {0, 0, 100, 100, true, false, 0, 0, 100, 100},
-        {150, 150, 100, 100, true, true, 150, 150, 50, 50},
-        {-50, 20, 300, 10, true, true, 0, 20, 200, 10},
-        {100, -5, 100, 205, true, true, 100, 0, 100, 200},
-        {199, 199, 1, 1, true, false, 199, 199, 1, 1},
-        {200, 0, 10, 10, false, false, 0, 0, 0, 0},
-        {-100, 0, 100, 10, false, false, 0, 0, 0, 0},
-        {0, -10, 10, 10, false, false, 0, 0, 0, 0},
-        {-5, -5, 500, 400, true, true, 0, 0, 200, 200},
+        {-10, -10, 100, 100, true, true, 0, 0, 90, 90},     {0, 0, 100, 100, true, false, 0, 0, 100, 100},
+        {150, 150, 100, 100, true, true, 150, 150, 50, 50}, {-50, 20, 300, 10, true, true, 0, 20, 200, 10},
+        {100, -5, 100, 205, true, true, 100, 0, 100, 200},  {199, 199, 1, 1, true, false, 199, 199, 1, 1},
+        {200, 0, 10, 10, false, false, 0, 0, 0, 0},         {-100, 0, 100, 10, false, false, 0, 0, 0, 0},
+        {0, -10, 10, 10, false, false, 0, 0, 0, 0},         {-5, -5, 500, 400, true, true, 0, 0, 200, 200},
     };
     for (const Case &c : cases) {
         const paste::Placement p = paste::placePicture(c.x, c.y, c.w, c.h, 200, 200);
@@ -53,8 +48,8 @@ TEST(PastePlacement, FitAndTurnSizes) {
     struct Fit {
         int32_t w, h, target, fw, fh;
     };
-    const Fit fits[] = {{200, 100, 50, 50, 25}, {100, 200, 50, 25, 50}, {80, 80, 40, 40, 40},
-                        {100, 100, 100, 100, 100}, {3, 1000, 10, 1, 10}, {7, 3, 70, 70, 30}};
+    const Fit fits[] = {{200, 100, 50, 50, 25},    {100, 200, 50, 25, 50}, {80, 80, 40, 40, 40},
+                        {100, 100, 100, 100, 100}, {3, 1000, 10, 1, 10},   {7, 3, 70, 70, 30}};
     for (const Fit &f : fits) {
         const paste::Size s = paste::fitLongerSide(f.w, f.h, f.target);
         EXPECT_EQ(s.width, f.fw) << f.w << "x" << f.h << " to " << f.target;

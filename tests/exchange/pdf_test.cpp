@@ -89,9 +89,9 @@ TEST_F(PdfTest, OnePagePerPictureAtNinetySixDpiInsideTheBorder) {
     EXPECT_EQ(rows[0][8], "image");  // PNG pixels, Flate
     EXPECT_EQ(rows[1][2], "smask");  // its alpha
     EXPECT_EQ(rows[1][5], "gray");
-    EXPECT_EQ(rows[2][8], "jpeg");   // the JPEG passed through
+    EXPECT_EQ(rows[2][8], "jpeg");  // the JPEG passed through
     EXPECT_EQ(rows[2][3], "120");
-    EXPECT_EQ(rows[3][3], "64");     // the 16-bit PNG reduced to 8 bits
+    EXPECT_EQ(rows[3][3], "64");  // the 16-bit PNG reduced to 8 bits
     EXPECT_EQ(rows[4][3], "50");
     for (const auto &row : rows) {
         EXPECT_EQ(row[7], "8") << "bits per component";
@@ -187,7 +187,8 @@ TEST_F(PdfTest, SlideShowIsFullScreenWithTransitions) {
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_NE(text.find("/FullScreen"), std::string::npos);
     size_t transitions = 0;
-    for (size_t at = text.find("/Type /Trans"); at != std::string::npos; at = text.find("/Type /Trans", at + 1)) ++transitions;
+    for (size_t at = text.find("/Type /Trans"); at != std::string::npos; at = text.find("/Type /Trans", at + 1))
+        ++transitions;
     EXPECT_EQ(transitions, 2u);
     EXPECT_NE(text.find("/Dur 4"), std::string::npos);
     EXPECT_FALSE(fileExists(a));

@@ -28,8 +28,8 @@ const std::string &saneConfigDir() {
 // AddressSanitizer that can land inside the allocator (its lock stays taken: the leak check at exit
 // hangs) or leave the reader's buffer behind. The scans themselves therefore run in the normal
 // build only; the frame assembly is checked in both builds with frames made here.
-#define SKIP_SCANS_UNDER_SANITIZER()                                                              \
-    do {                                                                                          \
+#define SKIP_SCANS_UNDER_SANITIZER()                                                                         \
+    do {                                                                                                     \
         if (kSanitizerBuild) GTEST_SKIP() << "the test backend's reader thread is cancelled asynchronously"; \
     } while (0)
 
@@ -130,8 +130,10 @@ TEST_F(ScannerTest, GreyFramesAndSixteenBitSamples) {
     EXPECT_TRUE(hasColour(colour16));
     if (haveTool("scanimage")) {
         const std::string pnm = path("scan16.pnm");
-        ASSERT_EQ(runCommand("SANE_CONFIG_DIR='" + saneConfigDir() + "' scanimage -d test:0 --mode Color --depth 16 "
-                             "--test-picture 'Color pattern' --resolution 60 --format=pnm > '" + pnm + "'")
+        ASSERT_EQ(runCommand("SANE_CONFIG_DIR='" + saneConfigDir() +
+                             "' scanimage -d test:0 --mode Color --depth 16 "
+                             "--test-picture 'Color pattern' --resolution 60 --format=pnm > '" +
+                             pnm + "'")
                       .status,
                   0);
         const Bytes file = readFileBytes(pnm);
@@ -164,7 +166,8 @@ TEST_F(ScannerTest, ThreePassAndHandScannerFrames) {
     const Bytes threePass = acquire();
     ASSERT_FALSE(threePass.empty()) << PLX_GetLastError();
     EXPECT_EQ(threePass, single);
-    options({{"test-picture", "Color pattern"}, {"resolution", "60"}, {"three-pass", "yes"}, {"three-pass-order", "BGR"}});
+    options(
+        {{"test-picture", "Color pattern"}, {"resolution", "60"}, {"three-pass", "yes"}, {"three-pass-order", "BGR"}});
     EXPECT_EQ(acquire(), single);
     // A hand scanner does not know its height in advance.
     options({{"test-picture", "Color pattern"}, {"resolution", "60"}, {"hand-scanner", "yes"}});
@@ -238,7 +241,7 @@ TEST(ScanFrames, GreyRgbThreePassDepthsAndLineArt) {
     {
         // Three passes in the order blue, red, green.
         const uint8_t b[w * h] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, r[w * h] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
-                      g[w * h] = {21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
+                            g[w * h] = {21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
         codec::Picture p;
         ASSERT_TRUE(platform::addScanFrame(p, {4, 8, w, w, h, b}, detail));
         ASSERT_TRUE(platform::addScanFrame(p, {2, 8, w, w, h, r}, detail));
@@ -262,10 +265,10 @@ TEST(ScanFrames, GreyRgbThreePassDepthsAndLineArt) {
     }
     const uint8_t some[64] = {};
     const platform::ScanFrame refused[] = {
-        {0, 8, w, w - 1, h, some},  // lines shorter than their pixels
-        {0, 12, w, 64, h, some},    // a depth SANE does not have
-        {7, 8, w, w, h, some},      // an unknown format
-        {0, 8, 0, w, h, some},      // no pixels
+        {0, 8, w, w - 1, h, some},       // lines shorter than their pixels
+        {0, 12, w, 64, h, some},         // a depth SANE does not have
+        {7, 8, w, w, h, some},           // an unknown format
+        {0, 8, 0, w, h, some},           // no pixels
         {1, 8, 70000, 210000, 1, some},  // wider than any picture
         {0, 8, w, w, h, nullptr},
     };

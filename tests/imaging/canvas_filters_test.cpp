@@ -146,7 +146,8 @@ TEST_F(CanvasFilters, AutoTileAndAutoMirrorRepeatTheContent) {
         const int *map = mirror ? fold : tile;
         const Picture out = destination();
         for (int32_t y = 0; y < 6; ++y)
-            for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(out.at(x, y), contentAt(map[x], map[y])) << mirror << " " << x << "," << y;
+            for (int32_t x = 0; x < 6; ++x)
+                EXPECT_EQ(out.at(x, y), contentAt(map[x], map[y])) << mirror << " " << x << "," << y;
         EXPECT_EQ(layer(), out);  // flushed
     }
 }
@@ -183,7 +184,12 @@ TEST_F(CanvasFilters, MaskDetailMarksStandOutPixels) {
     } cases[] = {
         {cross, 0, true},
         {cross, 1, false},
-        {[] { Picture p(3, 3, {0, 0, 0, 255}); p.set(1, 1, {0, 0, 200, 255}); return p; }(), 1, true},
+        {[] {
+             Picture p(3, 3, {0, 0, 0, 255});
+             p.set(1, 1, {0, 0, 200, 255});
+             return p;
+         }(),
+         1, true},
         {Picture(3, 3, {9, 9, 9, 255}), 0, false},
     };
     for (const auto &c : cases) {
@@ -274,7 +280,7 @@ TEST_F(CanvasFilters, ReflectionBelowTheLowestOpaqueRow) {
     for (int32_t y = 0; y <= 4; ++y) in.set(1, y, {10 * y, 5, 0, 255});
     start(in);
     Controls c = sliders({0, 1000, 0, 250});  // fade 0: opacity stays 1
-    c.flags[0] = 1;                         // e = 9, the lowest row over 253 in any column
+    c.flags[0] = 1;                           // e = 9, the lowest row over 253 in any column
     run("Reflection", c);
     const Picture out = destination();
     EXPECT_EQ(out.at(0, 9), (Px{80, 0, 0, 255}));

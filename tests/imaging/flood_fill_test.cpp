@@ -31,12 +31,12 @@ TEST_F(FloodFillTest, ToleranceDecidesWhichNeighboursJoin) {
         bool joins;
     };
     const Case cases[] = {
-        {{25, 25, 25, 255}, 500, true},     // distance 1875 <= 1950
-        {{0, 0, 44, 255}, 500, true},       // 1936
-        {{0, 0, 45, 255}, 500, false},      // 2025
-        {{26, 26, 26, 255}, 500, false},    // 2028
-        {{255, 255, 254, 255}, 50000, true},  // 194566 <= 195074
-        {{255, 255, 255, 255}, 50000, false}, // 195075: the far corner never joins
+        {{25, 25, 25, 255}, 500, true},        // distance 1875 <= 1950
+        {{0, 0, 44, 255}, 500, true},          // 1936
+        {{0, 0, 45, 255}, 500, false},         // 2025
+        {{26, 26, 26, 255}, 500, false},       // 2028
+        {{255, 255, 254, 255}, 50000, true},   // 194566 <= 195074
+        {{255, 255, 255, 255}, 50000, false},  // 195075: the far corner never joins
     };
     for (const Case &c : cases) {
         canvas(4, 1);
@@ -154,11 +154,11 @@ TEST_F(FloodFillTest, BadInputChangesNothing) {
         const char *mode;
         bool marksCanvas;
     };
-    for (const Case &c : {Case{-1, 0, 0, "Paint Connected", false}, Case{16, 0, 0, "Paint Connected", false},
-                          Case{0, 8, 0, "Paint Connected", false}, Case{0, -5, 0, "Paint Connected", false},
-                          Case{0, 0, -1, "Paint Connected", false}, Case{0, 0, 50001, "Paint Non-connected", false},
-                          Case{0, 0, 0, nullptr, false}, Case{0, 0, 0, "paint connected", true},
-                          Case{0, 0, 0, "", true}}) {
+    for (const Case &c :
+         {Case{-1, 0, 0, "Paint Connected", false}, Case{16, 0, 0, "Paint Connected", false},
+          Case{0, 8, 0, "Paint Connected", false}, Case{0, -5, 0, "Paint Connected", false},
+          Case{0, 0, -1, "Paint Connected", false}, Case{0, 0, 50001, "Paint Non-connected", false},
+          Case{0, 0, 0, nullptr, false}, Case{0, 0, 0, "paint connected", true}, Case{0, 0, 0, "", true}}) {
         canvas();
         fill8(2, kRed);
         const auto before = snapshot(2);

@@ -25,8 +25,8 @@ TEST_F(ShapesTest, RectangleExtentsLeaveOutTheEndColumn) {
         for (int32_t y = 0; y < 24; ++y)
             for (int32_t x = 0; x < 32; ++x) {
                 const bool inside = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
-                ASSERT_EQ(painted(x, y), inside) << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2
-                                                 << ") at " << x << "," << y;
+                ASSERT_EQ(painted(x, y), inside)
+                    << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ") at " << x << "," << y;
                 if (inside) {
                     ASSERT_EQ(get(2, x, y), kPaint);
                 }
@@ -53,7 +53,7 @@ TEST_F(ShapesTest, RectangleOpacityAndSelection) {
     canvas(8, 4);
     PLX_SetLayer(1);
     level(0, 0) = 0;
-    PLX_IPLRectangle(0, 0, 0, 0, 0, 8, 4, 50);  // black at trunc(50 x 2.559) = 127 over white
+    PLX_IPLRectangle(0, 0, 0, 0, 0, 8, 4, 50);               // black at trunc(50 x 2.559) = 127 over white
     EXPECT_EQ(get(1, 0, 0), (Colour8{255, 255, 255, 255}));  // protected
     const Colour8 half = get(1, 3, 2);
     EXPECT_GT(half.r, 120);
@@ -192,10 +192,10 @@ TEST_F(MaskShapesTest, RectangleAndEllipseInEveryCombineMode) {
         uint16_t inside, outside;  // expected levels from 40000
     };
     const Case cases[] = {
-        {"Add", 100, 0, 0, 40000},          {"Subtract", 100, 0, 65535, 40000}, {"Replace", 100, 0, 0, 40000},
-        {"Add", 50, 0, 7488, 40000},        {"Subtract", 50, 0, 65535, 40000},  {"Replace", 50, 0, 32768, 40000},
-        {"Other", 50, 0, 7488, 40000},      {"Add", 100, 1, 40000, 0},          {"Subtract", 100, 1, 40000, 65535},
-        {"Replace", 100, 1, 40000, 0},      {"Replace", 50, 1, 40000, 32768},   {"Add", 50, 2, 7488, 40000},
+        {"Add", 100, 0, 0, 40000},     {"Subtract", 100, 0, 65535, 40000}, {"Replace", 100, 0, 0, 40000},
+        {"Add", 50, 0, 7488, 40000},   {"Subtract", 50, 0, 65535, 40000},  {"Replace", 50, 0, 32768, 40000},
+        {"Other", 50, 0, 7488, 40000}, {"Add", 100, 1, 40000, 0},          {"Subtract", 100, 1, 40000, 65535},
+        {"Replace", 100, 1, 40000, 0}, {"Replace", 50, 1, 40000, 32768},   {"Add", 50, 2, 7488, 40000},
         {"Add", 0, 1, 40000, 40000},
     };
     for (bool ellipse : {false, true}) {
@@ -203,18 +203,20 @@ TEST_F(MaskShapesTest, RectangleAndEllipseInEveryCombineMode) {
             canvas(24, 16);
             fillMask(40000);
             // Rectangle 4..14 x 3..11; ellipse in the same box: centre (9, 7), radii 5 and 4.
-            if (ellipse) PLX_IPLMaskEllipse(14, 11, 4, 3, c.strength, c.stencil, c.mode);
-            else PLX_IPLMaskRectangle(14, 11, 4, 3, c.strength, c.stencil, c.mode);
+            if (ellipse)
+                PLX_IPLMaskEllipse(14, 11, 4, 3, c.strength, c.stencil, c.mode);
+            else
+                PLX_IPLMaskRectangle(14, 11, 4, 3, c.strength, c.stencil, c.mode);
             const char *shape = ellipse ? "ellipse" : "rectangle";
             EXPECT_EQ(level(9, 7), c.inside) << shape << " " << c.mode << " " << c.strength << " " << c.stencil;
             EXPECT_EQ(level(0, 0), c.outside) << shape << " " << c.mode << " " << c.strength << " " << c.stencil;
             EXPECT_EQ(level(23, 15), c.outside) << shape << " " << c.mode;
             if (!ellipse) {
-                EXPECT_EQ(level(4, 3), c.inside) << c.mode;     // both ends are inside
+                EXPECT_EQ(level(4, 3), c.inside) << c.mode;  // both ends are inside
                 EXPECT_EQ(level(14, 11), c.inside) << c.mode;
                 EXPECT_EQ(level(15, 11), c.outside) << c.mode;
             } else {
-                EXPECT_EQ(level(5, 3), c.outside) << c.mode;    // the box corner lies outside the ellipse
+                EXPECT_EQ(level(5, 3), c.outside) << c.mode;  // the box corner lies outside the ellipse
             }
             EXPECT_TRUE(wholeCanvasDirty());
             TearDown();

@@ -178,9 +178,9 @@ TEST(TextShaping, LigaturesRightToLeftAndMarksComeOutAsHarfBuzzShapesThem) {
         size_t glyphs;
         bool rightToLeft;
     };
-    for (const Case &c : {Case{"fi", 1, false}, Case{"office", 4, false},
-                          Case{"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 4, true},
-                          Case{"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", 0, true}, Case{"q\xCC\x81", 2, false}}) {
+    for (const Case &c :
+         {Case{"fi", 1, false}, Case{"office", 4, false}, Case{"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 4, true},
+          Case{"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", 0, true}, Case{"q\xCC\x81", 2, false}}) {
         std::vector<platform::ShapedGlyph> ours;
         bool rtl = false;
         ASSERT_TRUE(platform::shapeTextLine(dejaVu(), emPixels(24), c.text, ours, &rtl));
@@ -229,7 +229,8 @@ TEST(TextBlend, StraightAndPremultipliedCompositing) {
     spec.underline = true;
     for (auto blend : {platform::TextBlend::Straight, platform::TextBlend::Premultiplied}) {
         std::vector<uint8_t> rgba(200 * 60 * 4);
-        for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 40, rgba[i + 1] = 80, rgba[i + 2] = 120, rgba[i + 3] = 128;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            rgba[i] = 40, rgba[i + 1] = 80, rgba[i + 2] = 120, rgba[i + 3] = 128;
         ASSERT_TRUE(platform::drawText(rgba.data(), 200, 60, 200 * 4, 0, 0, 200, 60, "__", dejaVu(), spec,
                                        {250, 0, 0, 255}, blend));
         int32_t full = 0;
@@ -288,7 +289,8 @@ TEST_F(TextToolTest, DrawsIntoTheCurrentLayerOnlyWithTheSourceBuffer) {
     EXPECT_EQ(paintedPixels(2), straight);
     int32_t worst = 0;
     const auto second = snapshot(2);
-    for (size_t i = 0; i < first.size(); ++i) worst = std::max(worst, std::abs(int32_t(first[i].a >> 8) - (second[i].a >> 8)));
+    for (size_t i = 0; i < first.size(); ++i)
+        worst = std::max(worst, std::abs(int32_t(first[i].a >> 8) - (second[i].a >> 8)));
     EXPECT_LE(worst, 1);
     // Nothing to draw and nothing drawn.
     const auto before = snapshot(2);

@@ -29,27 +29,41 @@ TEST_F(WandTest, ModesAgainstTheRangeRules) {
     const Colour8 grey{100, 100, 100, 255};
     const std::vector<Case> cases = {
         // P = 10: trunc(25.6) = 25 on each channel.
-        {"Color Range", 5000, {grey, {125, 100, 100, 255}, {126, 100, 100, 255}, {100, 75, 125, 255}, {100, 74, 100, 255}},
+        {"Color Range",
+         5000,
+         {grey, {125, 100, 100, 255}, {126, 100, 100, 255}, {100, 75, 125, 255}, {100, 74, 100, 255}},
          {true, true, false, true, false}},
         // Averages 100, 125, 126, 75.
-        {"Luminance Range", 5000, {grey, {175, 100, 100, 255}, {178, 100, 100, 255}, {25, 100, 100, 255}},
+        {"Luminance Range",
+         5000,
+         {grey, {175, 100, 100, 255}, {178, 100, 100, 255}, {25, 100, 100, 255}},
          {true, true, false, true}},
         // P = 3: trunc(5.4) = 5 degrees around red; 355.06 is in, 354.82 is not, grey has hue -1.
-        {"Hue Range", 1500, {{255, 0, 0, 255}, {255, 0, 21, 255}, {255, 0, 22, 255}, {255, 21, 0, 255}, grey},
+        {"Hue Range",
+         1500,
+         {{255, 0, 0, 255}, {255, 0, 21, 255}, {255, 0, 22, 255}, {255, 21, 0, 255}, grey},
          {true, true, false, true, true}},
         // Fraction 0.1: 18 degrees of hue, 0.1 of saturation and of lightness.
-        {"HSL Range", 5000, {{200, 100, 100, 255}, {213, 113, 113, 255}, {240, 140, 140, 255}, {200, 100, 130, 255}},
+        {"HSL Range",
+         5000,
+         {{200, 100, 100, 255}, {213, 113, 113, 255}, {240, 140, 140, 255}, {200, 100, 130, 255}},
          {true, true, false, true}},
         // Alpha within 25 of 100.
-        {"Alpha Non-connected", 5000, {{1, 1, 1, 100}, {9, 9, 9, 125}, {9, 9, 9, 126}, {9, 9, 9, 75}},
+        {"Alpha Non-connected",
+         5000,
+         {{1, 1, 1, 100}, {9, 9, 9, 125}, {9, 9, 9, 126}, {9, 9, 9, 75}},
          {true, true, false, true}},
         // Exact colour anywhere, or only what touches the click.
         {"Non-connected", 0, {grey, grey, {0, 0, 0, 255}, grey}, {true, true, false, true}},
         {"Connected", 0, {grey, grey, {0, 0, 0, 255}, grey}, {true, true, false, false}},
         {"Connected", 500, {grey, {125, 125, 125, 255}, {126, 126, 126, 255}, grey}, {true, true, false, false}},
-        {"Alpha Connected", 0, {{1, 1, 1, 100}, {200, 9, 9, 100}, {9, 9, 9, 99}, {1, 1, 1, 100}},
+        {"Alpha Connected",
+         0,
+         {{1, 1, 1, 100}, {200, 9, 9, 100}, {9, 9, 9, 99}, {1, 1, 1, 100}},
          {true, true, false, false}},
-        {"Alpha Connected", 500, {{1, 1, 1, 100}, {200, 9, 9, 125}, {9, 9, 9, 126}, {1, 1, 1, 100}},
+        {"Alpha Connected",
+         500,
+         {{1, 1, 1, 100}, {200, 9, 9, 125}, {9, 9, 9, 126}, {1, 1, 1, 100}},
          {true, true, false, false}},  // grey distance 3 x 25^2 = 1875 <= 1950
         {"Unknown", 50000, {grey, grey}, {false, false}},
     };

@@ -94,7 +94,8 @@ TEST(HostQueries, MemoryTotalsAreLoweredToTheCgroupLimit) {
         std::fputs(text.c_str(), f);
         std::fclose(f);
     };
-    write("/proc/meminfo", "MemTotal: 16777216 kB\nMemAvailable: 8388608 kB\nSwapTotal: 2097152 kB\nSwapFree: 1048576 kB\n");
+    write("/proc/meminfo",
+          "MemTotal: 16777216 kB\nMemAvailable: 8388608 kB\nSwapTotal: 2097152 kB\nSwapFree: 1048576 kB\n");
     write("/proc/self/cgroup", "0::/box\n");
     write("/proc/self/mountinfo", "30 20 0:26 / /sys/fs/cgroup rw shared:4 - cgroup2 cgroup2 rw\n");
     write("/sys/fs/cgroup/box/memory.max", "4294967296\n");
@@ -199,8 +200,7 @@ TEST_F(HostWindowX11, RedrawAndRedrawSwitch) {
     XSelectInput(d_, window_, ExposureMask);
     XSync(d_, False);
     XEvent e;
-    while (XCheckTypedWindowEvent(d_, window_, Expose, &e)) {
-    }
+    while (XCheckTypedWindowEvent(d_, window_, Expose, &e)) {}
     const auto exposed = [&] {
         XSync(d_, False);
         bool any = false;

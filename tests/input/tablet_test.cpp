@@ -1,7 +1,7 @@
 // The tablet decoder against exact input_event sequences written into a pipe, and the tablet
 // exports with and without a context.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/input.h>
 #include <unistd.h>
 
@@ -70,7 +70,8 @@ std::deque<TabletPacket> decodeThroughPipe(const std::vector<Event> &events, siz
     } else {
         // Records split at odd places between reads.
         for (size_t at = 0; at < bytes.size(); at += splitEvery) {
-            pipe.write(std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + splitEvery)));
+            pipe.write(
+                std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + splitEvery)));
             EXPECT_TRUE(platform::readTabletEvents(pipe.readEnd, decoder, packets));
         }
     }
@@ -96,29 +97,49 @@ TEST(TabletDecoder, EventSequences) {
     };
     const Case cases[] = {
         {"proximity in, move, out",
-         {{EV_KEY, BTN_TOOL_PEN, 1}, {EV_ABS, ABS_X, 500}, {EV_ABS, ABS_Y, 250}, {EV_ABS, ABS_PRESSURE, 0}, kReport,
-          {EV_ABS, ABS_X, 1000}, {EV_ABS, ABS_PRESSURE, 1023}, kReport,
-          {EV_KEY, BTN_TOOL_PEN, 0}, {EV_ABS, ABS_PRESSURE, 0}, kReport},
+         {{EV_KEY, BTN_TOOL_PEN, 1},
+          {EV_ABS, ABS_X, 500},
+          {EV_ABS, ABS_Y, 250},
+          {EV_ABS, ABS_PRESSURE, 0},
+          kReport,
+          {EV_ABS, ABS_X, 1000},
+          {EV_ABS, ABS_PRESSURE, 1023},
+          kReport,
+          {EV_KEY, BTN_TOOL_PEN, 0},
+          {EV_ABS, ABS_PRESSURE, 0},
+          kReport},
          {{0, 50, 25, 0}, {0, 100, 25, 1023}, {platform::kPacketOutOfProximity, 100, 25, 0}}},
-        {"nothing while the pen is away",
-         {{EV_ABS, ABS_X, 10}, kReport, {EV_ABS, ABS_X, 20}, kReport},
-         {}},
+        {"nothing while the pen is away", {{EV_ABS, ABS_X, 10}, kReport, {EV_ABS, ABS_X, 20}, kReport}, {}},
         {"pen turned to the eraser",
-         {{EV_KEY, BTN_TOOL_PEN, 1}, {EV_ABS, ABS_PRESSURE, 300}, kReport,
-          {EV_KEY, BTN_TOOL_PEN, 0}, {EV_KEY, BTN_TOOL_RUBBER, 1}, kReport,
-          {EV_KEY, BTN_TOOL_RUBBER, 0}, kReport},
-         {{0, 0, 0, 300}, {platform::kPacketInverted, 0, 0, 300},
-          {platform::kPacketOutOfProximity, 0, 0, 0}}},
+         {{EV_KEY, BTN_TOOL_PEN, 1},
+          {EV_ABS, ABS_PRESSURE, 300},
+          kReport,
+          {EV_KEY, BTN_TOOL_PEN, 0},
+          {EV_KEY, BTN_TOOL_RUBBER, 1},
+          kReport,
+          {EV_KEY, BTN_TOOL_RUBBER, 0},
+          kReport},
+         {{0, 0, 0, 300}, {platform::kPacketInverted, 0, 0, 300}, {platform::kPacketOutOfProximity, 0, 0, 0}}},
         {"dropped events up to the next report are lost",
-         {{EV_KEY, BTN_TOOL_PEN, 1}, {EV_ABS, ABS_X, 100}, kReport,
-          {EV_SYN, SYN_DROPPED, 0}, {EV_ABS, ABS_X, 900}, {EV_ABS, ABS_PRESSURE, 800}, kReport,
-          {EV_ABS, ABS_Y, 500}, kReport},
+         {{EV_KEY, BTN_TOOL_PEN, 1},
+          {EV_ABS, ABS_X, 100},
+          kReport,
+          {EV_SYN, SYN_DROPPED, 0},
+          {EV_ABS, ABS_X, 900},
+          {EV_ABS, ABS_PRESSURE, 800},
+          kReport,
+          {EV_ABS, ABS_Y, 500},
+          kReport},
          {{0, 10, 0, 0}, {platform::kPacketQueueError, 10, 50, 0}}},
         {"axes beyond the range are held at its ends",
          {{EV_KEY, BTN_TOOL_PEN, 1}, {EV_ABS, ABS_X, -40}, {EV_ABS, ABS_Y, 9000}, kReport},
          {{0, 0, 50, 0}}},
         {"other event types pass by",
-         {{EV_KEY, BTN_TOOL_PEN, 1}, {EV_MSC, MSC_SERIAL, 77}, {EV_KEY, BTN_TOUCH, 1}, {EV_ABS, ABS_TILT_X, 5}, kReport},
+         {{EV_KEY, BTN_TOOL_PEN, 1},
+          {EV_MSC, MSC_SERIAL, 77},
+          {EV_KEY, BTN_TOUCH, 1},
+          {EV_ABS, ABS_TILT_X, 5},
+          kReport},
          {{0, 0, 0, 0}}},
     };
     for (const Case &c : cases) {
@@ -197,10 +218,19 @@ TEST_F(TabletExports, PacketsFromAStream) {
     PLX_ResetTabletPressure();
     for (int32_t expected : {10, 35, 60, 85, 100, 100}) EXPECT_EQ(PLX_ReadTabletPressure(0), expected);
 
-    pipe.write(records({{EV_KEY, BTN_TOOL_PEN, 1}, {EV_ABS, ABS_X, 300}, {EV_ABS, ABS_Y, 100},
-                        {EV_ABS, ABS_PRESSURE, 1023}, kReport, {EV_ABS, ABS_PRESSURE, 511}, kReport,
-                        {EV_ABS, ABS_PRESSURE, 0}, kReport, {EV_KEY, BTN_TOOL_PEN, 0}, {EV_KEY, BTN_TOOL_RUBBER, 1},
-                        {EV_ABS, ABS_PRESSURE, 200}, kReport}));
+    pipe.write(records({{EV_KEY, BTN_TOOL_PEN, 1},
+                        {EV_ABS, ABS_X, 300},
+                        {EV_ABS, ABS_Y, 100},
+                        {EV_ABS, ABS_PRESSURE, 1023},
+                        kReport,
+                        {EV_ABS, ABS_PRESSURE, 511},
+                        kReport,
+                        {EV_ABS, ABS_PRESSURE, 0},
+                        kReport,
+                        {EV_KEY, BTN_TOOL_PEN, 0},
+                        {EV_KEY, BTN_TOOL_RUBBER, 1},
+                        {EV_ABS, ABS_PRESSURE, 200},
+                        kReport}));
     ASSERT_EQ(PLX_ReadTabletPackets(), 4);
     EXPECT_EQ(PLX_ReadTabletPressure(0), 100) << "range 1023, raw 1023";
     EXPECT_EQ(PLX_ReadTabletPressure(1), 49) << "raw 511";

@@ -89,8 +89,8 @@ TEST_F(ScriptFiles, AScriptRendersItsSizeBackgroundAndStepsTheSameEveryTime) {
 
     const std::string plain = write("pollux effect script 1\nsize 3 2\nbackground 10 20 30\n");
     ASSERT_TRUE(render(plain, a, w, h));
-    for (size_t i = 0; i < a.size(); i += 4) EXPECT_EQ((std::vector<uint8_t>(a.begin() + i, a.begin() + i + 4)),
-                                                       (std::vector<uint8_t>{30, 20, 10, 255}));
+    for (size_t i = 0; i < a.size(); i += 4)
+        EXPECT_EQ((std::vector<uint8_t>(a.begin() + i, a.begin() + i + 4)), (std::vector<uint8_t>{30, 20, 10, 255}));
 }
 
 TEST_F(ScriptFiles, MalformedAndForeignFilesAreNotScripts) {
@@ -106,34 +106,34 @@ TEST_F(ScriptFiles, MalformedAndForeignFilesAreNotScripts) {
         "\xEF\xBB\xBFpollux effect script 1\nsize 8 8\n",  // a byte-order mark before the magic
         " pollux effect script 1\nsize 8 8\n",
         "\x89PNG\r\n\x1a\n\0\0\0\rIHDR",
-        header,                                        // no size
+        header,  // no size
         header + "size 0 8\n",
         header + "size 8 -1\n",
-        header + "size 5000 10\n",                     // larger than any script picture
+        header + "size 5000 10\n",  // larger than any script picture
         header + "size 4096 4097\n",
         header + "size 12.5 8\n",
         header + "size 8\n",
         header + "size 8 8 8\n",
         header + "size 8 8\nsize 8 8\n",
         header + "size 99999999999999999999 8\n",
-        header + "lines count=3\nsize 8 8\n",         // a step before the size
-        header + "size 8 8\nsparkles count=3\n",      // unknown effect
-        header + "size 8 8\neffect 7\n",               // unknown number
+        header + "lines count=3\nsize 8 8\n",     // a step before the size
+        header + "size 8 8\nsparkles count=3\n",  // unknown effect
+        header + "size 8 8\neffect 7\n",          // unknown number
         header + "size 8 8\neffect\n",
-        header + "size 8 8\nlines colour\n",           // no value
+        header + "size 8 8\nlines colour\n",  // no value
         header + "size 8 8\nlines =3\n",
-        header + "size 8 8\nlines bogus=3\n",          // unknown key
-        header + "size 8 8\nlines 16=3\n",             // no value 16
+        header + "size 8 8\nlines bogus=3\n",  // unknown key
+        header + "size 8 8\nlines 16=3\n",     // no value 16
         header + "size 8 8\nlines count=1e400\n",
         header + "size 8 8\nlines count=nan\n",
         header + "size 8 8\nlines count=inf\n",
         header + "size 8 8\nlines count=3x\n",
-        header + "size 8 8\nlines count=0,5\n",         // decimal commas are not numbers
+        header + "size 8 8\nlines count=0,5\n",  // decimal commas are not numbers
         header + "size 8 8\nlines count= 3\n",
         header + "size 8 8\nlines colour=1,2\n",
         header + "size 8 8\nlines colour=1,2,300\n",
         header + "size 8 8\nlines mode=sideways\n",
-        header + "size 8 8\nrotate colour=1,2,3\n",    // only generators take a colour
+        header + "size 8 8\nrotate colour=1,2,3\n",  // only generators take a colour
         header + "size 8 8\nbackground 1 2\n",
         header + "size 8 8\nbackground 1 2 3 256\n",
         header + "size 8 8\nrotate angle=3\nbackground 1 2 3\n",
@@ -159,8 +159,8 @@ TEST_F(ScriptFiles, MalformedAndForeignFilesAreNotScripts) {
 }
 
 TEST_F(ScriptFiles, PathsThatAreNotRegularFilesAreNotScripts) {
-    const std::vector<const char *> paths = {nullptr, "", "/", "/tmp", "/dev/zero", "/dev/null",
-                                             "/no/such/file.effect"};
+    const std::vector<const char *> paths = {
+        nullptr, "", "/", "/tmp", "/dev/zero", "/dev/null", "/no/such/file.effect"};
     for (const char *path : paths) {
         SCOPED_TRACE(path ? path : "(null)");
         platform::beginScriptEffects();

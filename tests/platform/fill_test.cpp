@@ -30,7 +30,7 @@ TEST(FreeColour, SearchOrderBlueThenGreenThenRed) {
         {pictureOf({{1, 2, 3, 4}}), 0},
         {pictureOf({{0, 0, 0, 255}, {1, 0, 0, 9}, {3, 0, 0, 0}}), 2},
         {pictureOf({{0, 0, 0, 255}, {1, 5, 0, 9}}), 1},  // alpha and other greens do not matter
-        {everyRedOnBlack, 1u << 8},                     // next pair: green 1, blue 0, red 0
+        {everyRedOnBlack, 1u << 8},                      // next pair: green 1, blue 0, red 0
         {everyRedAndMore, 7u | 1u << 8},
     };
     for (const Case &c : cases) {
@@ -42,7 +42,8 @@ TEST(FreeColour, SearchOrderBlueThenGreenThenRed) {
 TEST(FreeColour, EveryColourPresentGives256) {
     std::vector<uint8_t> all(size_t(1) << 26);
     for (uint32_t i = 0; i < (1u << 24); ++i) {
-        all[4 * i] = uint8_t(i), all[4 * i + 1] = uint8_t(i >> 8), all[4 * i + 2] = uint8_t(i >> 16), all[4 * i + 3] = 0;
+        all[4 * i] = uint8_t(i), all[4 * i + 1] = uint8_t(i >> 8), all[4 * i + 2] = uint8_t(i >> 16),
+                all[4 * i + 3] = 0;
     }
     EXPECT_EQ(platform::findFreeColour(all.data(), 4096, 4096, 4096 * 4), 256u);
 }

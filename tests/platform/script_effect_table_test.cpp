@@ -118,17 +118,38 @@ TEST(ScriptEffectTable, IdentityValuesLeaveThePictureUnchanged) {
         Values values;
     };
     const std::vector<Case> cases = {
-        {6, {{3, 0}, {4, 80}}},          {6, {{3, 90}, {4, 0}}},  {13, {{3, 0}, {4, 40}}},
-        {16, {{3, 300}, {4, 0}}},        {16, {{3, 0}, {4, 50}}}, {17, {{3, 1}, {4, 1}}},
-        {18, {{3, 1}, {4, 0}}},          {22, {{3, 1}}},          {39, {{3, 5}, {4, 0}}},
-        {49, {{3, 1}, {7, 0}}},          {50, {{3, 0}}},          {51, {{3, 0}, {4, 100}}},
-        {51, {{3, 33}, {4, 0}}},         {52, {{3, 0}}},          {54, {{3, 50}, {4, 30}}},
-        {19, {{3, 0}, {4, 10}}},         {23, {{3, 0}, {7, 100}}}, {25, {{3, 1}}},
-        {26, {{3, 0}}},                  {27, {{3, 0}}},          {28, {{3, 40}, {4, 200}, {5, 0}}},
-        {56, {{3, 4}, {4, 30}, {6, 0}}}, {1, {{5, 0}}},           {2, {{5, 0}}},
-        {3, {{5, 0}}},                   {4, {{5, 0}}},           {20, {{5, 0}}},
-        {21, {{5, 0}}},                  {37, {{5, 0}}},          {43, {{5, 0}}},
-        {58, {{5, 0}}},                  {59, {{5, 0}}},
+        {6, {{3, 0}, {4, 80}}},
+        {6, {{3, 90}, {4, 0}}},
+        {13, {{3, 0}, {4, 40}}},
+        {16, {{3, 300}, {4, 0}}},
+        {16, {{3, 0}, {4, 50}}},
+        {17, {{3, 1}, {4, 1}}},
+        {18, {{3, 1}, {4, 0}}},
+        {22, {{3, 1}}},
+        {39, {{3, 5}, {4, 0}}},
+        {49, {{3, 1}, {7, 0}}},
+        {50, {{3, 0}}},
+        {51, {{3, 0}, {4, 100}}},
+        {51, {{3, 33}, {4, 0}}},
+        {52, {{3, 0}}},
+        {54, {{3, 50}, {4, 30}}},
+        {19, {{3, 0}, {4, 10}}},
+        {23, {{3, 0}, {7, 100}}},
+        {25, {{3, 1}}},
+        {26, {{3, 0}}},
+        {27, {{3, 0}}},
+        {28, {{3, 40}, {4, 200}, {5, 0}}},
+        {56, {{3, 4}, {4, 30}, {6, 0}}},
+        {1, {{5, 0}}},
+        {2, {{5, 0}}},
+        {3, {{5, 0}}},
+        {4, {{5, 0}}},
+        {20, {{5, 0}}},
+        {21, {{5, 0}}},
+        {37, {{5, 0}}},
+        {43, {{5, 0}}},
+        {58, {{5, 0}}},
+        {59, {{5, 0}}},
     };
     const int32_t w = 40, h = 30;
     for (const Case &c : cases) {
@@ -154,7 +175,8 @@ TEST(ScriptEffectTable, WholeTurnsAndWholeShiftsMapPixelsOntoThemselves) {
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             for (int32_t c = 0; c < 4; ++c)
-                ASSERT_EQ(p[(size_t(y) * w + x) * 4 + c], before[(size_t((y + h - 3) % h) * w + (x + w - 3) % w) * 4 + c]);
+                ASSERT_EQ(p[(size_t(y) * w + x) * 4 + c],
+                          before[(size_t((y + h - 3) % h) * w + (x + w - 3) % w) * 4 + c]);
 }
 
 TEST(ScriptEffectTable, RankFiltersGrowAndShrinkBySquareWindows) {
@@ -194,14 +216,21 @@ TEST(ScriptEffectTable, DrawModesCombineAsTheirArithmeticSays) {
         uint8_t expectColour, expectAlpha;
     };
     const std::vector<Case> cases = {
-        {platform::effects::kDrawNormal, 128, 255, 200, 255},  {platform::effects::kDrawAdd, 128, 255, 255, 255},
-        {platform::effects::kDrawSubtract, 128, 255, 0, 255},  {platform::effects::kDrawMultiply, 128, 255, 100, 255},
-        {platform::effects::kDrawScreen, 128, 255, 228, 255},  {platform::effects::kDrawDarken, 128, 255, 128, 255},
-        {platform::effects::kDrawLighten, 128, 255, 200, 255}, {platform::effects::kDrawDifference, 128, 255, 72, 255},
-        {platform::effects::kDrawAverage, 128, 255, 164, 255}, {platform::effects::kDrawInvert, 128, 255, 127, 255},
-        {platform::effects::kDrawBehind, 128, 255, 128, 255},  {platform::effects::kDrawErase, 128, 255, 128, 0},
+        {platform::effects::kDrawNormal, 128, 255, 200, 255},
+        {platform::effects::kDrawAdd, 128, 255, 255, 255},
+        {platform::effects::kDrawSubtract, 128, 255, 0, 255},
+        {platform::effects::kDrawMultiply, 128, 255, 100, 255},
+        {platform::effects::kDrawScreen, 128, 255, 228, 255},
+        {platform::effects::kDrawDarken, 128, 255, 128, 255},
+        {platform::effects::kDrawLighten, 128, 255, 200, 255},
+        {platform::effects::kDrawDifference, 128, 255, 72, 255},
+        {platform::effects::kDrawAverage, 128, 255, 164, 255},
+        {platform::effects::kDrawInvert, 128, 255, 127, 255},
+        {platform::effects::kDrawBehind, 128, 255, 128, 255},
+        {platform::effects::kDrawErase, 128, 255, 128, 0},
         // Over a transparent pixel every mode shows the paint itself.
-        {platform::effects::kDrawMultiply, 128, 0, 200, 255},  {platform::effects::kDrawBehind, 128, 0, 200, 255},
+        {platform::effects::kDrawMultiply, 128, 0, 200, 255},
+        {platform::effects::kDrawBehind, 128, 0, 200, 255},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(platform::effects::drawModeName(c.mode));
@@ -318,7 +347,9 @@ TEST(ScriptEffectTable, ValuesAreLimitedToTheirRanges) {
 }  // namespace
 
 namespace {
-const uint8_t *px(const std::vector<uint8_t> &p, int32_t w, int32_t x, int32_t y) { return &p[(size_t(y) * w + x) * 4]; }
+const uint8_t *px(const std::vector<uint8_t> &p, int32_t w, int32_t x, int32_t y) {
+    return &p[(size_t(y) * w + x) * 4];
+}
 
 // One value per effect that follows from its own arithmetic.
 TEST(ScriptEffectTable, ReferenceValues) {
@@ -337,39 +368,64 @@ TEST(ScriptEffectTable, ReferenceValues) {
         std::function<void(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after)> check;
     };
     const std::vector<Case> cases = {
-        {"a grey relief of a flat picture is mid grey", 23, {{3, 100}, {4, 135}, {5, 45}}, true,
+        {"a grey relief of a flat picture is mid grey",
+         23,
+         {{3, 100}, {4, 135}, {5, 45}},
+         true,
          [&](auto &, auto &a) {
              for (size_t i = 0; i < a.size(); i += 4) ASSERT_EQ((int)a[i], 128);
          }},
-        {"a flat picture has no edges", 19, {{3, 100}, {5, 100}}, true,
+        {"a flat picture has no edges",
+         19,
+         {{3, 100}, {5, 100}},
+         true,
          [&](auto &, auto &a) {
              for (size_t i = 0; i < a.size(); i += 4) ASSERT_EQ((int)a[i] + a[i + 1] + a[i + 2], 0);
          }},
-        {"a flat picture has no bumps", 27, {{3, 100}, {4, 20}, {5, 30}}, true, [&](auto &b, auto &a) { EXPECT_EQ(a, b); }},
-        {"the twirl keeps the centre and everything beyond its radius", 6, {{3, 200}, {4, 30}}, false,
+        {"a flat picture has no bumps",
+         27,
+         {{3, 100}, {4, 20}, {5, 30}},
+         true,
+         [&](auto &b, auto &a) { EXPECT_EQ(a, b); }},
+        {"the twirl keeps the centre and everything beyond its radius",
+         6,
+         {{3, 200}, {4, 30}},
+         false,
          [&](auto &b, auto &a) {
              EXPECT_EQ(0, std::memcmp(px(a, w, 20, 15), px(b, w, 20, 15), 4));
              EXPECT_EQ(0, std::memcmp(px(a, w, 0, 0), px(b, w, 0, 0), 4));
              EXPECT_EQ(0, std::memcmp(px(a, w, 40, 30), px(b, w, 40, 30), 4));
          }},
-        {"the zoom keeps its centre and doubles distances from it", 50, {{3, 25}, {4, 50}, {5, 50}}, false,
+        {"the zoom keeps its centre and doubles distances from it",
+         50,
+         {{3, 25}, {4, 50}, {5, 50}},
+         false,
          [&](auto &b, auto &a) {
              EXPECT_EQ(0, std::memcmp(px(a, w, 20, 15), px(b, w, 20, 15), 4));
              EXPECT_EQ(0, std::memcmp(px(a, w, 30, 15), px(b, w, 25, 15), 4));
              EXPECT_EQ(0, std::memcmp(px(a, w, 20, 5), px(b, w, 20, 10), 4));
          }},
-        {"a 45-degree tilt shifts each row by its distance from the middle row", 54, {{3, 0}, {4, 0}}, false,
+        {"a 45-degree tilt shifts each row by its distance from the middle row",
+         54,
+         {{3, 0}, {4, 0}},
+         false,
          [&](auto &b, auto &a) {
              // shear -1: the row 5 below the middle shows the pixels 5 further right.
              for (int32_t x = 0; x < w; ++x)
                  ASSERT_EQ(0, std::memcmp(px(a, w, x, 20), px(b, w, (x + 5) % w, 20), 4)) << x;
          }},
-        {"voxel blocks are one colour inside their bevel", 22, {{3, 10}}, false,
+        {"voxel blocks are one colour inside their bevel",
+         22,
+         {{3, 10}},
+         false,
          [&](auto &, auto &a) {
              for (int32_t y = 2; y < 8; ++y)
                  for (int32_t x = 2; x < 8; ++x) ASSERT_EQ(0, std::memcmp(px(a, w, x, y), px(a, w, 2, 2), 4));
          }},
-        {"seamless edges meet: the first and last columns match closely", 52, {{3, 30}}, false,
+        {"seamless edges meet: the first and last columns match closely",
+         52,
+         {{3, 30}},
+         false,
          [&](auto &b, auto &a) {
              int32_t before = 0, after = 0;
              for (int32_t y = 0; y < h; ++y)
@@ -379,12 +435,18 @@ TEST(ScriptEffectTable, ReferenceValues) {
                  }
              EXPECT_LT(after * 4, before);
          }},
-        {"a full-strength colorize keeps each pixel's brightness", 28, {{3, 30}, {4, 200}, {5, 255}}, false,
+        {"a full-strength colorize keeps each pixel's brightness",
+         28,
+         {{3, 30}, {4, 200}, {5, 255}},
+         false,
          [&](auto &b, auto &a) {
              for (size_t i = 0; i < a.size(); i += 4)
                  ASSERT_NEAR(platform::effects::luminance(&a[i]), platform::effects::luminance(&b[i]), 3.0) << i;
          }},
-        {"waves leave the centre in place", 16, {{3, 80}, {4, 50}}, false,
+        {"waves leave the centre in place",
+         16,
+         {{3, 80}, {4, 50}},
+         false,
          [&](auto &b, auto &a) { EXPECT_EQ(0, std::memcmp(px(a, w, 20, 15), px(b, w, 20, 15), 4)); }},
     };
     for (const Case &c : cases) {

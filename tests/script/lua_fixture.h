@@ -41,7 +41,8 @@ protected:
         folder = pattern;
         makeCanvas(kWidth, kHeight);
         for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x) pixel(2, x, y) = Pixel64{wide(10 + x * 40), wide(20 + y * 50), wide(30), wide(40 + x)};
+            for (int32_t x = 0; x < kWidth; ++x)
+                pixel(2, x, y) = Pixel64{wide(10 + x * 40), wide(20 + y * 50), wide(30), wide(40 + x)};
         pixel(2, 1, 0) = Pixel64{wide(255), wide(128), wide(0), wide(255)};
         PLX_IPLAllocSrcBuffer32();
         PLX_IPLAllocDstBuffer32();

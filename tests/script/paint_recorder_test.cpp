@@ -37,19 +37,14 @@ TEST_F(PaintRecorder, WritesTheStatedLinesByteForByte) {
         "paint_close()\n");
     ASSERT_TRUE(errors().empty()) << errors()[0];
     const std::string expected =
-        header() + lines({"42"}) +
-        lines({"DrawStart", "1", "2", "-1", "SmoothPlot2", "0", "0", "0", "1", "0"}) +
+        header() + lines({"42"}) + lines({"DrawStart", "1", "2", "-1", "SmoothPlot2", "0", "0", "0", "1", "0"}) +
         lines({"SmoothPlot2", "10", "20", "0.5", "0", "0"}) +
-        lines({"SmoothPlot2", "0", "0", "0", "0", "1", "DrawStop", "1"}) +
-        lines({"SetColor", "255", "127", "0"}) +
+        lines({"SmoothPlot2", "0", "0", "0", "0", "1", "DrawStop", "1"}) + lines({"SetColor", "255", "127", "0"}) +
         lines({"SetColor", "-127", "51"}) +  // a numeric string converts; nil writes nothing
-        lines({"SelectBrush", "Round"}) +
-        lines({"SetBrushSize", "3"}) +
-        lines({"Dab", "1e+20"}) +
+        lines({"SelectBrush", "Round"}) + lines({"SetBrushSize", "3"}) + lines({"Dab", "1e+20"}) +
         lines({"Line2", "a", "9.007199254741e+15", "-0.25"}) +
         lines({"SetColorBanks", "bank", "255", "0", "127", "254", "510", "-255", "0", "0", "0", "0", "0", "0"}) +
-        "Text\r\n" + std::string("with\0nul", 8) + "\r\n" +
-        lines({"ScriptEnd"});
+        "Text\r\n" + std::string("with\0nul", 8) + "\r\n" + lines({"ScriptEnd"});
     EXPECT_EQ(readFile(paintFile()), expected);
 }
 
@@ -114,8 +109,9 @@ TEST_F(PaintRecorder, EveryCommandWritesItsKeywordArgumentsAndTrailer) {
         for (const std::string &line : c.trailer) expected += line + "\r\n";
     }
     // The two converting commands: numbers as int(value x 255).
-    script += "local n = {} for i = 1, 25 do n[i] = i / 255 end\n"
-              "paint_brush_color(unpack(n))\npaint_set_color_banks(unpack(n))\n";
+    script +=
+        "local n = {} for i = 1, 25 do n[i] = i / 255 end\n"
+        "paint_brush_color(unpack(n))\npaint_set_color_banks(unpack(n))\n";
     expected += lines({"SetColor", "1", "2", "3"});
     expected += "SetColorBanks\r\n";
     {

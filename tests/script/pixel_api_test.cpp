@@ -200,8 +200,8 @@ TEST_F(PixelApi, MergeHonoursTheLayerLockAndTheMask) {
     maskPlane().levels.get()[1] = 0;
     PLX_IPLUpdateSrcBuffer32();
     run("for x = 0, width - 1 do set_rgba(x, 0, 1, 0, 0, 1) end merge(MERGE_NORMAL, 1) error('stop')\n");
-    EXPECT_EQ(pixel(2, 0, 0).a, wide(128));           // locked alpha
-    EXPECT_EQ(pixel(2, 0, 0).r >> 8, 255);            // colour merged
+    EXPECT_EQ(pixel(2, 0, 0).a, wide(128));                               // locked alpha
+    EXPECT_EQ(pixel(2, 0, 0).r >> 8, 255);                                // colour merged
     EXPECT_EQ(layerBytes(1, 0), (std::vector<int>{100, 100, 100, 128}));  // masked out
 }
 
@@ -233,17 +233,20 @@ TEST_F(PixelApi, BitFunctionsWorkOnThirtyTwoBitTwosComplement) {
     run(script);
     ASSERT_TRUE(errors().empty()) << errors()[0];
     ASSERT_EQ(outputs().size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(outputs()[i], numbers({cases[i].expected})) << cases[i].call;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(outputs()[i], numbers({cases[i].expected})) << cases[i].call;
 }
 
 TEST_F(PixelApi, GlobalsCarryTheControls) {
     messages.clear();
-    runPath(writeScript(std::string(kOut) +
-                        "out(width, height, bound_x0, bound_y0, bound_x1, bound_y1, variantVal)\n"
-                        "out(sliderVal1, sliderVal2, sliderVal6, styleVal1, styleVal2)\n"
-                        "out(flagVal1, flagVal2, flagVal3, flagVal6)\n"
-                        "out(MERGE_NORMAL, MERGE_MULTIPLY, MERGE_OVERLAY, MERGE_HSL_HUE, MERGE_SILHOUETTE, MERGE_TEXTURIZE3)\n"
-                        "out(type(io), type(os), type(debug), type(package), type(string), type(math), type(table), type(coroutine))\n"),
+    runPath(writeScript(
+                std::string(kOut) +
+                "out(width, height, bound_x0, bound_y0, bound_x1, bound_y1, variantVal)\n"
+                "out(sliderVal1, sliderVal2, sliderVal6, styleVal1, styleVal2)\n"
+                "out(flagVal1, flagVal2, flagVal3, flagVal6)\n"
+                "out(MERGE_NORMAL, MERGE_MULTIPLY, MERGE_OVERLAY, MERGE_HSL_HUE, MERGE_SILHOUETTE, MERGE_TEXTURIZE3)\n"
+                "out(type(io), type(os), type(debug), type(package), type(string), type(math), type(table), "
+                "type(coroutine))\n"),
             7, {500, 1000, 0, 0, 0, 3}, {0, 4}, {1, 0x100, 0x1FF, 0, 0, 2});
     EXPECT_EQ(outputs(), (std::vector<std::string>{
                              numbers({kWidth, kHeight, 0, 0, kWidth - 1, kHeight - 1, 7}),

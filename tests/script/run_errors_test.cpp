@@ -6,7 +6,6 @@
 namespace {
 using RunErrors = LuaTest;
 
-
 class RunErrorsTest : public LuaTest {
 protected:
     // The next run succeeds: set (0, 0) to white and check it reached the layer.
@@ -29,7 +28,7 @@ TEST_F(RunErrorsTest, LoadAndRuntimeErrorsShowOneMessageAndKeepTheLayer) {
     std::filesystem::create_directory(dir);
     struct Case {
         const char *name;
-        std::string script;   // empty: use `path`
+        std::string script;  // empty: use `path`
         std::string path;
         std::string message;  // the whole text; a leading "..." means "ends with", "^" "starts with
                               // the script's path and then"
@@ -41,15 +40,18 @@ TEST_F(RunErrorsTest, LoadAndRuntimeErrorsShowOneMessageAndKeepTheLayer) {
          "...script.lua:3: late", true},
         {"error value not a string", "error({})\n", "", "(error object is not a string)", false},
         {"error without position", "error('bare', 0)\n", "", "bare", false},
-        {"call of nil", "no_such_function()\n", "", "...script.lua:1: attempt to call global 'no_such_function' (a nil value)", false},
-        {"missing file", "", folder + "/missing.lua", "cannot open " + folder + "/missing.lua: No such file or directory", false},
+        {"call of nil", "no_such_function()\n", "",
+         "...script.lua:1: attempt to call global 'no_such_function' (a nil value)", false},
+        {"missing file", "", folder + "/missing.lua",
+         "cannot open " + folder + "/missing.lua: No such file or directory", false},
         {"a directory", "", dir, "cannot read " + dir + ": Is a directory", false},
         {"stack overflow", "local function f(n) return 1 + f(n + 1) end\nf(1)\n", "", "...stack overflow", false},
-        {"C stack overflow", "local t = setmetatable({}, {__index = function(t, k) return t[k] end})\nlocal v = t.x\n", "",
-         "...C stack overflow", false},
+        {"C stack overflow", "local t = setmetatable({}, {__index = function(t, k) return t[k] end})\nlocal v = t.x\n",
+         "", "...C stack overflow", false},
         {"coroutine nesting", "local function f() coroutine.wrap(f)() end\nf()\n", "", "^script.lua:1: ", false},
         {"os.exit", "os.exit(3)\n", "", "...script.lua:1: os.exit is not available to filter scripts", false},
-        {"binary chunk file", "\x1bLua\x51\x00garbage", "", "...script.lua: binary (precompiled) chunks are not accepted", false},
+        {"binary chunk file", "\x1bLua\x51\x00garbage", "",
+         "...script.lua: binary (precompiled) chunks are not accepted", false},
         {"binary chunk from dofile",
          "local f = io.open(string.gsub(debug.getinfo(1, 'S').source, '^@(.*)script.lua$', '%1bin.luac'), 'wb')\n"
          "f:write(string.dump(function() return 1 end)) f:close()\n"
@@ -91,12 +93,40 @@ TEST_F(RunErrorsTest, LoadAndRuntimeErrorsShowOneMessageAndKeepTheLayer) {
 // Pixel functions given missing, wrong-typed, NaN, infinite or huge arguments raise no error:
 // the script runs to its end and its final write lands.
 TEST_F(RunErrorsTest, HostileArgumentsNeverFailAPixelFunction) {
-    const char *values[] = {"{}", "nil", "0/0", "math.huge", "-math.huge", "1e300", "-1e300", "'text'", "print", "true"};
-    const char *functions[] = {"get_value", "set_value", "get_rgb", "set_rgb", "get_alpha", "set_alpha", "get_rgba",
-                               "set_rgba", "get_hsv", "set_hsv", "get_hsl", "set_hsl", "get_lab", "set_lab",
-                               "get_cmyk", "set_cmyk", "get_mask", "set_mask", "merge", "bit_not", "bit_and",
-                               "bit_or", "bit_xor", "bit_shfr", "bit_shfl", "single_buffer", "progress",
-                               "message_box", "output_debug_string", "get_color", "get_color2", "is_escape"};
+    const char *values[] = {"{}",    "nil",    "0/0",    "math.huge", "-math.huge",
+                            "1e300", "-1e300", "'text'", "print",     "true"};
+    const char *functions[] = {"get_value",
+                               "set_value",
+                               "get_rgb",
+                               "set_rgb",
+                               "get_alpha",
+                               "set_alpha",
+                               "get_rgba",
+                               "set_rgba",
+                               "get_hsv",
+                               "set_hsv",
+                               "get_hsl",
+                               "set_hsl",
+                               "get_lab",
+                               "set_lab",
+                               "get_cmyk",
+                               "set_cmyk",
+                               "get_mask",
+                               "set_mask",
+                               "merge",
+                               "bit_not",
+                               "bit_and",
+                               "bit_or",
+                               "bit_xor",
+                               "bit_shfr",
+                               "bit_shfl",
+                               "single_buffer",
+                               "progress",
+                               "message_box",
+                               "output_debug_string",
+                               "get_color",
+                               "get_color2",
+                               "is_escape"};
     std::string script = "single_buffer(false)\n";
     for (const char *f : functions)
         for (const char *v : values) {
@@ -113,7 +143,8 @@ TEST_F(RunErrorsTest, HostileArgumentsNeverFailAPixelFunction) {
 
 TEST_F(RunErrorsTest, RunningOutOfTheMemoryBudgetEndsTheRunCleanly) {
     scriptState().memoryLimit = size_t(48) << 20;
-    runPath(writeScript("set_rgb(0, 0, 0, 0, 0)\nlocal t = {}\nwhile true do t[#t + 1] = string.rep('x', 1000000) .. #t end\n"));
+    runPath(writeScript(
+        "set_rgb(0, 0, 0, 0, 0)\nlocal t = {}\nwhile true do t[#t + 1] = string.rep('x', 1000000) .. #t end\n"));
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0], "not enough memory");
     EXPECT_TRUE(same(layerCopy(), original));
@@ -175,8 +206,9 @@ void freeBuffersOnMessage(int32_t, const char *, const char *caption, void *data
 TEST_F(RunErrorsTest, BuffersFreedByTheHostDuringARunAreNotTouched) {
     Reentry reentry;
     PLX_SetScriptMessageCallback(freeBuffersOnMessage, &reentry);
-    runPath(writeScript("message_box('x', 'free')\nset_rgb(0, 0, 1, 1, 1) flush() merge(0, 1) single_buffer(1)\n"
-                        "local r = get_rgb(0, 0) if r ~= 0 then error('read freed buffer') end\n"));
+    runPath(
+        writeScript("message_box('x', 'free')\nset_rgb(0, 0, 1, 1, 1) flush() merge(0, 1) single_buffer(1)\n"
+                    "local r = get_rgb(0, 0) if r ~= 0 then error('read freed buffer') end\n"));
     EXPECT_EQ(reentry.calls, 1);
     EXPECT_TRUE(same(layerCopy(), original));
 }
@@ -200,7 +232,8 @@ TEST_F(RunErrorsTest, ARunStartedFromAMessageLeavesTheOuterRunWorking) {
     std::filesystem::create_directory(folder + "/scripts");
     PLX_SetStartDir((folder + "/").c_str());
     PLX_SetScriptMessageCallback(runAgainOnMessage, &nested);
-    runPath(writeScript("paint_open(1) message_box('', 'again') set_rgba(0, 0, 1, 1, 1, 1) paint_dab(5) paint_close()\n"));
+    runPath(
+        writeScript("paint_open(1) message_box('', 'again') set_rgba(0, 0, 1, 1, 1, 1) paint_dab(5) paint_close()\n"));
     EXPECT_EQ(layerBytes(0, 0), (std::vector<int>{255, 255, 255, 255}));
     EXPECT_EQ(layerBytes(1, 0), (std::vector<int>{0, 0, 0, 0}));
     // The inner run closed the outer one's file; the outer commands after it wrote nothing.
@@ -229,10 +262,9 @@ TEST_F(RunErrorsTest, StandardLibrariesWorkButRefuseBinaryChunks) {
 
 TEST_F(RunErrorsTest, RequireLoadsSourceModulesAndRefusesBinaryOnes) {
     writeScript("return {answer = 42}\n", "mymod.lua");
-    {
-        std::ofstream(folder + "/binmod.lua", std::ios::binary) << "\x1bLua\x51";
-    }
-    run("package.path = '" + folder + "/?.lua'\n"
+    { std::ofstream(folder + "/binmod.lua", std::ios::binary) << "\x1bLua\x51"; }
+    run("package.path = '" + folder +
+        "/?.lua'\n"
         "out(require('mymod').answer)\n"
         "out(pcall(require, 'binmod'))\n");
     ASSERT_TRUE(errors().empty()) << errors()[0];

@@ -80,7 +80,8 @@ public:
             struct stat st;
             if (stat(lock.c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0) continue;
             name_ = ":" + std::to_string(number);
-            const pid_t pid = spawnProcess({"Xvfb", name_, "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
+            const pid_t pid =
+                spawnProcess({"Xvfb", name_, "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
             if (pid < 0) return;
             // Ready once the lock file names this process and a client can connect; gone early
             // means the number was taken meanwhile (the lock then names the other server).

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "pollux.h"
@@ -74,7 +74,8 @@ struct Painter {
             x0 = x1, y0 = y1;
             if (travelled < step) continue;
             travelled = 0;
-            if (taper) PLX_SetScaleSize(std::max(2, int32_t(brush.size * std::sin(M_PI * std::min(1.0, 0.15 + t * 0.85)))));
+            if (taper)
+                PLX_SetScaleSize(std::max(2, int32_t(brush.size * std::sin(M_PI * std::min(1.0, 0.15 + t * 0.85)))));
             const Colour c = mix(from, to, t);
             PLX_DrawDabGrit(int32_t(x1), int32_t(y1), c.r << 8, c.g << 8, c.b << 8);
             PLX_DecDrawingLength();
@@ -89,7 +90,6 @@ struct Painter {
     // degrees more at every dab and copied into the blend buffer, which the dab lays down with
     // the picture's alpha as coverage.
     void imageStroke(int32_t slot, const Path &path, int32_t dabCount, int32_t turn);
-
 };
 
 std::vector<uint8_t> flowerPicture(int32_t n);
@@ -214,8 +214,7 @@ void paintLandscape(Painter &p) {
     grit.colorVary = 10;
     grit.spacing = 0.1;
     const Colour far1{110, 120, 150}, far2{130, 140, 160};
-    for (int32_t r = 0; r < 5; ++r)
-        p.stroke(kHills, grit, wave(610 + r * 22, 35, 1.6, 0.5 + r * 0.2), far1, far2);
+    for (int32_t r = 0; r < 5; ++r) p.stroke(kHills, grit, wave(610 + r * 22, 35, 1.6, 0.5 + r * 0.2), far1, far2);
     Brush fill = grit;
     fill.gritCellSize = 0;
     fill.size = 150;
@@ -270,8 +269,8 @@ void paintLandscape(Painter &p) {
     blade.spacing = 0.3;
     for (int32_t g = 0; g < 160; ++g) {
         const double x = 20 + g * 10 + 6 * hash(g), y = 960 - 40 * hash(g + 100), h = 40 + 50 * hash(g + 200);
-        p.stroke(kDetail, blade, curve(x, y, x + 4, y - h * 0.6, x + 14 * (hash(g + 300) - 0.3), y - h),
-                 {90, 150, 60}, {190, 220, 110}, true);
+        p.stroke(kDetail, blade, curve(x, y, x + 4, y - h * 0.6, x + 14 * (hash(g + 300) - 0.3), y - h), {90, 150, 60},
+                 {190, 220, 110}, true);
     }
 
     // A trail of flowers painted with an image brush: the picture is loaded into the blend
@@ -328,8 +327,8 @@ int runDemo(const char *path) {
         int32_t slot;
         const char *mode;
         int32_t opacity;
-    } kLayers[] = {{1, "Normal", 100}, {2, "Normal", 100}, {3, "Normal", 100}, {4, "Multiply", 80}, {5, "Normal", 100},
-                   {6, "Normal", 100}};
+    } kLayers[] = {{1, "Normal", 100},  {2, "Normal", 100}, {3, "Normal", 100},
+                   {4, "Multiply", 80}, {5, "Normal", 100}, {6, "Normal", 100}};
     for (const auto &layer : kLayers) {
         if (!PLX_CreateLayer(layer.slot, kWidth, kHeight)) {
             std::fprintf(stderr, "pollux: could not create layer %d: %s\n", layer.slot, PLX_GetLastError());

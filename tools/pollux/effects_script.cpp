@@ -16,7 +16,8 @@ void swapRedBlue(const Picture &p) {
 }
 
 std::string describe(const platform::ScriptEffectSample &s) {
-    std::string what = "effect " + std::to_string(s.number) + " (" + s.keyword + (s.generator ? ", generator" : "") + ")";
+    std::string what =
+        "effect " + std::to_string(s.number) + " (" + s.keyword + (s.generator ? ", generator" : "") + ")";
     for (const auto &[index, value] : s.values) {
         std::string number = std::to_string(value);
         number.erase(number.find_last_not_of('0') + 1);
@@ -31,19 +32,19 @@ std::string describe(const platform::ScriptEffectSample &s) {
 std::vector<Entry> scriptEffectEntries() {
     std::vector<Entry> entries;
     for (const platform::ScriptEffectSample &sample : platform::scriptEffectGallery()) {
-        entries.push_back({"effect " + sample.name, describe(sample),
-                           [sample](const ConstPicture &in, const Picture &out) {
-                               for (int32_t y = 0; y < in.height; ++y)
-                                   std::copy(in.row(y), in.row(y) + size_t(in.width) * 4, out.row(y));
-                               swapRedBlue(out);
-                               platform::beginScriptEffects();
-                               bool ok = platform::addEffect(sample.number, 1);
-                               for (const auto &[index, value] : sample.values) platform::setEffectValue(0, index, value);
-                               ok = ok && platform::runEffectsOnPicture(out.pixels, out.width, out.height);
-                               platform::endScriptEffects();
-                               swapRedBlue(out);
-                               return ok;
-                           }});
+        entries.push_back(
+            {"effect " + sample.name, describe(sample), [sample](const ConstPicture &in, const Picture &out) {
+                 for (int32_t y = 0; y < in.height; ++y)
+                     std::copy(in.row(y), in.row(y) + size_t(in.width) * 4, out.row(y));
+                 swapRedBlue(out);
+                 platform::beginScriptEffects();
+                 bool ok = platform::addEffect(sample.number, 1);
+                 for (const auto &[index, value] : sample.values) platform::setEffectValue(0, index, value);
+                 ok = ok && platform::runEffectsOnPicture(out.pixels, out.width, out.height);
+                 platform::endScriptEffects();
+                 swapRedBlue(out);
+                 return ok;
+             }});
     }
     return entries;
 }

@@ -28,23 +28,24 @@ std::vector<uint8_t> samplePicture() {
         for (int32_t x = 0; x < kTileW; ++x) {
             uint8_t *q = &p[(size_t(y) * kTileW + x) * 4];
             const float fy = float(y) / kTileH, fx = float(x) / kTileW;
-            float r = 70 + 120 * fy, g = 130 + 90 * fy, b = 230 - 40 * fy;                    // sky
+            float r = 70 + 120 * fy, g = 130 + 90 * fy, b = 230 - 40 * fy;  // sky
             const float sun = std::hypot(float(x - 170), float(y - 45));
-            if (sun < 22) r = 255, g = 225, b = 90;                                              // sun
-            else if (sun < 40) r += (255 - r) * (1 - (sun - 22) / 18) * 0.6f, g += (230 - g) * (1 - (sun - 22) / 18) * 0.5f;
+            if (sun < 22)
+                r = 255, g = 225, b = 90;  // sun
+            else if (sun < 40)
+                r += (255 - r) * (1 - (sun - 22) / 18) * 0.6f, g += (230 - g) * (1 - (sun - 22) / 18) * 0.5f;
             const float hill = 120 + 18 * std::sin(fx * 7.0f) + 8 * std::sin(fx * 23.0f);
-            if (y > hill) r = 60 + 40 * fx, g = 140 - 30 * fy, b = 50;                            // hills
-            if (x > 40 && x < 100 && y > 95 && y < 150) r = 190, g = 60, b = 50;                 // a house
-            if (x > 55 && x < 70 && y > 120 && y < 150) r = 80, g = 50, b = 30;                  // its door
-            if (x > 40 && x < 100 && y <= 95 && y > 95 - (30 - std::abs(x - 70)))
-                r = 120, g = 40, b = 40;                                                          // its roof
-            if (y > 160 && (x / 3) % 2 == 0) r *= 0.55f, g *= 0.55f, b *= 0.55f;                 // grass stripes
+            if (y > hill) r = 60 + 40 * fx, g = 140 - 30 * fy, b = 50;                                      // hills
+            if (x > 40 && x < 100 && y > 95 && y < 150) r = 190, g = 60, b = 50;                            // a house
+            if (x > 55 && x < 70 && y > 120 && y < 150) r = 80, g = 50, b = 30;                             // its door
+            if (x > 40 && x < 100 && y <= 95 && y > 95 - (30 - std::abs(x - 70))) r = 120, g = 40, b = 40;  // its roof
+            if (y > 160 && (x / 3) % 2 == 0) r *= 0.55f, g *= 0.55f, b *= 0.55f;  // grass stripes
             const float noise = float(((uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u)) & 15u) - 7.5f;
             q[0] = uint8_t(std::clamp(r + noise, 0.0f, 255.0f));
             q[1] = uint8_t(std::clamp(g + noise, 0.0f, 255.0f));
             q[2] = uint8_t(std::clamp(b + noise, 0.0f, 255.0f));
             const float corner = std::hypot(float(x), float(y));
-            q[3] = corner < 30 ? 0 : corner < 50 ? uint8_t((corner - 30) * 12.75f) : 255;        // transparent corner
+            q[3] = corner < 30 ? 0 : corner < 50 ? uint8_t((corner - 30) * 12.75f) : 255;  // transparent corner
         }
     return p;
 }
@@ -67,7 +68,9 @@ void drawNumber(std::vector<uint8_t> &sheet, int32_t sheetW, int32_t x0, int32_t
                 if (bits & (1u << (14 - (r * 3 + c))))
                     for (int32_t dy = 0; dy < scale; ++dy)
                         for (int32_t dx = 0; dx < scale; ++dx) {
-                            uint8_t *q = &sheet[(size_t(y0 + scale + r * scale + dy) * sheetW + x0 + scale + int32_t(i) * 4 * scale + c * scale + dx) * 4];
+                            uint8_t *q = &sheet[(size_t(y0 + scale + r * scale + dy) * sheetW + x0 + scale +
+                                                 int32_t(i) * 4 * scale + c * scale + dx) *
+                                                4];
                             q[0] = q[1] = q[2] = 255;
                         }
     }
@@ -110,7 +113,9 @@ int runEffects(const char *outputDirectory, const char *only) {
         std::fprintf(stderr, "pollux: cannot write %s: %s\n", indexPath.c_str(), std::strerror(errno));
         return 1;
     }
-    std::fprintf(index, "# pollux effects: tile number, name, routine and controls (tiles run left to right, %d a row)\n", columns);
+    std::fprintf(index,
+                 "# pollux effects: tile number, name, routine and controls (tiles run left to right, %d a row)\n",
+                 columns);
     int32_t refused = 0;
     for (int32_t n = 0; n < count; ++n) {
         std::vector<uint8_t> tile = sample;
@@ -122,8 +127,10 @@ int runEffects(const char *outputDirectory, const char *only) {
             what = e.what.c_str();
             std::vector<uint8_t> out(sample.size(), 0);
             ok = e.render(samplePic, Picture{out.data(), kTileW, kTileH, size_t(kTileW) * 4, 4});
-            if (ok) tile = out;
-            else refused++;
+            if (ok)
+                tile = out;
+            else
+                refused++;
         }
         const int32_t x0 = kGap + (n % columns) * (kTileW + kGap), y0 = kGap + (n / columns) * (kTileH + kGap);
         placeTile(sheet, sheetW, x0, y0, tile);

@@ -2,11 +2,11 @@
 // script on it through the work buffers and writes the layer (with its alpha) to OUT.
 #include "lua_command.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "pollux.h"

@@ -1,15 +1,15 @@
 // pollux: the engine's command-line program.
+#include <strings.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <string>
 #include <vector>
 
 #include "demo.h"
-#include "lua_command.h"
 #include "effects.h"
+#include "lua_command.h"
 #include "pollux.h"
 
 namespace {
@@ -24,8 +24,10 @@ const char *kindOf(const unsigned char *b, size_t n) {
     if (is("8BPS", 4)) return "PSD";
     if (is("BM", 2)) return "BMP";
     if (is("II*\0", 4) || is("MM\0*", 4)) return "TIFF";
-    if (n >= 44 && b[0] == 1 && !b[1] && !b[2] && !b[3] && std::memcmp(b + 40, " EMF", 4) == 0) return "EMF (enhanced metafile)";
-    if (is("\xD7\xCD\xC6\x9A", 4) || (n >= 6 && (b[0] == 1 || b[0] == 2) && !b[1] && b[2] == 9 && !b[3])) return "WMF (metafile)";
+    if (n >= 44 && b[0] == 1 && !b[1] && !b[2] && !b[3] && std::memcmp(b + 40, " EMF", 4) == 0)
+        return "EMF (enhanced metafile)";
+    if (is("\xD7\xCD\xC6\x9A", 4) || (n >= 6 && (b[0] == 1 || b[0] == 2) && !b[1] && b[2] == 9 && !b[3]))
+        return "WMF (metafile)";
     if (n >= 4 && b[0] == 0x0A && b[2] == 1) return "PCX";
     return "TGA or other";
 }
@@ -56,8 +58,10 @@ bool readPicture(const char *path, int32_t canvasW, int32_t canvasH, std::string
     PLX_CreateImage(nullptr, canvasW, canvasH, 16, 0);
     PLX_SetLastError("");
     if (PLX_ReadFromFile(path) || PLX_ReadFromFileRAW(path)) return true;
-    std::fprintf(stderr, "pollux: %s (%s) could not be read: damaged, cut short, too large or of a format the engine does not know\n",
-                 path, kind.c_str());
+    std::fprintf(
+        stderr,
+        "pollux: %s (%s) could not be read: damaged, cut short, too large or of a format the engine does not know\n",
+        path, kind.c_str());
     return false;
 }
 
@@ -124,7 +128,10 @@ int runConvert(int argc, char **argv) {
     for (const char *e : kWithAlpha) known |= alpha |= extension && strcasecmp(extension, e) == 0;
     for (const char *e : kWithoutAlpha) known |= extension && strcasecmp(extension, e) == 0;
     if (!known) {
-        std::fprintf(stderr, "pollux: cannot tell the format of %s from its extension (known: .png .tga .tif .bmp .jpg .gif .pcx .psd .emf .wmf)\n", out);
+        std::fprintf(stderr,
+                     "pollux: cannot tell the format of %s from its extension (known: .png .tga .tif .bmp .jpg .gif "
+                     ".pcx .psd .emf .wmf)\n",
+                     out);
         return kUsage;
     }
     std::string kind;
@@ -132,8 +139,10 @@ int runConvert(int argc, char **argv) {
     if (dpi < 0) dpi = PLX_GetDPIFromFile(in);
     const int32_t w = PLX_GetNewRGBAWidth(), h = PLX_GetNewRGBAHeight();
     std::vector<uint8_t> pixels(size_t(w) * h * (alpha ? 4 : 3));
-    if (alpha) PLX_GetNewRGBA32(pixels.data());
-    else PLX_GetNewRGBA24(pixels.data());
+    if (alpha)
+        PLX_GetNewRGBA32(pixels.data());
+    else
+        PLX_GetNewRGBA24(pixels.data());
     PLX_DeleteNewRGBA();
     const int32_t ok = alpha ? PLX_WriteToFileRGBA32(pixels.data(), w, h, out, extension, dpi)
                              : PLX_WriteToFileRGB24(pixels.data(), w, h, out, extension, dpi);
@@ -192,12 +201,18 @@ int main(int argc, char **argv) {
         return kOk;
     }
     int result = -1;
-    if (std::strcmp(command, "demo") == 0) result = argc == 2 ? runDemo("demo.png") : -1;
-    else if (std::strcmp(command, "effects") == 0) result = argc == 3 || argc == 4 ? gallery::runEffects(argv[2], argc == 4 ? argv[3] : nullptr) : -1;
-    else if (std::strcmp(command, "info") == 0) result = runInfo(argc - 2, argv + 2);
-    else if (std::strcmp(command, "ora-info") == 0) result = runOraInfo(argc - 2, argv + 2);
-    else if (std::strcmp(command, "convert") == 0) result = runConvert(argc - 2, argv + 2);
-    else if (std::strcmp(command, "lua") == 0) result = runLuaCommand(argc - 2, argv + 2);
+    if (std::strcmp(command, "demo") == 0)
+        result = argc == 2 ? runDemo("demo.png") : -1;
+    else if (std::strcmp(command, "effects") == 0)
+        result = argc == 3 || argc == 4 ? gallery::runEffects(argv[2], argc == 4 ? argv[3] : nullptr) : -1;
+    else if (std::strcmp(command, "info") == 0)
+        result = runInfo(argc - 2, argv + 2);
+    else if (std::strcmp(command, "ora-info") == 0)
+        result = runOraInfo(argc - 2, argv + 2);
+    else if (std::strcmp(command, "convert") == 0)
+        result = runConvert(argc - 2, argv + 2);
+    else if (std::strcmp(command, "lua") == 0)
+        result = runLuaCommand(argc - 2, argv + 2);
     else {
         std::fprintf(stderr, "pollux: unknown command \"%s\"\n", command);
         usage(stderr);

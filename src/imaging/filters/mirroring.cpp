@@ -136,10 +136,14 @@ void borderize(FilterParams &p) {
     const double f = p.slider1;
     for (int32_t k = 0; k < rings; ++k) {
         int32_t sx, sy;
-        if (f < 0.25) sx = int32_t(f * 4 * w), sy = k;
-        else if (f < 0.5) sx = w - k - 1, sy = int32_t((f - 0.25) * 4 * h);
-        else if (f < 0.75) sx = int32_t(w - w * (f - 0.5) * 4), sy = h - k - 1;
-        else sx = k, sy = int32_t(h - h * (f - 0.75) * 4);
+        if (f < 0.25)
+            sx = int32_t(f * 4 * w), sy = k;
+        else if (f < 0.5)
+            sx = w - k - 1, sy = int32_t((f - 0.25) * 4 * h);
+        else if (f < 0.75)
+            sx = int32_t(w - w * (f - 0.5) * 4), sy = h - k - 1;
+        else
+            sx = k, sy = int32_t(h - h * (f - 0.75) * 4);
         const Rgba c = getRGBA(p, sx, sy);  // black outside the image
         auto paint = [&](int32_t x, int32_t y) {
             if (inside(p, x, y)) setRGBA(p, x, y, c.r, c.g, c.b, writePixel(p, x, y)[3]);

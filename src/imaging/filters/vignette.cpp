@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "core/paint_colour.h"
-#include "support/heap.h"
 #include "imaging/own_filters.h"
 #include "platform/gaussian_blur.h"
 #include "support/fixed_point.h"
+#include "support/heap.h"
 
 namespace ownfilters {
 namespace {
@@ -35,7 +35,8 @@ void fillEllipse(uint8_t *plane, int32_t w, int32_t h, int32_t cx, int32_t cy, i
         const double dy = double(y - cy) / ry;
         if (dy * dy > 1.0) continue;
         const double half = rx * std::sqrt(1.0 - dy * dy);
-        const int32_t from = std::max(0, int32_t(std::ceil(cx - half))), to = std::min(w - 1, int32_t(std::floor(cx + half)));
+        const int32_t from = std::max(0, int32_t(std::ceil(cx - half))),
+                      to = std::min(w - 1, int32_t(std::floor(cx + half)));
         if (from <= to) std::memset(plane + size_t(y) * w + from, level, size_t(to - from + 1));
     }
 }
@@ -50,8 +51,10 @@ void vignette(FilterParams &p) {
     if (!shape || !blurred) return;
 
     int32_t background = 0, level = 255;
-    if (p.flag3 == 0) background = int32_t(255.0 - p.slider6 * 255.0), level = 255;
-    else if (p.flag3 == 1) background = 0, level = int32_t(p.slider6 * 255.0);
+    if (p.flag3 == 0)
+        background = int32_t(255.0 - p.slider6 * 255.0), level = 255;
+    else if (p.flag3 == 1)
+        background = 0, level = int32_t(p.slider6 * 255.0);
     std::memset(shape.get(), saturate8(background), pixels);
 
     int32_t mx = (w - 2 * int32_t(w * p.slider5)) / 2, my = (h - 2 * int32_t(h * p.slider5)) / 2;

@@ -90,7 +90,8 @@ bool decodeBMP(const uint8_t *d, size_t size, Picture &out) {
     if (topDown) height = -height;
     if (!plausibleSize(width, height)) return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-    if (compression != kRGB && !((compression == kBitFields || compression == kAlphaBitFields) && (bits == 16 || bits == 32)))
+    if (compression != kRGB &&
+        !((compression == kBitFields || compression == kAlphaBitFields) && (bits == 16 || bits == 32)))
         return false;
     const size_t stride = strideOf(width, int(bits));
     if (dataOffset > size || stride * size_t(height) > size - dataOffset) return false;
@@ -115,7 +116,9 @@ bool decodeBMP(const uint8_t *d, size_t size, Picture &out) {
         uint8_t *dst = out.row(int32_t(y));
         for (int64_t x = 0; x < width; ++x, dst += 4) {
             switch (bits) {
-                case 1: case 4: case 8: {
+                case 1:
+                case 4:
+                case 8: {
                     const size_t bit = size_t(x) * bits;
                     const uint32_t index = (src[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
                     const RGB c = palette[index];
@@ -128,9 +131,7 @@ bool decodeBMP(const uint8_t *d, size_t size, Picture &out) {
                     dst[3] = ma.mask ? extract(v, ma) : 255;
                     break;
                 }
-                case 24:
-                    dst[0] = src[3 * x + 2], dst[1] = src[3 * x + 1], dst[2] = src[3 * x], dst[3] = 255;
-                    break;
+                case 24: dst[0] = src[3 * x + 2], dst[1] = src[3 * x + 1], dst[2] = src[3 * x], dst[3] = 255; break;
                 case 32: {
                     const uint8_t *p = src + 4 * x;
                     if (compression == kRGB) {

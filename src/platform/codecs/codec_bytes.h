@@ -27,14 +27,28 @@ Writer *makeLineWriter(Setup &&setup, Release &&release) noexcept {
 }
 inline void releaseNothing(...) {}
 inline uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+inline uint32_t le32(const uint8_t *p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 inline uint16_t be16(const uint8_t *p) { return uint16_t((p[0] << 8) | p[1]); }
-inline uint32_t be32(const uint8_t *p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+inline uint32_t be32(const uint8_t *p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
 
-inline void putLE16(uint8_t *p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-inline void putLE32(uint8_t *p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
-inline void putBE16(uint8_t *p, uint32_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
-inline void putBE32(uint8_t *p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i)); }
+inline void putLE16(uint8_t *p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void putLE32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline void putBE16(uint8_t *p, uint32_t v) {
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+inline void putBE32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
+}
 
 // Reads forward through a byte range; every read past the end fails instead of reading outside.
 struct ByteReader {
@@ -44,11 +58,34 @@ struct ByteReader {
 
     size_t left() const { return at <= size ? size - at : 0; }
     bool has(size_t n) const { return n <= left(); }
-    bool skip(size_t n) { if (!has(n)) return false; at += n; return true; }
-    bool u8(uint8_t &v) { if (!has(1)) return false; v = data[at++]; return true; }
-    bool be16v(uint16_t &v) { if (!has(2)) return false; v = be16(data + at); at += 2; return true; }
-    bool be32v(uint32_t &v) { if (!has(4)) return false; v = be32(data + at); at += 4; return true; }
-    const uint8_t *take(size_t n) { if (!has(n)) return nullptr; const uint8_t *p = data + at; at += n; return p; }
+    bool skip(size_t n) {
+        if (!has(n)) return false;
+        at += n;
+        return true;
+    }
+    bool u8(uint8_t &v) {
+        if (!has(1)) return false;
+        v = data[at++];
+        return true;
+    }
+    bool be16v(uint16_t &v) {
+        if (!has(2)) return false;
+        v = be16(data + at);
+        at += 2;
+        return true;
+    }
+    bool be32v(uint32_t &v) {
+        if (!has(4)) return false;
+        v = be32(data + at);
+        at += 4;
+        return true;
+    }
+    const uint8_t *take(size_t n) {
+        if (!has(n)) return nullptr;
+        const uint8_t *p = data + at;
+        at += n;
+        return p;
+    }
 };
 
 inline bool writeAll(FILE *file, const void *data, size_t bytes) {

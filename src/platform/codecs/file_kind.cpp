@@ -98,9 +98,8 @@ FileKind guessFileKind(const uint8_t *d, size_t size) {
     if (startsWith(d, size, "GIF87a", 6) || startsWith(d, size, "GIF89a", 6)) return FileKind::GIF;
     if (startsWith(d, size, "8BPS", 4)) return FileKind::PSD;
     if (startsWith(d, size, "BM", 2) && size >= 26) return FileKind::BMP;
-    if (startsWith(d, size, "IIRO", 4) || startsWith(d, size, "IIU\0", 4) ||
-        startsWith(d, size, "FUJIFILM", 8) || startsWith(d, size, "FOVb", 4) ||
-        (size >= 14 && std::memcmp(d + 6, "HEAPCCDR", 8) == 0))
+    if (startsWith(d, size, "IIRO", 4) || startsWith(d, size, "IIU\0", 4) || startsWith(d, size, "FUJIFILM", 8) ||
+        startsWith(d, size, "FOVb", 4) || (size >= 14 && std::memcmp(d + 6, "HEAPCCDR", 8) == 0))
         return FileKind::CameraRaw;
     if (startsWith(d, size, "II*\0", 4) || startsWith(d, size, "MM\0*", 4)) return FileKind::TIFF;
     if (size >= 44 && le32(d) == 1 && le32(d + 40) == 0x464D4520) return FileKind::EMF;

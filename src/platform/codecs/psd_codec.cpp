@@ -125,8 +125,10 @@ bool decodePSD(const uint8_t *d, size_t size, Picture &out) {
                     dst[c] = v;
                     if (used == 3) dst[3] = 255;
                 } else if (c == 0) {
-                    if (indexed) dst[0] = l.colourData[v], dst[1] = l.colourData[256 + v], dst[2] = l.colourData[512 + v];
-                    else dst[0] = dst[1] = dst[2] = v;
+                    if (indexed)
+                        dst[0] = l.colourData[v], dst[1] = l.colourData[256 + v], dst[2] = l.colourData[512 + v];
+                    else
+                        dst[0] = dst[1] = dst[2] = v;
                     if (used == 1) dst[3] = 255;
                 } else {
                     dst[3] = v;

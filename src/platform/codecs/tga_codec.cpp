@@ -152,8 +152,8 @@ bool tgaWriteLine(TgaLineWriter *w, const uint8_t *rgbaRow) {
 
 bool tgaEnd(TgaLineWriter *w) {
     if (!w) return false;
-    static const uint8_t footer[26] = {0, 0, 0, 0, 0, 0, 0, 0, 'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O',
-                                       'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
+    static const uint8_t footer[26] = {0,   0,   0,   0,   0,   0,   0,   0,   'T', 'R', 'U', 'E', 'V',
+                                       'I', 'S', 'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
     bool ok = !w->failed && w->written == w->height;
     if (ok) ok = writeAll(w->file, footer, sizeof footer);
     delete w;

@@ -49,8 +49,8 @@ TIFF *openMemory(MemoryFile &file) {
     TIFFOpenOptionsSetErrorHandlerExtR(options, quietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, quietHandler, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(256) << 20);
-    TIFF *tif = TIFFClientOpenExt("memory", "rm", &file, memRead, memWrite, memSeek, memClose, memSize, noMap,
-                                  noUnmap, options);
+    TIFF *tif = TIFFClientOpenExt("memory", "rm", &file, memRead, memWrite, memSeek, memClose, memSize, noMap, noUnmap,
+                                  options);
     TIFFOpenOptionsFree(options);
     return tif;
 }
@@ -143,8 +143,12 @@ bool readHeaderTIFF(const uint8_t *data, size_t size, HeaderInfo &info) {
 
 // ---- Writing to a stdio stream the caller owns. ---------------------------------------------------
 namespace {
-tsize_t fileRead(thandle_t h, tdata_t out, tsize_t n) { return tsize_t(std::fread(out, 1, size_t(n), static_cast<FILE *>(h))); }
-tsize_t fileWrite(thandle_t h, tdata_t in, tsize_t n) { return tsize_t(std::fwrite(in, 1, size_t(n), static_cast<FILE *>(h))); }
+tsize_t fileRead(thandle_t h, tdata_t out, tsize_t n) {
+    return tsize_t(std::fread(out, 1, size_t(n), static_cast<FILE *>(h)));
+}
+tsize_t fileWrite(thandle_t h, tdata_t in, tsize_t n) {
+    return tsize_t(std::fwrite(in, 1, size_t(n), static_cast<FILE *>(h)));
+}
 toff_t fileSeek(thandle_t h, toff_t offset, int whence) {
     FILE *f = static_cast<FILE *>(h);
     if (fseeko(f, off_t(offset), whence) != 0) return toff_t(-1);

@@ -18,8 +18,7 @@ double blendChannel(int32_t mode, double under, double over) {
         case kDrawDarken: return std::min(under, over);
         case kDrawLighten: return std::max(under, over);
         case kDrawDifference: return std::fabs(under - over);
-        case kDrawOverlay:
-            return under < 0.5 ? 2 * under * over : 1 - 2 * (1 - under) * (1 - over);
+        case kDrawOverlay: return under < 0.5 ? 2 * under * over : 1 - 2 * (1 - under) * (1 - over);
         case kDrawAverage: return (under + over) * 0.5;
         case kDrawExclusion: return under + over - 2 * under * over;
         case kDrawBurn:
@@ -28,8 +27,7 @@ double blendChannel(int32_t mode, double under, double over) {
         case kDrawDodge:
             if (under <= 0) return 0;
             return over >= 1 ? 1 : std::min(1.0, under / (1 - over));
-        case kDrawHardLight:
-            return over < 0.5 ? 2 * under * over : 1 - 2 * (1 - under) * (1 - over);
+        case kDrawHardLight: return over < 0.5 ? 2 * under * over : 1 - 2 * (1 - under) * (1 - over);
         case kDrawSoftLight: {
             if (over <= 0.5) return under - (1 - 2 * over) * under * (1 - under);
             const double d = under <= 0.25 ? ((16 * under - 12) * under + 4) * under : std::sqrt(under);
@@ -84,8 +82,8 @@ void sampleBilinearAtEdge(const uint8_t *source, int32_t width, int32_t height, 
 
 const char *drawModeName(int32_t mode) {
     static const char *const names[kDrawModeCount] = {
-        "add", "subtract", "multiply", "screen", "darken", "lighten", "difference", "overlay", "average",
-        "exclusion", "burn", "dodge", "normal", "hardlight", "softlight", "invert", "behind", "erase"};
+        "add",       "subtract", "multiply", "screen", "darken",    "lighten",   "difference", "overlay", "average",
+        "exclusion", "burn",     "dodge",    "normal", "hardlight", "softlight", "invert",     "behind",  "erase"};
     return mode >= 0 && mode < kDrawModeCount ? names[mode] : nullptr;
 }
 
@@ -121,8 +119,12 @@ constexpr int64_t kParallelShapeArea = 256 * 256;
 }  // namespace
 
 CoverageMask::CoverageMask(const Picture &picture)
-    : picture_(picture), coverage_(size_t(picture.width) * size_t(picture.height), 0),
-      dirtyX0_(picture.width), dirtyY0_(picture.height), dirtyX1_(-1), dirtyY1_(-1) {}
+    : picture_(picture),
+      coverage_(size_t(picture.width) * size_t(picture.height), 0),
+      dirtyX0_(picture.width),
+      dirtyY0_(picture.height),
+      dirtyX1_(-1),
+      dirtyY1_(-1) {}
 
 bool CoverageMask::clip(double x0, double y0, double x1, double y1, int32_t &ix0, int32_t &iy0, int32_t &ix1,
                         int32_t &iy1) {
@@ -153,8 +155,8 @@ void CoverageMask::segment(double ax, double ay, double bx, double by, double wi
     strength *= std::min(width, 1.0);
     const double reach = half + 1;
     int32_t x0, y0, x1, y1;
-    if (!clip(std::min(ax, bx) - reach, std::min(ay, by) - reach, std::max(ax, bx) + reach,
-              std::max(ay, by) + reach, x0, y0, x1, y1))
+    if (!clip(std::min(ax, bx) - reach, std::min(ay, by) - reach, std::max(ax, bx) + reach, std::max(ay, by) + reach,
+              x0, y0, x1, y1))
         return;
     const double dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
     for (int32_t y = y0; y <= y1; ++y) {
@@ -245,15 +247,14 @@ void CoverageMask::flush(const Paint &paint) {
     const int32_t x0 = dirtyX0_, x1 = dirtyX1_;
     // Most shapes cover a small box, where waking threads costs more than painting it.
     const bool large = int64_t(x1 - x0 + 1) * (dirtyY1_ - dirtyY0_ + 1) > kParallelShapeArea;
-    forEachRow(dirtyY0_, dirtyY1_ + 1, large,
-               [&](int32_t y) noexcept {
-                   uint8_t *row = coverage_.data() + size_t(y) * size_t(picture_.width);
-                   for (int32_t x = x0; x <= x1; ++x) {
-                       if (!row[x]) continue;
-                       paintPixel(picture_.at(x, y), paint, row[x] / 255.0);
-                       row[x] = 0;
-                   }
-               });
+    forEachRow(dirtyY0_, dirtyY1_ + 1, large, [&](int32_t y) noexcept {
+        uint8_t *row = coverage_.data() + size_t(y) * size_t(picture_.width);
+        for (int32_t x = x0; x <= x1; ++x) {
+            if (!row[x]) continue;
+            paintPixel(picture_.at(x, y), paint, row[x] / 255.0);
+            row[x] = 0;
+        }
+    });
     dirtyX0_ = picture_.width;
     dirtyY0_ = picture_.height;
     dirtyX1_ = dirtyY1_ = -1;
@@ -344,12 +345,18 @@ void hslToRgb(double hue, double saturation, double lightness, double &r, double
     const double c = (1 - std::fabs(2 * lightness - 1)) * saturation;
     const double h = hue / 60, x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1));
     double r1 = 0, g1 = 0, b1 = 0;
-    if (h < 1) r1 = c, g1 = x;
-    else if (h < 2) r1 = x, g1 = c;
-    else if (h < 3) g1 = c, b1 = x;
-    else if (h < 4) g1 = x, b1 = c;
-    else if (h < 5) r1 = x, b1 = c;
-    else r1 = c, b1 = x;
+    if (h < 1)
+        r1 = c, g1 = x;
+    else if (h < 2)
+        r1 = x, g1 = c;
+    else if (h < 3)
+        g1 = c, b1 = x;
+    else if (h < 4)
+        g1 = x, b1 = c;
+    else if (h < 5)
+        r1 = x, b1 = c;
+    else
+        r1 = c, b1 = x;
     const double m = lightness - c / 2;
     r = clamp01(r1 + m);
     g = clamp01(g1 + m);

@@ -100,9 +100,25 @@ void remap(const Picture &picture, Edge edge, Map &&map) {
 // Draw modes of the generators (value 4). 12 is plain painting; 16 paints behind what is there;
 // 17 erases by the shape.
 enum DrawMode : int32_t {
-    kDrawAdd = 0, kDrawSubtract, kDrawMultiply, kDrawScreen, kDrawDarken, kDrawLighten, kDrawDifference,
-    kDrawOverlay, kDrawAverage, kDrawExclusion, kDrawBurn, kDrawDodge, kDrawNormal, kDrawHardLight,
-    kDrawSoftLight, kDrawInvert, kDrawBehind, kDrawErase, kDrawModeCount
+    kDrawAdd = 0,
+    kDrawSubtract,
+    kDrawMultiply,
+    kDrawScreen,
+    kDrawDarken,
+    kDrawLighten,
+    kDrawDifference,
+    kDrawOverlay,
+    kDrawAverage,
+    kDrawExclusion,
+    kDrawBurn,
+    kDrawDodge,
+    kDrawNormal,
+    kDrawHardLight,
+    kDrawSoftLight,
+    kDrawInvert,
+    kDrawBehind,
+    kDrawErase,
+    kDrawModeCount
 };
 const char *drawModeName(int32_t mode);
 

@@ -42,7 +42,8 @@ bool plasmaGenerator(const Picture &p, const Values &v) {
     const uint32_t seed = seedOf(v[3]);
     const bool turbulent = v[12] >= 0.5;
     return paintField(p, v, [&](int32_t x, int32_t y, int32_t channel) {
-        const double n = fractalNoise(seed + uint32_t(channel) * 7919u, x / scale, y / scale, 8, roughness, turbulent, false);
+        const double n =
+            fractalNoise(seed + uint32_t(channel) * 7919u, x / scale, y / scale, 8, roughness, turbulent, false);
         return 0.5 + 0.6 * n;
     });
 }
@@ -56,7 +57,8 @@ bool perlinGenerator(const Picture &p, const Values &v) {
     const uint32_t seed = seedOf(v[3]);
     const bool turbulent = v[12] >= 0.5;
     return paintField(p, v, [&](int32_t x, int32_t y, int32_t channel) {
-        const double n = fractalNoise(seed + uint32_t(channel) * 7919u, x / scale, y / scale, octaves, persistence, turbulent);
+        const double n =
+            fractalNoise(seed + uint32_t(channel) * 7919u, x / scale, y / scale, octaves, persistence, turbulent);
         return turbulent ? 0.5 + 0.5 * n : 0.5 + 0.7 * n;
     });
 }
@@ -105,8 +107,12 @@ bool sinePlasmaGenerator(const Picture &p, const Values &v) {
     std::vector<Wave> list(waves);
     for (Wave &w : list) {
         const double a = random.range(0, 2 * M_PI);
-        w = {std::cos(a), std::sin(a), 2 * M_PI / wavelength * random.range(0.6, 1.6), random.range(0, 2 * M_PI),
-             random.range(0, p.width), random.range(0, p.height)};
+        w = {std::cos(a),
+             std::sin(a),
+             2 * M_PI / wavelength * random.range(0.6, 1.6),
+             random.range(0, 2 * M_PI),
+             random.range(0, p.width),
+             random.range(0, p.height)};
     }
     auto sum = [&](int32_t x, int32_t y) {
         const double bend = warp * gradientNoise(seed, x / wavelength, y / wavelength);

@@ -24,7 +24,11 @@ struct Shapes {
     CoverageMask mask;
     bool shades;
     Shapes(const Picture &p, const Values &values)
-        : picture(p), v(values), base(paintFromValues(values)), random(seedOf(values[3])), mask(p),
+        : picture(p),
+          v(values),
+          base(paintFromValues(values)),
+          random(seedOf(values[3])),
+          mask(p),
           shades(values[11] >= 0.5) {}
     Paint next() { return shades ? shadeOf(base, random) : base; }
     bool second() const { return v[12] >= 0.5; }
@@ -107,8 +111,10 @@ bool circlesGenerator(const Picture &p, const Values &v) {
             radius = s.random.range(smallest, largest);
         }
         const Paint paint = s.next();
-        if (outline > 0 || s.second()) s.mask.ring(cx, cy, radius, outline > 0 ? outline : 1);
-        else s.mask.disc(cx, cy, radius);
+        if (outline > 0 || s.second())
+            s.mask.ring(cx, cy, radius, outline > 0 ? outline : 1);
+        else
+            s.mask.disc(cx, cy, radius);
         s.mask.flush(paint);
     }
     return true;
@@ -186,7 +192,8 @@ bool blobsGenerator(const Picture &p, const Values &v) {
             // The distance inside the surface field = 1 in pixels, to first order.
             // Well inside (near a centre the first-order distance means nothing) counts as deep.
             const double inside = field > 2 ? 1e9 : (field - 1) / std::max(std::hypot(gx, gy), 1e-9);
-            const double coverage = rings ? clamp01(ring + 0.5 - std::fabs(inside)) : clamp01(0.5 + inside / (1 + soft));
+            const double coverage =
+                rings ? clamp01(ring + 0.5 - std::fabs(inside)) : clamp01(0.5 + inside / (1 + soft));
             if (coverage <= 0) continue;
             Paint paint = base;
             if (shades) {
@@ -243,7 +250,8 @@ bool pointsGenerator(const Picture &p, const Values &v) {
         if (columns * rows > 200000) return true;  // more points than any count allows: nothing drawn
         for (int64_t j = 0; j < rows; ++j)
             for (int64_t i = 0; i < columns; ++i)
-                dot((i + 0.5 + s.random.range(-0.25, 0.25)) * spacing, (j + 0.5 + s.random.range(-0.25, 0.25)) * spacing);
+                dot((i + 0.5 + s.random.range(-0.25, 0.25)) * spacing,
+                    (j + 0.5 + s.random.range(-0.25, 0.25)) * spacing);
         return true;
     }
     for (int32_t i = 0; i < s.count(); ++i) dot(s.random.range(0, p.width), s.random.range(0, p.height));
@@ -303,7 +311,8 @@ bool fibersGenerator(const Picture &p, const Values &v) {
     const double width = widthOf(v[6], 1), length = v[7] <= 0 ? shorterSide(p) / 4 : v[7];
     const double bend = s.second() ? 0.35 : 0.06;
     for (int32_t i = 0; i < s.count(); ++i) {
-        double x = s.random.range(-length / 4, p.width + length / 4), y = s.random.range(-length / 4, p.height + length / 4);
+        double x = s.random.range(-length / 4, p.width + length / 4),
+               y = s.random.range(-length / 4, p.height + length / 4);
         double heading = radians(v[8] + s.random.range(-0.5, 0.5) * v[10]);
         const double strength = s.random.range(0.3, 1.0), piece = length * s.random.range(0.5, 1.0) / 8;
         const Paint paint = s.next();

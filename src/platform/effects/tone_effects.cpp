@@ -19,14 +19,19 @@ std::vector<float> planeOf(const Picture &p, F &&value) {
 }
 
 // Sobel derivatives of a plane at (x, y), edges repeated, divided by 8 (slope per pixel).
-void slope(const std::vector<float> &plane, int32_t width, int32_t height, int32_t x, int32_t y, double &gx, double &gy) {
+void slope(const std::vector<float> &plane, int32_t width, int32_t height, int32_t x, int32_t y, double &gx,
+           double &gy) {
     auto at = [&](int32_t i, int32_t j) {
         i = std::clamp(i, 0, width - 1);
         j = std::clamp(j, 0, height - 1);
         return double(plane[size_t(j) * width + i]);
     };
-    gx = (at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1) - at(x - 1, y - 1) - 2 * at(x - 1, y) - at(x - 1, y + 1)) / 8;
-    gy = (at(x - 1, y + 1) + 2 * at(x, y + 1) + at(x + 1, y + 1) - at(x - 1, y - 1) - 2 * at(x, y - 1) - at(x + 1, y - 1)) / 8;
+    gx = (at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1) - at(x - 1, y - 1) - 2 * at(x - 1, y) -
+          at(x - 1, y + 1)) /
+         8;
+    gy = (at(x - 1, y + 1) + 2 * at(x, y + 1) + at(x + 1, y + 1) - at(x - 1, y - 1) - 2 * at(x, y - 1) -
+          at(x + 1, y - 1)) /
+         8;
 }
 
 // Lambert shading of a height field's surface normal under a light from azimuth and elevation
@@ -142,7 +147,8 @@ bool bumpEffect(const Picture &p, const Values &v) {
             double sum = 0;
             for (int32_t j = -1; j <= 1; ++j)
                 for (int32_t i = -1; i <= 1; ++i)
-                    sum += raw[size_t(std::clamp(y + j, 0, p.height - 1)) * p.width + std::clamp(x + i, 0, p.width - 1)];
+                    sum +=
+                        raw[size_t(std::clamp(y + j, 0, p.height - 1)) * p.width + std::clamp(x + i, 0, p.width - 1)];
             height[size_t(y) * p.width + x] = float(sum / 9);
         }
     });

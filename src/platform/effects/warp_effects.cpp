@@ -161,7 +161,8 @@ bool carpetEffect(const Picture &p, const Values &v) {
     if (repeats == 1 && shift == 0) return true;
     const double tileW = double(p.width) / repeats, tileH = double(p.height) / repeats;
     remapShrinking(p, Edge::Clamp, repeats, repeats, [&](int32_t x, int32_t y, double &sx, double &sy) {
-        const double px = positiveFmod(x + 0.5 + shift * tileW, p.width), py = positiveFmod(y + 0.5 + shift * tileH, p.height);
+        const double px = positiveFmod(x + 0.5 + shift * tileW, p.width),
+                     py = positiveFmod(y + 0.5 + shift * tileH, p.height);
         const int64_t i = int64_t(px / tileW), j = int64_t(py / tileH);
         double u = px / tileW - double(i), w = py / tileH - double(j);
         if (i & 1) u = 1 - u;
@@ -192,8 +193,10 @@ bool voxelEffect(const Picture &p, const Values &v) {
                 for (int32_t x = x0; x < x1; ++x) {
                     const int32_t bx = x - x0, by = y - y0;
                     double light = 1;
-                    if (bx < bevel || by < bevel) light = 1.3;
-                    else if (bx >= size - bevel || by >= size - bevel) light = 0.7;
+                    if (bx < bevel || by < bevel)
+                        light = 1.3;
+                    else if (bx >= size - bevel || by >= size - bevel)
+                        light = 0.7;
                     uint8_t *px = p.at(x, y);
                     for (int32_t c = 0; c < 3; ++c) px[c] = toByte(sum[c] / n * light);
                     px[3] = toByte(sum[3] / n);

@@ -17,7 +17,9 @@ using detail::unit;
 
 constexpr float kPi = 3.14159265f;
 bool finiteIn(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
-bool colourPair(const ConstPicture &s, const Picture &t) { return validPicture(s, kRgb | kRgba) && samePictureShape(s, t); }
+bool colourPair(const ConstPicture &s, const Picture &t) {
+    return validPicture(s, kRgb | kRgba) && samePictureShape(s, t);
+}
 
 inline const uint8_t *pixelAt(const ConstPicture &p, int32_t x, int32_t y) {
     x = std::clamp(x, 0, p.width - 1);
@@ -45,7 +47,8 @@ bool oilPaint(const ConstPicture &source, const Picture &target, int32_t size, i
     std::vector<uint16_t> band(size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            band[size_t(y) * size_t(w) + size_t(x)] = uint16_t(int32_t(detail::luma(pixelAt(src, x, y)) + 0.5f) * levels / 256);
+            band[size_t(y) * size_t(w) + size_t(x)] =
+                uint16_t(int32_t(detail::luma(pixelAt(src, x, y)) + 0.5f) * levels / 256);
     const size_t perThread = size_t(levels) * 4;
     std::vector<int32_t> scratch(size_t(rowWorkerCount()) * perThread);
     detail::rows(w, h, [&](int32_t y) noexcept {
@@ -78,7 +81,8 @@ bool oilPaint(const ConstPicture &source, const Picture &target, int32_t size, i
     return true;
 }
 
-bool stipple(const ConstPicture &source, const Picture &target, double density, int32_t dotSize, int32_t ink, uint32_t seed) {
+bool stipple(const ConstPicture &source, const Picture &target, double density, int32_t dotSize, int32_t ink,
+             uint32_t seed) {
     if (!colourPair(source, target) || !finiteIn(density, 0, 100) || dotSize < 0 || dotSize > 10) return false;
     detail::SourceCopy copy(source, target);
     const ConstPicture &src = copy.view;
@@ -168,7 +172,8 @@ bool mosaic(const Picture &picture, int32_t cell) {
     return true;
 }
 
-bool crackle(const ConstPicture &source, const Picture &target, double size, int32_t style, bool shaded, uint32_t seed) {
+bool crackle(const ConstPicture &source, const Picture &target, double size, int32_t style, bool shaded,
+             uint32_t seed) {
     if (!colourPair(source, target) || !finiteIn(size, 4, 400) || style < 0 || style > 2) return false;
     detail::SourceCopy copy(source, target);
     const ConstPicture &src = copy.view;
@@ -185,7 +190,8 @@ bool crackle(const ConstPicture &source, const Picture &target, double size, int
             for (int32_t j = iy - 1; j <= iy + 1; ++j)
                 for (int32_t i = ix - 1; i <= ix + 1; ++i) {
                     const uint32_t hsh = hash3(uint32_t(i), uint32_t(j), seed);
-                    const float px = float(i) + 0.15f + 0.7f * unit(hsh), py = float(j) + 0.15f + 0.7f * unit(hash3(hsh, 5, seed));
+                    const float px = float(i) + 0.15f + 0.7f * unit(hsh),
+                                py = float(j) + 0.15f + 0.7f * unit(hash3(hsh, 5, seed));
                     const float d = std::hypot(fx - px, fy - py);
                     if (d < d1) {
                         d2 = d1;
@@ -200,7 +206,9 @@ bool crackle(const ConstPicture &source, const Picture &target, double size, int
             const uint8_t *s = src.row(y) + size_t(x) * size_t(n);
             uint8_t *o = out + size_t(x) * size_t(n);
             float tilt = shaded ? 1.0f + 0.16f * (unit(nearest) - 0.5f) : 1.0f;
-            if (style == 2) tilt *= 1.0f + 0.25f * std::clamp(1.0f - (edge - 1.0f) / 4.0f, 0.0f, 1.0f) * (unit(hash3(nearest, 9, seed)) - 0.3f);
+            if (style == 2)
+                tilt *= 1.0f + 0.25f * std::clamp(1.0f - (edge - 1.0f) / 4.0f, 0.0f, 1.0f) *
+                                   (unit(hash3(nearest, 9, seed)) - 0.3f);
             for (int32_t c = 0; c < 3; ++c) {
                 const float v = float(s[c]) * tilt;
                 const float cracked = style == 1 ? v + (255.0f - v) * 0.7f : v * 0.3f;
@@ -213,7 +221,8 @@ bool crackle(const ConstPicture &source, const Picture &target, double size, int
 }
 
 bool fingerprint(const ConstPicture &grey, const Picture &target, double spacing, double width, bool invert) {
-    if (!validPicture(grey, kGrey) || !samePictureShape(grey, target) || !finiteIn(spacing, 1, 128) || !finiteIn(width, 0, 100))
+    if (!validPicture(grey, kGrey) || !samePictureShape(grey, target) || !finiteIn(spacing, 1, 128) ||
+        !finiteIn(width, 0, 100))
         return false;
     // Ridges follow the smooth contours of the picture, not its grain.
     std::vector<uint8_t> smooth(size_t(grey.width) * size_t(grey.height));
@@ -242,9 +251,10 @@ bool fingerprint(const ConstPicture &grey, const Picture &target, double spacing
     return true;
 }
 
-bool gauzy(const ConstPicture &source, const Picture &target, double radius, double amount, double brightness, int32_t mode) {
-    if (!colourPair(source, target) || !finiteIn(radius, 0, 100) || !finiteIn(amount, 0, 100) || !finiteIn(brightness, -100, 100) ||
-        mode < 0 || mode > 2)
+bool gauzy(const ConstPicture &source, const Picture &target, double radius, double amount, double brightness,
+           int32_t mode) {
+    if (!colourPair(source, target) || !finiteIn(radius, 0, 100) || !finiteIn(amount, 0, 100) ||
+        !finiteIn(brightness, -100, 100) || mode < 0 || mode > 2)
         return false;
     if (amount == 0.0 || radius == 0.0) return detail::copyPicture(source, target), true;
     return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
@@ -260,7 +270,9 @@ bool gauzy(const ConstPicture &source, const Picture &target, double radius, dou
                 for (int32_t c = 0; c < 3; ++c) {
                     const size_t i = size_t(x) * size_t(n) + size_t(c);
                     const float a = o[i], g = std::clamp(float(b[i]) + lift, 0.0f, 255.0f);
-                    const float mixed = mode == 0 ? 255.0f - (255.0f - a) * (255.0f - g) / 255.0f : mode == 1 ? std::max(a, g) : g;
+                    const float mixed = mode == 0   ? 255.0f - (255.0f - a) * (255.0f - g) / 255.0f
+                                        : mode == 1 ? std::max(a, g)
+                                                    : g;
                     o[i] = clampByte(a + (mixed - a) * k);
                 }
         });
@@ -288,7 +300,8 @@ float hatch(float x, float y, float angle, float spacing, float tone, uint32_t s
 
 }  // namespace
 
-bool scribble(const ConstPicture &source, const Picture &target, double density, int32_t mode, bool colour, uint32_t seed) {
+bool scribble(const ConstPicture &source, const Picture &target, double density, int32_t mode, bool colour,
+              uint32_t seed) {
     if (!colourPair(source, target) || !finiteIn(density, 0, 100) || mode < 0 || mode > 2) return false;
     detail::SourceCopy copy(source, target);
     const ConstPicture &src = copy.view;
@@ -304,19 +317,24 @@ bool scribble(const ConstPicture &source, const Picture &target, double density,
             if (mode == 0) {
                 cover = hatch(fx, fy, 0.785f, 4.0f, tone, seed);
             } else if (mode == 1) {
-                cover = std::max(hatch(fx, fy, 0.785f, 4.0f, tone, seed), hatch(fx, fy, -0.785f, 4.0f, tone - 0.45f, seed + 1));
+                cover = std::max(hatch(fx, fy, 0.785f, 4.0f, tone, seed),
+                                 hatch(fx, fy, -0.785f, 4.0f, tone - 0.45f, seed + 1));
             } else {
                 // Curls: contour lines of a smooth noise field, drawn where it is dark enough.
-                auto fieldAt = [&](float px, float py) { return float(detail::gradientNoise(px / 23.0, py / 23.0, seed)) * 4.0f; };
+                auto fieldAt = [&](float px, float py) {
+                    return float(detail::gradientNoise(px / 23.0, py / 23.0, seed)) * 4.0f;
+                };
                 const float field = fieldAt(fx, fy);
                 const float slope = std::hypot(fieldAt(fx + 1, fy) - field, fieldAt(fx, fy + 1) - field);
                 const float f = field - std::floor(field);
                 const float d = std::min(f, 1.0f - f) / std::max(slope, 1e-3f);  // pixels to the contour
-                const float chance = unit(hash3(uint32_t(int32_t(std::floor(field))), uint32_t(x / 24 + (y / 24) * 4099), seed));
+                const float chance =
+                    unit(hash3(uint32_t(int32_t(std::floor(field))), uint32_t(x / 24 + (y / 24) * 4099), seed));
                 cover = chance < tone ? std::clamp(1.0f - d, 0.0f, 1.0f) : 0.0f;
             }
             // Coloured ink is the picture's colour, a little deeper so light colours still show.
-            const float ink[3] = {colour ? float(s[0]) * 0.7f : 0.0f, colour ? float(s[1]) * 0.7f : 0.0f, colour ? float(s[2]) * 0.7f : 0.0f};
+            const float ink[3] = {colour ? float(s[0]) * 0.7f : 0.0f, colour ? float(s[1]) * 0.7f : 0.0f,
+                                  colour ? float(s[2]) * 0.7f : 0.0f};
             inkOnPaper(out + size_t(x) * size_t(n), s, ink, cover, n);
         }
     });
@@ -344,13 +362,14 @@ float falloff(float d, float size, bool soft) {
 }
 
 bool glowArguments(const Picture &p, double size, double opacity, int32_t r, int32_t g, int32_t b) {
-    return validPicture(p, kRgba) && finiteIn(size, 1, 500) && finiteIn(opacity, 0, 100) && r >= 0 && r <= 255 && g >= 0 &&
-           g <= 255 && b >= 0 && b <= 255;
+    return validPicture(p, kRgba) && finiteIn(size, 1, 500) && finiteIn(opacity, 0, 100) && r >= 0 && r <= 255 &&
+           g >= 0 && g <= 255 && b >= 0 && b <= 255;
 }
 
 }  // namespace
 
-bool innerGlow(const Picture &picture, double size, double opacity, int32_t red, int32_t green, int32_t blue, bool soft) {
+bool innerGlow(const Picture &picture, double size, double opacity, int32_t red, int32_t green, int32_t blue,
+               bool soft) {
     if (!glowArguments(picture, size, opacity, red, green, blue)) return false;
     if (opacity == 0.0) return true;
     detail::syncOpenCvThreads();
@@ -372,7 +391,8 @@ bool innerGlow(const Picture &picture, double size, double opacity, int32_t red,
     }
 }
 
-bool outerGlow(const Picture &picture, double size, double opacity, int32_t red, int32_t green, int32_t blue, bool soft) {
+bool outerGlow(const Picture &picture, double size, double opacity, int32_t red, int32_t green, int32_t blue,
+               bool soft) {
     if (!glowArguments(picture, size, opacity, red, green, blue)) return false;
     if (opacity == 0.0) return true;
     detail::syncOpenCvThreads();

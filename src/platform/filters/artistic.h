@@ -42,9 +42,11 @@ bool scribble(const ConstPicture &source, const Picture &target, double density,
 // Inner glow in place (RGBA): a glow of the colour (red, green, blue) `size` pixels (1..500) wide
 // inside the edges of the picture's alpha, at opacity 0..100; soft uses a Gaussian fall-off,
 // otherwise a linear one.
-bool innerGlow(const Picture &picture, double size, double opacity, int32_t red, int32_t green, int32_t blue, bool soft);
+bool innerGlow(const Picture &picture, double size, double opacity, int32_t red, int32_t green, int32_t blue,
+               bool soft);
 // Outer glow in place (RGBA): the colour spreads `size` pixels (1..500) beyond the alpha's edges,
 // under the picture, at opacity 0..100.
-bool outerGlow(const Picture &picture, double size, double opacity, int32_t red, int32_t green, int32_t blue, bool soft);
+bool outerGlow(const Picture &picture, double size, double opacity, int32_t red, int32_t green, int32_t blue,
+               bool soft);
 
 }  // namespace platform::filters

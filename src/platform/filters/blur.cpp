@@ -58,7 +58,8 @@ bool boxBlur(const ConstPicture &source, const Picture &target, int32_t radius) 
 }
 
 bool blurMore(const ConstPicture &source, const Picture &target, int32_t radius, double amount) {
-    if (!shapesOk(source, target) || radius < 0 || radius > kMaxBlurRadius || !(amount >= 0.0 && amount <= 1.0)) return false;
+    if (!shapesOk(source, target) || radius < 0 || radius > kMaxBlurRadius || !(amount >= 0.0 && amount <= 1.0))
+        return false;
     if (radius == 0 || amount == 0.0) return detail::copyPicture(source, target), true;
     return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
         const cv::Size k(2 * radius + 1, 2 * radius + 1);
@@ -83,29 +84,32 @@ bool lineMotionBlur(const ConstPicture &source, const Picture &target, double an
     if (length < 0.5) return detail::copyPicture(source, target), true;
     const float dx = float(std::cos(angleRadians) * length), dy = float(-std::sin(angleRadians) * length);
     const int32_t taps = int32_t(std::ceil(length)) + 1;
-    streak(source, target, 1.0f, [&](int32_t, int32_t) { return taps; },
-           [&](float x, float y, float t, float &px, float &py) {
-               px = x + dx * (t - 0.5f);
-               py = y + dy * (t - 0.5f);
-           });
+    streak(
+        source, target, 1.0f, [&](int32_t, int32_t) { return taps; },
+        [&](float x, float y, float t, float &px, float &py) {
+            px = x + dx * (t - 0.5f);
+            py = y + dy * (t - 0.5f);
+        });
     return true;
 }
 
 bool radialBlur(const ConstPicture &source, const Picture &target, double angleRadians, double amount, double centreX,
                 double centreY) {
-    if (!shapesOk(source, target) || !(angleRadians >= 0.0 && angleRadians <= 2 * kPi) || !(amount >= 0.0 && amount <= 1.0) ||
-        !std::isfinite(centreX) || !std::isfinite(centreY) || std::fabs(centreX) > 1e7 || std::fabs(centreY) > 1e7)
+    if (!shapesOk(source, target) || !(angleRadians >= 0.0 && angleRadians <= 2 * kPi) ||
+        !(amount >= 0.0 && amount <= 1.0) || !std::isfinite(centreX) || !std::isfinite(centreY) ||
+        std::fabs(centreX) > 1e7 || std::fabs(centreY) > 1e7)
         return false;
     if (angleRadians == 0.0 || amount == 0.0) return detail::copyPicture(source, target), true;
     const float cx = float(centreX), cy = float(centreY), arc = float(angleRadians);
-    streak(source, target, float(amount),
-           [&](int32_t x, int32_t y) { return int32_t(std::hypot(float(x) - cx, float(y) - cy) * arc) + 2; },
-           [&](float x, float y, float t, float &px, float &py) {
-               const float a = arc * (t - 0.5f), c = std::cos(a), s = std::sin(a);
-               const float dx = x - cx, dy = y - cy;
-               px = cx + dx * c - dy * s;
-               py = cy + dx * s + dy * c;
-           });
+    streak(
+        source, target, float(amount),
+        [&](int32_t x, int32_t y) { return int32_t(std::hypot(float(x) - cx, float(y) - cy) * arc) + 2; },
+        [&](float x, float y, float t, float &px, float &py) {
+            const float a = arc * (t - 0.5f), c = std::cos(a), s = std::sin(a);
+            const float dx = x - cx, dy = y - cy;
+            px = cx + dx * c - dy * s;
+            py = cy + dx * s + dy * c;
+        });
     return true;
 }
 
@@ -115,13 +119,14 @@ bool zoomBlur(const ConstPicture &source, const Picture &target, double amount, 
         return false;
     if (amount == 0.0) return detail::copyPicture(source, target), true;
     const float cx = float(centreX), cy = float(centreY), a = float(amount);
-    streak(source, target, 1.0f,
-           [&](int32_t x, int32_t y) { return int32_t(std::hypot(float(x) - cx, float(y) - cy) * a) + 1; },
-           [&](float x, float y, float t, float &px, float &py) {
-               const float k = 1.0f - a * t;
-               px = cx + (x - cx) * k;
-               py = cy + (y - cy) * k;
-           });
+    streak(
+        source, target, 1.0f,
+        [&](int32_t x, int32_t y) { return int32_t(std::hypot(float(x) - cx, float(y) - cy) * a) + 1; },
+        [&](float x, float y, float t, float &px, float &py) {
+            const float k = 1.0f - a * t;
+            px = cx + (x - cx) * k;
+            py = cy + (y - cy) * k;
+        });
     return true;
 }
 
@@ -129,10 +134,10 @@ bool motionBlur(const ConstPicture &source, const Picture &target, int32_t mode,
     if (!std::isfinite(angleDegrees) || !(amount >= 0.0 && amount <= 1000.0)) return false;
     const double cx = (source.width - 1) * 0.5, cy = (source.height - 1) * 0.5;
     switch (mode) {
-    case 0: return lineMotionBlur(source, target, angleDegrees * kPi / 180.0, amount);
-    case 1: return radialBlur(source, target, std::min(amount, 360.0) * kPi / 180.0, 1.0, cx, cy);
-    case 2: return zoomBlur(source, target, std::min(amount, 100.0) / 100.0, cx, cy);
-    default: return false;
+        case 0: return lineMotionBlur(source, target, angleDegrees * kPi / 180.0, amount);
+        case 1: return radialBlur(source, target, std::min(amount, 360.0) * kPi / 180.0, 1.0, cx, cy);
+        case 2: return zoomBlur(source, target, std::min(amount, 100.0) / 100.0, cx, cy);
+        default: return false;
     }
 }
 

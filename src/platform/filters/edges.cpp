@@ -38,15 +38,18 @@ struct Light {
 
 }  // namespace
 
-bool cannyEdges(const ConstPicture &grey, const Picture &edges, double lowThreshold, double highThreshold, double sigma) {
+bool cannyEdges(const ConstPicture &grey, const Picture &edges, double lowThreshold, double highThreshold,
+                double sigma) {
     if (!validPicture(grey, kGrey) || !samePictureShape(grey, edges) || !finiteIn(lowThreshold, 0, 1000) ||
         !finiteIn(highThreshold, 0, 1000) || !finiteIn(sigma, 0, 20))
         return false;
     if (lowThreshold > highThreshold) std::swap(lowThreshold, highThreshold);
     return detail::cvRun(grey, edges, [&](const cv::Mat &in, cv::Mat &out) {
         cv::Mat smooth;
-        if (sigma > 0.0) cv::GaussianBlur(in, smooth, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
-        else smooth = in;
+        if (sigma > 0.0)
+            cv::GaussianBlur(in, smooth, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+        else
+            smooth = in;
         cv::Canny(smooth, out, lowThreshold, highThreshold, 3, true);
     });
 }
@@ -90,7 +93,8 @@ bool emboss(const ConstPicture &source, const Picture &target, double azimuth, d
 bool shadeBevelEdge(const Picture &picture, int32_t width, double azimuth, double highlight, double shadow,
                     double softness, double depth, bool sunken) {
     if (!validPicture(picture, kRgb | kRgba) || width < 1 || width > 1000 || !finiteIn(azimuth, -3600, 3600) ||
-        !finiteIn(highlight, 0, 100) || !finiteIn(shadow, 0, 100) || !finiteIn(softness, 0, 100) || !finiteIn(depth, 0, 100))
+        !finiteIn(highlight, 0, 100) || !finiteIn(shadow, 0, 100) || !finiteIn(softness, 0, 100) ||
+        !finiteIn(depth, 0, 100))
         return false;
     const int32_t w = picture.width, h = picture.height, n = picture.channels;
     const Light light(sunken ? azimuth + 180.0 : azimuth, 45.0);
@@ -105,10 +109,14 @@ bool shadeBevelEdge(const Picture &picture, int32_t width, double azimuth, doubl
             if (d >= width) continue;
             // The frame rises from the picture's edge inwards: the slope points away from the side.
             float gx = 0, gy = 0;
-            if (d == dl) gx = 1;
-            else if (d == dr) gx = -1;
-            else if (d == dt) gy = 1;
-            else gy = -1;
+            if (d == dl)
+                gx = 1;
+            else if (d == dr)
+                gx = -1;
+            else if (d == dt)
+                gy = 1;
+            else
+                gy = -1;
             // The profile: straight chamfer, rounded towards the inner edge by softness.
             const float t = (float(d) + 0.5f) / float(width);
             const float s = slope * (1.0f - round * t);
@@ -123,7 +131,8 @@ bool shadeBevelEdge(const Picture &picture, int32_t width, double azimuth, doubl
     return true;
 }
 
-bool embossByTexture(const Picture &picture, const ConstPicture &texture, double azimuth, double elevation, double depth) {
+bool embossByTexture(const Picture &picture, const ConstPicture &texture, double azimuth, double elevation,
+                     double depth) {
     if (!validPicture(picture, kRgb | kRgba) || !validPicture(texture, kGrey) || texture.width != picture.width ||
         texture.height != picture.height || !finiteIn(azimuth, -3600, 3600) || !finiteIn(elevation, 0, 90) ||
         !finiteIn(depth, 0, 100))
@@ -145,7 +154,8 @@ bool embossByTexture(const Picture &picture, const ConstPicture &texture, double
                 const float lit = (light.shade(a[x] / 16.0f, b[x] / 16.0f) - flat) * 2.0f * k;
                 for (int32_t c = 0; c < 3; ++c) {
                     const float v = float(p[c]);
-                    p[c] = clampByte(lit >= 0 ? v + (255.0f - v) * std::min(1.0f, lit) : v * (1.0f + std::max(-1.0f, lit)));
+                    p[c] = clampByte(lit >= 0 ? v + (255.0f - v) * std::min(1.0f, lit)
+                                              : v * (1.0f + std::max(-1.0f, lit)));
                 }
             }
         });

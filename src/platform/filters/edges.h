@@ -9,7 +9,8 @@ namespace platform::filters {
 // is smoothed by a Gaussian of sigma (0..20, 0 none), then hysteresis keeps gradients above
 // highThreshold and the weaker ones above lowThreshold that join them (0..1000 each; given the
 // wrong way round they are swapped).
-bool cannyEdges(const ConstPicture &grey, const Picture &edges, double lowThreshold, double highThreshold, double sigma);
+bool cannyEdges(const ConstPicture &grey, const Picture &edges, double lowThreshold, double highThreshold,
+                double sigma);
 
 // Emboss: the brightness of the source is lit as a relief from azimuth degrees (0 = from the
 // right, 90 = from the top) at elevation degrees (0..90) with depth 0..100 (0 gives flat grey); the
@@ -26,6 +27,7 @@ bool shadeBevelEdge(const Picture &picture, int32_t width, double azimuth, doubl
 // Embosses the colour of an RGB or RGBA picture in place by a grey texture of its size: the
 // texture's slopes, lit from azimuth degrees at elevation degrees (0..90), lighten and darken the
 // colour by depth 0..100 percent.
-bool embossByTexture(const Picture &picture, const ConstPicture &texture, double azimuth, double elevation, double depth);
+bool embossByTexture(const Picture &picture, const ConstPicture &texture, double azimuth, double elevation,
+                     double depth);
 
 }  // namespace platform::filters

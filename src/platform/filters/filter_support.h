@@ -13,9 +13,7 @@
 
 namespace platform::filters::detail {
 
-inline cv::Mat matOf(const Picture &p) {
-    return cv::Mat(p.height, p.width, CV_8UC(p.channels), p.pixels, p.rowBytes);
-}
+inline cv::Mat matOf(const Picture &p) { return cv::Mat(p.height, p.width, CV_8UC(p.channels), p.pixels, p.rowBytes); }
 // OpenCV only reads through this header; the const_cast never leads to a write.
 inline cv::Mat matOf(const ConstPicture &p) {
     return cv::Mat(p.height, p.width, CV_8UC(p.channels), const_cast<uint8_t *>(p.pixels), p.rowBytes);
@@ -81,7 +79,8 @@ struct SourceCopy {
         if (!overlaps(source, target)) return;
         const size_t packedRow = size_t(source.width) * size_t(source.channels);
         bytes.resize(packedRow * size_t(source.height));
-        for (int32_t y = 0; y < source.height; ++y) std::memcpy(bytes.data() + packedRow * size_t(y), source.row(y), packedRow);
+        for (int32_t y = 0; y < source.height; ++y)
+            std::memcpy(bytes.data() + packedRow * size_t(y), source.row(y), packedRow);
         view = ConstPicture(bytes.data(), source.width, source.height, packedRow, source.channels);
     }
 };
@@ -126,7 +125,8 @@ inline void addSample(const ConstPicture &p, float x, float y, float weight, flo
     const float tx = x - float(x0), ty = y - float(y0);
     const uint8_t *a = p.row(y0) + size_t(x0) * size_t(p.channels), *b = p.row(y0) + size_t(x1) * size_t(p.channels);
     const uint8_t *c = p.row(y1) + size_t(x0) * size_t(p.channels), *d = p.row(y1) + size_t(x1) * size_t(p.channels);
-    const float wa = weight * (1 - tx) * (1 - ty), wb = weight * tx * (1 - ty), wc = weight * (1 - tx) * ty, wd = weight * tx * ty;
+    const float wa = weight * (1 - tx) * (1 - ty), wb = weight * tx * (1 - ty), wc = weight * (1 - tx) * ty,
+                wd = weight * tx * ty;
     for (int32_t k = 0; k < p.channels; ++k) acc[k] += wa * a[k] + wb * b[k] + wc * c[k] + wd * d[k];
 }
 

@@ -38,24 +38,28 @@ bool withWand(const ConstPicture &source, const Picture &target, Op op) {
 
 bool magickCharcoal(const ConstPicture &source, const Picture &target, double radius, double sigma) {
     if (!finiteIn(radius, 0, 100) || !finiteIn(sigma, 0, 100)) return false;
-    return withWand(source, target, [&](magick::Wand *w) { return MagickCharcoalImage(w, radius, sigma) == MagickTrue; });
+    return withWand(source, target,
+                    [&](magick::Wand *w) { return MagickCharcoalImage(w, radius, sigma) == MagickTrue; });
 }
 
 bool magickAdaptiveBlur(const ConstPicture &source, const Picture &target, double radius) {
     if (!finiteIn(radius, 0, 100)) return false;
-    return withWand(source, target, [&](magick::Wand *w) { return MagickAdaptiveBlurImage(w, radius, radius * 0.5) == MagickTrue; });
+    return withWand(source, target,
+                    [&](magick::Wand *w) { return MagickAdaptiveBlurImage(w, radius, radius * 0.5) == MagickTrue; });
 }
 
 bool magickAdaptiveSharpen(const ConstPicture &source, const Picture &target, double radius) {
     if (!finiteIn(radius, 0, 100)) return false;
-    return withWand(source, target, [&](magick::Wand *w) { return MagickAdaptiveSharpenImage(w, radius, radius * 0.5) == MagickTrue; });
+    return withWand(source, target,
+                    [&](magick::Wand *w) { return MagickAdaptiveSharpenImage(w, radius, radius * 0.5) == MagickTrue; });
 }
 
 bool magickNormalize(const ConstPicture &source, const Picture &target) {
     return withWand(source, target, [](magick::Wand *w) { return MagickNormalizeImage(w) == MagickTrue; });
 }
 
-bool magickSigmoidalContrast(const ConstPicture &source, const Picture &target, bool sharpen, double contrast, double midpoint) {
+bool magickSigmoidalContrast(const ConstPicture &source, const Picture &target, bool sharpen, double contrast,
+                             double midpoint) {
     if (!finiteIn(contrast, 0, 100) || !finiteIn(midpoint, 0, 100)) return false;
     if (contrast == 0.0) {  // no slope at all: ImageMagick's formula would divide by zero
         if (!samePictureShape(source, target)) return false;
@@ -63,7 +67,8 @@ bool magickSigmoidalContrast(const ConstPicture &source, const Picture &target, 
         return true;
     }
     return withWand(source, target, [&](magick::Wand *w) {
-        return MagickSigmoidalContrastImage(w, sharpen ? MagickTrue : MagickFalse, contrast, midpoint / 100.0 * QuantumRange) == MagickTrue;
+        return MagickSigmoidalContrastImage(w, sharpen ? MagickTrue : MagickFalse, contrast,
+                                            midpoint / 100.0 * QuantumRange) == MagickTrue;
     });
 }
 
@@ -75,7 +80,8 @@ bool magickBlueShift(const ConstPicture &source, const Picture &target, double f
 bool magickQuantize(const ConstPicture &source, const Picture &target, int32_t colours, bool dither) {
     if (colours < 2 || colours > 65536) return false;
     return withWand(source, target, [&](magick::Wand *w) {
-        return MagickQuantizeImage(w, size_t(colours), sRGBColorspace, 0, dither ? MagickTrue : MagickFalse, MagickFalse) == MagickTrue;
+        return MagickQuantizeImage(w, size_t(colours), sRGBColorspace, 0, dither ? MagickTrue : MagickFalse,
+                                   MagickFalse) == MagickTrue;
     });
 }
 

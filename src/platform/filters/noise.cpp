@@ -21,11 +21,11 @@ float draw(NoiseKind kind, uint32_t h1, uint32_t h2) {
     const float u1 = std::max(unit(h1), 1e-7f), u2 = unit(h2);
     const float sign = (h2 & 1) ? 1.0f : -1.0f;
     switch (kind) {
-    case NoiseKind::kGaussian: return std::sqrt(-2.0f * std::log(u1)) * std::cos(6.2831853f * u2);
-    case NoiseKind::kNegativeExponential: return sign * -std::log(u1);
-    case NoiseKind::kRayleigh: return sign * std::sqrt(-2.0f * std::log(u1));
-    case NoiseKind::kUniform:
-    default: return 2.0f * u1 - 1.0f;
+        case NoiseKind::kGaussian: return std::sqrt(-2.0f * std::log(u1)) * std::cos(6.2831853f * u2);
+        case NoiseKind::kNegativeExponential: return sign * -std::log(u1);
+        case NoiseKind::kRayleigh: return sign * std::sqrt(-2.0f * std::log(u1));
+        case NoiseKind::kUniform:
+        default: return 2.0f * u1 - 1.0f;
     }
 }
 
@@ -69,7 +69,8 @@ bool addColoredNoise(const Picture &picture, uint32_t colorRef, double amount, u
 }
 
 bool generateHugoNoise(const Picture &grey, double octaves, double zoom, double persistence, uint32_t seed) {
-    if (!validPicture(grey, kGrey) || !finiteIn(octaves, 1, 12) || !finiteIn(zoom, 0, 16) || !finiteIn(persistence, 0, 1))
+    if (!validPicture(grey, kGrey) || !finiteIn(octaves, 1, 12) || !finiteIn(zoom, 0, 16) ||
+        !finiteIn(persistence, 0, 1))
         return false;
     const int32_t count = int32_t(octaves);
     const double cell = std::exp2(zoom);
@@ -95,7 +96,8 @@ bool generatePerlinNoise(const Picture &grey, double persistence, uint32_t seed)
     detail::rows(grey.width, grey.height, [&](int32_t y) noexcept {
         uint8_t *p = grey.row(y);
         for (int32_t x = 0; x < grey.width; ++x)
-            p[x] = clampByte(127.5 + 127.5 * std::clamp(detail::fractalNoise(x * f, y * f, seed, 6, persistence) * 1.6, -1.0, 1.0));
+            p[x] = clampByte(
+                127.5 + 127.5 * std::clamp(detail::fractalNoise(x * f, y * f, seed, 6, persistence) * 1.6, -1.0, 1.0));
     });
     return true;
 }
@@ -103,7 +105,8 @@ bool generatePerlinNoise(const Picture &grey, double persistence, uint32_t seed)
 namespace {
 
 // Where |v - median| exceeds the threshold the median replaces v, mixed by `mix`.
-bool medianReplace(const ConstPicture &source, const Picture &target, int32_t radius, int32_t thresholdLevel, float mix) {
+bool medianReplace(const ConstPicture &source, const Picture &target, int32_t radius, int32_t thresholdLevel,
+                   float mix) {
     return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
         cv::Mat median;
         cv::medianBlur(in, median, 2 * radius + 1);
@@ -123,7 +126,8 @@ bool medianReplace(const ConstPicture &source, const Picture &target, int32_t ra
 }  // namespace
 
 bool despeckle(const ConstPicture &source, const Picture &target, int32_t tolerance) {
-    if (!validPicture(source, kGrey | kRgb | kRgba) || !samePictureShape(source, target) || tolerance < 0 || tolerance > 255)
+    if (!validPicture(source, kGrey | kRgb | kRgba) || !samePictureShape(source, target) || tolerance < 0 ||
+        tolerance > 255)
         return false;
     return medianReplace(source, target, 1, tolerance, 1.0f);
 }
@@ -147,8 +151,10 @@ bool deinterlace(const Picture &picture, bool evenRows) {
         const int32_t y = first + 2 * k;
         const int32_t above = y - 1, below = y + 1;
         uint8_t *row = picture.row(y);
-        if (above < 0) std::memcpy(row, picture.row(below), bytes);
-        else if (below >= picture.height) std::memcpy(row, picture.row(above), bytes);
+        if (above < 0)
+            std::memcpy(row, picture.row(below), bytes);
+        else if (below >= picture.height)
+            std::memcpy(row, picture.row(above), bytes);
         else {
             const uint8_t *a = picture.row(above), *b = picture.row(below);
             for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t((a[i] + b[i] + 1) >> 1);

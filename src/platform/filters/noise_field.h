@@ -31,7 +31,9 @@ inline double gradientNoise(double x, double y, uint32_t seed) {
 inline double valueNoise(double x, double y, uint32_t seed) {
     const double fx = std::floor(x), fy = std::floor(y);
     const int32_t ix = int32_t(fx), iy = int32_t(fy);
-    auto level = [&](int32_t cx, int32_t cy) { return double(unit(hash3(uint32_t(cx), uint32_t(cy), seed))) * 2.0 - 1.0; };
+    auto level = [&](int32_t cx, int32_t cy) {
+        return double(unit(hash3(uint32_t(cx), uint32_t(cy), seed))) * 2.0 - 1.0;
+    };
     const double u = fade(x - fx), v = fade(y - fy);
     const double a = level(ix, iy) + (level(ix + 1, iy) - level(ix, iy)) * u;
     const double b = level(ix, iy + 1) + (level(ix + 1, iy + 1) - level(ix, iy + 1)) * u;

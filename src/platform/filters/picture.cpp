@@ -9,7 +9,8 @@ namespace platform::filters {
 bool validPicture(const ConstPicture &p) { return validPicture(p, kAnyChannels); }
 
 bool validPicture(const ConstPicture &p, uint32_t channelMask) {
-    if (!p.pixels || p.width < 1 || p.height < 1 || p.width > kMaxPictureSide || p.height > kMaxPictureSide) return false;
+    if (!p.pixels || p.width < 1 || p.height < 1 || p.width > kMaxPictureSide || p.height > kMaxPictureSide)
+        return false;
     if (p.channels < 1 || p.channels > 4 || !(channelMask & (1u << p.channels))) return false;
     return p.rowBytes >= size_t(p.width) * size_t(p.channels);
 }

@@ -48,13 +48,15 @@ bool arithmeticMeanFilter(const ConstPicture &source, const Picture &target, int
 bool geometricMeanFilter(const ConstPicture &source, const Picture &target, int32_t radius) {
     if (!usable(source, target, radius)) return false;
     if (radius == 0) return detail::copyPicture(source, target), true;
-    return meanIn(source, target, radius, [](double v) { return std::log1p(v); }, [](double m) { return std::expm1(m); });
+    return meanIn(
+        source, target, radius, [](double v) { return std::log1p(v); }, [](double m) { return std::expm1(m); });
 }
 
 bool harmonicMeanFilter(const ConstPicture &source, const Picture &target, int32_t radius) {
     if (!usable(source, target, radius)) return false;
     if (radius == 0) return detail::copyPicture(source, target), true;
-    return meanIn(source, target, radius, [](double v) { return 1.0 / (1.0 + v); }, [](double m) { return 1.0 / m - 1.0; });
+    return meanIn(
+        source, target, radius, [](double v) { return 1.0 / (1.0 + v); }, [](double m) { return 1.0 / m - 1.0; });
 }
 
 bool minimumFilter(const ConstPicture &source, const Picture &target, int32_t radius) {

@@ -78,8 +78,10 @@ bool adaptiveUnsharpMask(const ConstPicture &source, const Picture &target, int3
     if (amount == 0.0) return detail::copyPicture(source, target), true;
     return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
         cv::Mat grey, gx, gy, magnitude, weight, blurred;
-        if (in.channels() == 1) grey = in;
-        else cv::cvtColor(in, grey, in.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
+        if (in.channels() == 1)
+            grey = in;
+        else
+            cv::cvtColor(in, grey, in.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
         cv::Sobel(grey, gx, CV_32F, 1, 0, 3, 1.0 / 8.0, 0.0, cv::BORDER_REPLICATE);
         cv::Sobel(grey, gy, CV_32F, 0, 1, 3, 1.0 / 8.0, 0.0, cv::BORDER_REPLICATE);
         cv::magnitude(gx, gy, magnitude);
@@ -100,8 +102,10 @@ bool enhanceDetails(const ConstPicture &source, const Picture &target, double sm
     const double spatialSigma = std::min(smoothing, 200.0), rangeSigma = std::clamp(edges / 200.0, 0.01, 1.0);
     return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
         cv::Mat rgb, detailed;
-        if (in.channels() == 4) cv::cvtColor(in, rgb, cv::COLOR_RGBA2RGB);
-        else rgb = in;
+        if (in.channels() == 4)
+            cv::cvtColor(in, rgb, cv::COLOR_RGBA2RGB);
+        else
+            rgb = in;
         cv::detailEnhance(rgb, detailed, float(spatialSigma), float(rangeSigma));
         if (in.channels() == 3) {
             out = detailed;
@@ -130,7 +134,8 @@ bool contrastMask(const Picture &picture, double radius, bool strong) {
                 for (int32_t c = 0; c < 3; ++c) {
                     float a = p[c] / 255.0f;
                     for (int32_t k = 0; k < passes; ++k)  // soft light of the mask over the colour
-                        a = b < 0.5f ? a - (1 - 2 * b) * a * (1 - a) : a + (2 * b - 1) * ((a < 0.25f ? ((16 * a - 12) * a + 4) * a : std::sqrt(a)) - a);
+                        a = b < 0.5f ? a - (1 - 2 * b) * a * (1 - a)
+                                     : a + (2 * b - 1) * ((a < 0.25f ? ((16 * a - 12) * a + 4) * a : std::sqrt(a)) - a);
                     p[c] = clampByte(a * 255.0f);
                 }
             }
@@ -148,7 +153,8 @@ bool imageMean(const ConstPicture &picture, double &mean) {
         const uint8_t *r = picture.row(y);
         double rowSum = 0.0;
         for (int32_t x = 0; x < picture.width; ++x)
-            rowSum += picture.channels >= 3 ? detail::luma(r + size_t(x) * size_t(picture.channels)) : r[size_t(x) * size_t(picture.channels)];
+            rowSum += picture.channels >= 3 ? detail::luma(r + size_t(x) * size_t(picture.channels))
+                                            : r[size_t(x) * size_t(picture.channels)];
         sum += rowSum;
     }
     mean = sum / (double(picture.width) * picture.height);
@@ -161,7 +167,8 @@ bool imageStandardDeviation(const ConstPicture &picture, double mean, double &de
     for (int32_t y = 0; y < picture.height; ++y) {
         const uint8_t *r = picture.row(y);
         for (int32_t x = 0; x < picture.width; ++x) {
-            const double v = picture.channels >= 3 ? detail::luma(r + size_t(x) * size_t(picture.channels)) : r[size_t(x) * size_t(picture.channels)];
+            const double v = picture.channels >= 3 ? detail::luma(r + size_t(x) * size_t(picture.channels))
+                                                   : r[size_t(x) * size_t(picture.channels)];
             sum += (v - mean) * (v - mean);
         }
     }
@@ -171,15 +178,16 @@ bool imageStandardDeviation(const ConstPicture &picture, double mean, double &de
 
 bool localHistogramEnhancement(const Picture &picture, double globalMean, double globalDeviation, double gain,
                                double meanLimit, double lowDeviation, double highDeviation, int32_t radius) {
-    if (!validPicture(picture, kGrey | kRgb | kRgba) || !finiteIn(globalMean, 0, 255) || !finiteIn(globalDeviation, 0, 255) ||
-        !finiteIn(gain, 1, 10) || !finiteIn(meanLimit, 0, 10) || !finiteIn(lowDeviation, 0, 100) ||
-        !finiteIn(highDeviation, 0, 100) || radius < 1 || radius > kMaxPictureSide)
+    if (!validPicture(picture, kGrey | kRgb | kRgba) || !finiteIn(globalMean, 0, 255) ||
+        !finiteIn(globalDeviation, 0, 255) || !finiteIn(gain, 1, 10) || !finiteIn(meanLimit, 0, 10) ||
+        !finiteIn(lowDeviation, 0, 100) || !finiteIn(highDeviation, 0, 100) || radius < 1 || radius > kMaxPictureSide)
         return false;
     detail::syncOpenCvThreads();
     try {
         const cv::Mat in = detail::matOf(picture);
         cv::Mat lum, mean, meanSq, sq;
-        if (in.channels() == 1) in.convertTo(lum, CV_32F);
+        if (in.channels() == 1)
+            in.convertTo(lum, CV_32F);
         else {
             cv::Mat grey;
             cv::cvtColor(in, grey, in.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);

@@ -155,7 +155,8 @@ bool brightnessHistogramStretch(const Picture &picture, double lowPercent, doubl
 bool channelHistogramEqualize(const Picture &picture, int32_t low, int32_t high) {
     if (!colour(picture) || low < 0 || high > 255 || low >= high) return false;
     std::array<std::array<uint8_t, 256>, 3> t;
-    for (int32_t c = 0; c < 3; ++c) t[size_t(c)] = equalising(histogram(picture, [c](const uint8_t *p) { return p[c]; }), low, high);
+    for (int32_t c = 0; c < 3; ++c)
+        t[size_t(c)] = equalising(histogram(picture, [c](const uint8_t *p) { return p[c]; }), low, high);
     detail::eachColourPixel(picture, [&](uint8_t *p) {
         for (int32_t c = 0; c < 3; ++c) p[c] = t[size_t(c)][p[c]];
     });
@@ -178,7 +179,9 @@ bool channelHistogramStretch(const Picture &picture, double lowPercent, double h
 
 bool hslHistogramStretch(const Picture &picture, double lowPercent, double highPercent) {
     if (!colour(picture) || !finiteIn(lowPercent, 0, 100) || !finiteIn(highPercent, 0, 100)) return false;
-    auto lightness = [](const uint8_t *p) { return (int32_t(std::max({p[0], p[1], p[2]})) + std::min({p[0], p[1], p[2]}) + 1) / 2; };
+    auto lightness = [](const uint8_t *p) {
+        return (int32_t(std::max({p[0], p[1], p[2]})) + std::min({p[0], p[1], p[2]}) + 1) / 2;
+    };
     int32_t lo, hi;
     clipLevels(histogram(picture, lightness), lowPercent, highPercent, lo, hi);
     if (hi <= lo || (lo == 0 && hi == 255)) return true;
@@ -190,13 +193,14 @@ bool hslHistogramStretch(const Picture &picture, double lowPercent, double highP
     return true;
 }
 
-bool adjustColorBalance(const Picture &picture, double red, double green, double blue, double brightness,
-                        bool shadows, bool midtones, bool highlights) {
+bool adjustColorBalance(const Picture &picture, double red, double green, double blue, double brightness, bool shadows,
+                        bool midtones, bool highlights) {
     if (!colour(picture) || !finiteIn(red, 0, 100) || !finiteIn(green, 0, 100) || !finiteIn(blue, 0, 100) ||
         !finiteIn(brightness, -50, 50))
         return false;
     const bool all = !shadows && !midtones && !highlights;
-    const float shift[3] = {float(red - 50) / 50.0f * 80.0f, float(green - 50) / 50.0f * 80.0f, float(blue - 50) / 50.0f * 80.0f};
+    const float shift[3] = {float(red - 50) / 50.0f * 80.0f, float(green - 50) / 50.0f * 80.0f,
+                            float(blue - 50) / 50.0f * 80.0f};
     const float lift = float(brightness) * 2.55f;
     detail::eachColourPixel(picture, [&](uint8_t *p) {
         float w = 1.0f;
@@ -291,7 +295,8 @@ bool adjustTint(const Picture &picture, double hueDegrees, double strength) {
         // which keeps the brightness exactly.
         const float towardsWhite = y > toneLuma ? (y - toneLuma) / (255.0f - toneLuma) : 0.0f;
         for (int32_t c = 0; c < 3; ++c) {
-            const float tinted = y <= toneLuma ? float(tone[c]) * y / toneLuma : float(tone[c]) + (255.0f - float(tone[c])) * towardsWhite;
+            const float tinted = y <= toneLuma ? float(tone[c]) * y / toneLuma
+                                               : float(tone[c]) + (255.0f - float(tone[c])) * towardsWhite;
             p[c] = clampByte(float(p[c]) + (tinted - float(p[c])) * k);
         }
     });
@@ -305,7 +310,8 @@ bool toGrey(const ConstPicture &colourPicture, const Picture &grey) {
     detail::rows(grey.width, grey.height, [&](int32_t y) noexcept {
         const uint8_t *in = colourPicture.row(y);
         uint8_t *out = grey.row(y);
-        for (int32_t x = 0; x < grey.width; ++x) out[x] = uint8_t(level(in + size_t(x) * size_t(colourPicture.channels)));
+        for (int32_t x = 0; x < grey.width; ++x)
+            out[x] = uint8_t(level(in + size_t(x) * size_t(colourPicture.channels)));
     });
     return true;
 }
@@ -330,8 +336,10 @@ bool watercolorTint(const ConstPicture &source, const Picture &target, double am
     if (amount == 0.0) return detail::copyPicture(source, target), true;
     return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
         cv::Mat rgb, washed;
-        if (in.channels() == 4) cv::cvtColor(in, rgb, cv::COLOR_RGBA2RGB);
-        else rgb = in;
+        if (in.channels() == 4)
+            cv::cvtColor(in, rgb, cv::COLOR_RGBA2RGB);
+        else
+            rgb = in;
         // Washes: a recursive edge-keeping smoothing flattens the colours inside each area.
         cv::edgePreservingFilter(rgb, washed, cv::RECURS_FILTER, 40.0f, 0.35f);
         in.copyTo(out);
@@ -353,8 +361,8 @@ bool watercolorTint(const ConstPicture &source, const Picture &target, double am
 }
 
 bool toneMapping(const ConstPicture &source, const Picture &target, double amount, double radius, double compression) {
-    if (!colour(source) || !samePictureShape(source, target) || !finiteIn(amount, 0, 100) || !finiteIn(radius, 1, 500) ||
-        !finiteIn(compression, 0.1, 1))
+    if (!colour(source) || !samePictureShape(source, target) || !finiteIn(amount, 0, 100) ||
+        !finiteIn(radius, 1, 500) || !finiteIn(compression, 0.1, 1))
         return false;
     if (amount == 0.0) return detail::copyPicture(source, target), true;
     return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
@@ -385,7 +393,8 @@ bool toneMapping(const ConstPicture &source, const Picture &target, double amoun
                 const float ratio = std::expm1(mapped) / std::max(std::expm1(l[x]), 0.5f);
                 const uint8_t *s = p + size_t(x) * size_t(n);
                 uint8_t *d = o + size_t(x) * size_t(n);
-                for (int32_t k = 0; k < 3; ++k) d[k] = clampByte(float(s[k]) + (float(s[k]) * ratio - float(s[k])) * mix);
+                for (int32_t k = 0; k < 3; ++k)
+                    d[k] = clampByte(float(s[k]) + (float(s[k]) * ratio - float(s[k])) * mix);
                 if (n == 4) d[3] = s[3];
             }
         });

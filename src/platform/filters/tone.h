@@ -27,8 +27,8 @@ bool hslHistogramStretch(const Picture &picture, double lowPercent, double highP
 // Colour balance: red, green, blue in 0..100 (50 neutral) pull towards or away from each primary,
 // brightness in -50..50; the three flags restrict the change to shadows, midtones and highlights
 // (none set: every tone).
-bool adjustColorBalance(const Picture &picture, double red, double green, double blue, double brightness,
-                        bool shadows, bool midtones, bool highlights);
+bool adjustColorBalance(const Picture &picture, double red, double green, double blue, double brightness, bool shadows,
+                        bool midtones, bool highlights);
 // Two-tone picture: black through the colour (at middle brightness) to white.
 bool duotone(const Picture &picture, int32_t red, int32_t green, int32_t blue);
 // Raises the saturation of dull colours more than that of vivid ones; amount -10..10 (negative

@@ -25,11 +25,11 @@ bool finite(std::initializer_list<double> values) {
 double waveOf(double t, WaveShape shape) {  // one period per unit of t, in -1..1
     const double f = t - std::floor(t);
     switch (shape) {
-    case WaveShape::kTriangle: return f < 0.5 ? 4.0 * f - 1.0 : 3.0 - 4.0 * f;
-    case WaveShape::kSquare: return f < 0.5 ? 1.0 : -1.0;
-    case WaveShape::kSawtooth: return 2.0 * f - 1.0;
-    case WaveShape::kSine:
-    default: return std::sin(2.0 * kPi * t);
+        case WaveShape::kTriangle: return f < 0.5 ? 4.0 * f - 1.0 : 3.0 - 4.0 * f;
+        case WaveShape::kSquare: return f < 0.5 ? 1.0 : -1.0;
+        case WaveShape::kSawtooth: return 2.0 * f - 1.0;
+        case WaveShape::kSine:
+        default: return std::sin(2.0 * kPi * t);
     }
 }
 
@@ -81,7 +81,8 @@ bool TransformChain::addOffset(double dx, double dy, bool wrap) {
 }
 
 bool TransformChain::addPinch(double amount, double radius, double centreX, double centreY) {
-    if (!finite({amount, radius, centreX, centreY}) || amount < -1.0 || amount > 1.0 || radius < 0.0 || radius > 1e6) return false;
+    if (!finite({amount, radius, centreX, centreY}) || amount < -1.0 || amount > 1.0 || radius < 0.0 || radius > 1e6)
+        return false;
     return push(Step{Kind::kPinch, {amount, radius, centreX, centreY}});
 }
 
@@ -92,8 +93,8 @@ bool TransformChain::addRandom(double amount, uint32_t seed) {
 
 bool TransformChain::addRipple(double amplitudeX, double wavelengthX, double amplitudeY, double wavelengthY,
                                double phase, WaveShape shape) {
-    if (!finite({amplitudeX, wavelengthX, amplitudeY, wavelengthY, phase}) || wavelengthX <= 0.0 || wavelengthY <= 0.0 ||
-        std::fabs(amplitudeX) > 1e5 || std::fabs(amplitudeY) > 1e5)
+    if (!finite({amplitudeX, wavelengthX, amplitudeY, wavelengthY, phase}) || wavelengthX <= 0.0 ||
+        wavelengthY <= 0.0 || std::fabs(amplitudeX) > 1e5 || std::fabs(amplitudeY) > 1e5)
         return false;
     const int32_t s = int32_t(shape);
     if (s < 0 || s > 3) return false;
@@ -101,9 +102,11 @@ bool TransformChain::addRipple(double amplitudeX, double wavelengthX, double amp
 }
 
 bool TransformChain::addSpin(double angle, double radius, double centreX, double centreY) {
-    if (!finite({angle, radius, centreX, centreY}) || radius < 0.0 || radius > 1e6 || std::fabs(angle) > 1e5) return false;
+    if (!finite({angle, radius, centreX, centreY}) || radius < 0.0 || radius > 1e6 || std::fabs(angle) > 1e5)
+        return false;
     const double a = angle * kPi / 180.0;
-    Step s{Kind::kSpin, {a, radius, centreX, centreY, radius * radius, 0.5625 * radius * radius, std::cos(a), std::sin(a)}};
+    Step s{Kind::kSpin,
+           {a, radius, centreX, centreY, radius * radius, 0.5625 * radius * radius, std::cos(a), std::sin(a)}};
     // The rim's turn as a table of cosines and sines over its width, close enough that straight
     // interpolation between entries is off by less than 1e-6 (the turn between entries stays
     // below a thousandth of a radian); very large turns compute each pixel instead.
@@ -130,7 +133,8 @@ bool TransformChain::addSpinWave(double angle, double radius, double centreX, do
 }
 
 bool TransformChain::addWave(double amplitude, double wavelength, int32_t direction) {
-    if (!finite({amplitude, wavelength}) || wavelength <= 0.0 || std::fabs(amplitude) > 1e5 || direction < 0 || direction > 2)
+    if (!finite({amplitude, wavelength}) || wavelength <= 0.0 || std::fabs(amplitude) > 1e5 || direction < 0 ||
+        direction > 2)
         return false;
     return push(Step{Kind::kWave, {amplitude, wavelength}, direction});
 }
@@ -162,10 +166,14 @@ bool TransformChain::addQuadWarp(double left, double top, double right, double b
     if (!corners || !finite({left, top, right, bottom}) || right <= left || bottom <= top) return false;
     for (int32_t i = 0; i < 8; ++i)
         if (!std::isfinite(corners[i]) || std::fabs(corners[i]) > 1e7) return false;
-    const cv::Point2f quad[4] = {{float(corners[0]), float(corners[1])}, {float(corners[2]), float(corners[3])},
-                                 {float(corners[4]), float(corners[5])}, {float(corners[6]), float(corners[7])}};
-    const cv::Point2f rect[4] = {{float(left), float(top)}, {float(right), float(top)},
-                                 {float(right), float(bottom)}, {float(left), float(bottom)}};
+    const cv::Point2f quad[4] = {{float(corners[0]), float(corners[1])},
+                                 {float(corners[2]), float(corners[3])},
+                                 {float(corners[4]), float(corners[5])},
+                                 {float(corners[6]), float(corners[7])}};
+    const cv::Point2f rect[4] = {{float(left), float(top)},
+                                 {float(right), float(top)},
+                                 {float(right), float(bottom)},
+                                 {float(left), float(bottom)}};
     // A quadrilateral folded onto itself or squashed to a line has no inverse.
     double area = 0.0;
     for (int32_t i = 0; i < 4; ++i) {
@@ -318,7 +326,8 @@ inline void TransformChain::inverseAs(const Step &s, double &x, double &y, int32
         const int32_t mx = std::clamp(int32_t(std::floor(x + 0.5)), 0, s.mapWidth - 1);
         const int32_t my = std::clamp(int32_t(std::floor(y + 0.5)), 0, s.mapHeight - 1);
         auto at = [&](int32_t px, int32_t py) {
-            return double(s.map[size_t(std::clamp(py, 0, s.mapHeight - 1)) * s.mapRowBytes + size_t(std::clamp(px, 0, s.mapWidth - 1))]);
+            return double(s.map[size_t(std::clamp(py, 0, s.mapHeight - 1)) * s.mapRowBytes +
+                                size_t(std::clamp(px, 0, s.mapWidth - 1))]);
         };
         x += s.p[0] * (at(mx + 1, my) - at(mx - 1, my)) / 255.0;
         y += s.p[0] * (at(mx, my + 1) - at(mx, my - 1)) / 255.0;
@@ -343,21 +352,21 @@ inline void TransformChain::inverseAs(const Step &s, double &x, double &y, int32
 
 void TransformChain::inverse(const Step &s, double &x, double &y, int32_t width, int32_t height) {
     switch (s.kind) {
-    case Kind::kElliptical: return inverseAs<int(Kind::kElliptical)>(s, x, y, width, height);
-    case Kind::kLens: return inverseAs<int(Kind::kLens)>(s, x, y, width, height);
-    case Kind::kMarble: return inverseAs<int(Kind::kMarble)>(s, x, y, width, height);
-    case Kind::kPerlin: return inverseAs<int(Kind::kPerlin)>(s, x, y, width, height);
-    case Kind::kOffset: return inverseAs<int(Kind::kOffset)>(s, x, y, width, height);
-    case Kind::kPinch: return inverseAs<int(Kind::kPinch)>(s, x, y, width, height);
-    case Kind::kRandom: return inverseAs<int(Kind::kRandom)>(s, x, y, width, height);
-    case Kind::kRipple: return inverseAs<int(Kind::kRipple)>(s, x, y, width, height);
-    case Kind::kSpin: return inverseAs<int(Kind::kSpin)>(s, x, y, width, height);
-    case Kind::kSpinWave: return inverseAs<int(Kind::kSpinWave)>(s, x, y, width, height);
-    case Kind::kWave: return inverseAs<int(Kind::kWave)>(s, x, y, width, height);
-    case Kind::kWow: return inverseAs<int(Kind::kWow)>(s, x, y, width, height);
-    case Kind::kZigZag: return inverseAs<int(Kind::kZigZag)>(s, x, y, width, height);
-    case Kind::kBump: return inverseAs<int(Kind::kBump)>(s, x, y, width, height);
-    case Kind::kQuad: return inverseAs<int(Kind::kQuad)>(s, x, y, width, height);
+        case Kind::kElliptical: return inverseAs<int(Kind::kElliptical)>(s, x, y, width, height);
+        case Kind::kLens: return inverseAs<int(Kind::kLens)>(s, x, y, width, height);
+        case Kind::kMarble: return inverseAs<int(Kind::kMarble)>(s, x, y, width, height);
+        case Kind::kPerlin: return inverseAs<int(Kind::kPerlin)>(s, x, y, width, height);
+        case Kind::kOffset: return inverseAs<int(Kind::kOffset)>(s, x, y, width, height);
+        case Kind::kPinch: return inverseAs<int(Kind::kPinch)>(s, x, y, width, height);
+        case Kind::kRandom: return inverseAs<int(Kind::kRandom)>(s, x, y, width, height);
+        case Kind::kRipple: return inverseAs<int(Kind::kRipple)>(s, x, y, width, height);
+        case Kind::kSpin: return inverseAs<int(Kind::kSpin)>(s, x, y, width, height);
+        case Kind::kSpinWave: return inverseAs<int(Kind::kSpinWave)>(s, x, y, width, height);
+        case Kind::kWave: return inverseAs<int(Kind::kWave)>(s, x, y, width, height);
+        case Kind::kWow: return inverseAs<int(Kind::kWow)>(s, x, y, width, height);
+        case Kind::kZigZag: return inverseAs<int(Kind::kZigZag)>(s, x, y, width, height);
+        case Kind::kBump: return inverseAs<int(Kind::kBump)>(s, x, y, width, height);
+        case Kind::kQuad: return inverseAs<int(Kind::kQuad)>(s, x, y, width, height);
     }
 }
 
@@ -365,66 +374,66 @@ void TransformChain::inverseRow(const Step &s, double *xs, double *ys, int32_t c
     // One dispatch a row; the loop of each kind is compiled on its own. Pixels already outside
     // stay outside.
     switch (s.kind) {
-    case Kind::kElliptical:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kElliptical)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kLens:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kLens)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kMarble:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kMarble)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kPerlin:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kPerlin)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kOffset:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kOffset)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kPinch:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kPinch)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kRandom:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kRandom)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kRipple:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kRipple)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kSpin:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kSpin)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kSpinWave:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kSpinWave)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kWave:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kWave)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kWow:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kWow)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kZigZag:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kZigZag)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kBump:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kBump)>(s, xs[i], ys[i], width, height);
-        return;
-    case Kind::kQuad:
-        for (int32_t i = 0; i < count; ++i)
-            if (xs[i] != kOutside) inverseAs<int(Kind::kQuad)>(s, xs[i], ys[i], width, height);
-        return;
+        case Kind::kElliptical:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kElliptical)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kLens:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kLens)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kMarble:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kMarble)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kPerlin:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kPerlin)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kOffset:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kOffset)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kPinch:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kPinch)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kRandom:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kRandom)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kRipple:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kRipple)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kSpin:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kSpin)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kSpinWave:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kSpinWave)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kWave:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kWave)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kWow:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kWow)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kZigZag:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kZigZag)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kBump:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kBump)>(s, xs[i], ys[i], width, height);
+            return;
+        case Kind::kQuad:
+            for (int32_t i = 0; i < count; ++i)
+                if (xs[i] != kOutside) inverseAs<int(Kind::kQuad)>(s, xs[i], ys[i], width, height);
+            return;
     }
 }
 
@@ -479,10 +488,14 @@ void sampleRow(const ConstPicture &source, const double *xs, const double *ys, i
                 const int16_t wx = int16_t(tx * 128.0f + 0.5f), wy = int16_t(ty * 128.0f + 0.5f);
                 const __m128i zero = _mm_setzero_si128();
                 const __m128i across = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(128 - wx)), _mm_set1_epi16(wx));
-                __m128i ab = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a)), zero), across);
-                __m128i cd = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(c)), zero), across);
-                const __m128i top = _mm_add_epi16(ab, _mm_srli_si128(ab, 8)), bottom = _mm_add_epi16(cd, _mm_srli_si128(cd, 8));
-                __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi16(top, bottom), _mm_set1_epi32((int32_t(wy) << 16) | (128 - wy)));
+                __m128i ab = _mm_mullo_epi16(
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a)), zero), across);
+                __m128i cd = _mm_mullo_epi16(
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(c)), zero), across);
+                const __m128i top = _mm_add_epi16(ab, _mm_srli_si128(ab, 8)),
+                              bottom = _mm_add_epi16(cd, _mm_srli_si128(cd, 8));
+                __m128i sum =
+                    _mm_madd_epi16(_mm_unpacklo_epi16(top, bottom), _mm_set1_epi32((int32_t(wy) << 16) | (128 - wy)));
                 sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(8192)), 14);
                 const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(sum, zero), zero));
                 std::memcpy(out, &packed, 4);
@@ -533,8 +546,10 @@ void sampleRow(const ConstPicture &source, const double *xs, const double *ys, i
 
 }  // namespace
 
-bool TransformChain::process(const ConstPicture &source, const Picture &target, uint32_t fill, bool premultiplied) const {
-    if (!validPicture(source, kRgba) || !samePictureShape(source, target) || detail::overlaps(source, target)) return false;
+bool TransformChain::process(const ConstPicture &source, const Picture &target, uint32_t fill,
+                             bool premultiplied) const {
+    if (!validPicture(source, kRgba) || !samePictureShape(source, target) || detail::overlaps(source, target))
+        return false;
     const int32_t w = source.width, h = source.height;
     const float fa = float(fill >> 24);
     const float fillPm[4] = {float(fill & 0xFF) * fa / 255.0f, float((fill >> 8) & 0xFF) * fa / 255.0f,

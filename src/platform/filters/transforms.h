@@ -89,8 +89,21 @@ public:
 
 private:
     enum class Kind : int32_t {
-        kElliptical, kLens, kMarble, kPerlin, kOffset, kPinch, kRandom, kRipple, kSpin, kSpinWave, kWave,
-        kWow, kZigZag, kBump, kQuad,
+        kElliptical,
+        kLens,
+        kMarble,
+        kPerlin,
+        kOffset,
+        kPinch,
+        kRandom,
+        kRipple,
+        kSpin,
+        kSpinWave,
+        kWave,
+        kWow,
+        kZigZag,
+        kBump,
+        kQuad,
     };
     struct Step {
         Kind kind;

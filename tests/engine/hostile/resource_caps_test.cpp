@@ -151,10 +151,10 @@ TEST_F(ResourceCaps, ToolFilesThatAreFifosReturnAtOnce) {
     PLX_SetSize(8);
     const std::string fifo = dir + "/grit.png";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    returnsWithoutBlocking(fifo, [&] { PLX_SetTool(1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, fifo.c_str(), "", 0); },
-                           "grit file");
-    returnsWithoutBlocking(fifo, [&] { PLX_SetTool(1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", fifo.c_str(), 0); },
-                           "tip file");
+    returnsWithoutBlocking(
+        fifo, [&] { PLX_SetTool(1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, fifo.c_str(), "", 0); }, "grit file");
+    returnsWithoutBlocking(
+        fifo, [&] { PLX_SetTool(1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", fifo.c_str(), 0); }, "tip file");
     EXPECT_STREQ(PLX_GetLastError(), "");
     // The round tip stands in for the missing picture.
     EXPECT_EQ(brushBuffers().brushShapeBuffer[4 * 16 + 4], 65535);

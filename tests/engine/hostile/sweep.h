@@ -83,7 +83,9 @@ struct Sweep {
         if (!s.pixels) return {};
         return std::vector<uint16_t>(s.pixels.get(), s.pixels.get() + size_t(s.height) * size_t(s.stride));
     }
-    void layerUnchanged(const char *where = "") const { EXPECT_TRUE(layer2() == layerBefore) << "layer 2 changed " << where; }
+    void layerUnchanged(const char *where = "") const {
+        EXPECT_TRUE(layer2() == layerBefore) << "layer 2 changed " << where;
+    }
     uint8_t *b() { return bytes.data(); }
     uint16_t *w() { return wide.data(); }
     // Every path a reader must refuse: null, empty, missing, a directory, a FIFO, a device, a name

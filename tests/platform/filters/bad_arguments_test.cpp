@@ -24,7 +24,7 @@ TEST(FilterBadArguments, BadPicturesAreRefusedByEveryRoutine) {
         Image target(16, 12, r.channels, 33);
         const Image untouched = target;
         const ConstPicture badSources[] = {
-            ConstPicture(nullptr, 16, 12, row, r.channels),                         // no pixels
+            ConstPicture(nullptr, 16, 12, row, r.channels),                        // no pixels
             ConstPicture(source.bytes.data(), 0, 12, row, r.channels),             // no width
             ConstPicture(source.bytes.data(), 16, -3, row, r.channels),            // negative height
             ConstPicture(source.bytes.data(), 16, 12, row - 1, r.channels),        // rows too short

@@ -41,7 +41,8 @@ TEST(Blurs, IdentityControlsLeaveThePicture) {
 TEST(Blurs, OpaquePicturesStayOpaqueAndFlatPicturesStayFlat) {
     // Every blur and rank filter of a flat colour gives that colour; opaque alpha stays 255.
     Image flat(33, 21, 4);
-    for (size_t i = 0; i < flat.bytes.size(); i += 4) flat.bytes[i] = 90, flat.bytes[i + 1] = 160, flat.bytes[i + 2] = 30, flat.bytes[i + 3] = 255;
+    for (size_t i = 0; i < flat.bytes.size(); i += 4)
+        flat.bytes[i] = 90, flat.bytes[i + 1] = 160, flat.bytes[i + 2] = 30, flat.bytes[i + 3] = 255;
     const Image opaque = samplePicture(33, 21, 4, true);
     const std::vector<std::pair<const char *, Routine>> routines = {
         {"box", [](auto s, auto t) { return pf::boxBlur(s, t, 3); }},

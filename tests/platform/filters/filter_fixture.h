@@ -22,12 +22,15 @@ struct Image {
     std::vector<uint8_t> bytes;
 
     Image() = default;
-    Image(int32_t w, int32_t h, int32_t c, uint8_t fill = 0) : width(w), height(h), channels(c), bytes(size_t(w) * h * c, fill) {}
+    Image(int32_t w, int32_t h, int32_t c, uint8_t fill = 0)
+        : width(w), height(h), channels(c), bytes(size_t(w) * h * c, fill) {}
     Picture view() { return Picture{bytes.data(), width, height, size_t(width) * channels, channels}; }
     ConstPicture cview() const { return ConstPicture(bytes.data(), width, height, size_t(width) * channels, channels); }
     uint8_t *at(int32_t x, int32_t y) { return bytes.data() + (size_t(y) * width + x) * channels; }
     const uint8_t *at(int32_t x, int32_t y) const { return bytes.data() + (size_t(y) * width + x) * channels; }
-    bool operator==(const Image &o) const { return width == o.width && height == o.height && channels == o.channels && bytes == o.bytes; }
+    bool operator==(const Image &o) const {
+        return width == o.width && height == o.height && channels == o.channels && bytes == o.bytes;
+    }
 };
 
 // A busy test picture: colour gradients, a bright disc, hard stripes and (with 4 channels) an
@@ -44,7 +47,8 @@ inline Image samplePicture(int32_t w, int32_t h, int32_t channels, bool opaque =
                               uint8_t(((x + y) * 7) & 255)};
             if (disc) rgb[0] = 250, rgb[1] = 240, rgb[2] = 60;
             if (stripe) rgb[0] = rgb[1] = rgb[2] = 20;
-            if (channels == 1) p[0] = uint8_t((rgb[0] * 3 + rgb[1] * 6 + rgb[2]) / 10);
+            if (channels == 1)
+                p[0] = uint8_t((rgb[0] * 3 + rgb[1] * 6 + rgb[2]) / 10);
             else
                 for (int32_t c = 0; c < 3; ++c) p[c] = rgb[c];
             if (channels == 4) p[3] = opaque ? 255 : (x < w / 8 && y < h / 8) ? 0 : uint8_t(std::min(255, 100 + x * 3));

@@ -27,7 +27,8 @@ TEST(MagickFilters, NormalizeQuantizeAndIdentities) {
     Image q(40, 30, 4);
     ASSERT_TRUE(pf::magickQuantize(busy.cview(), q.view(), 2, false));
     std::set<uint32_t> colours;
-    for (size_t i = 0; i < q.bytes.size(); i += 4) colours.insert(q.bytes[i] | q.bytes[i + 1] << 8 | q.bytes[i + 2] << 16);
+    for (size_t i = 0; i < q.bytes.size(); i += 4)
+        colours.insert(q.bytes[i] | q.bytes[i + 1] << 8 | q.bytes[i + 2] << 16);
     EXPECT_LE(colours.size(), 2u);
     // Sigmoidal contrast 0 copies; in place works like out of place.
     Image copy(40, 30, 4);

@@ -19,7 +19,8 @@ TEST(Noise, SeededRoutinesRepeatForTheirSeedAndDifferForAnother) {
     };
     const std::vector<Case> cases = {
         {"gaussian", 4, [](auto p, uint32_t s) { return pf::addNoise(p, pf::NoiseKind::kGaussian, 3000, false, s); }},
-        {"negative exponential", 4, [](auto p, uint32_t s) { return pf::addNoise(p, pf::NoiseKind::kNegativeExponential, 3000, true, s); }},
+        {"negative exponential", 4,
+         [](auto p, uint32_t s) { return pf::addNoise(p, pf::NoiseKind::kNegativeExponential, 3000, true, s); }},
         {"rayleigh", 3, [](auto p, uint32_t s) { return pf::addNoise(p, pf::NoiseKind::kRayleigh, 3000, false, s); }},
         {"uniform", 1, [](auto p, uint32_t s) { return pf::addNoise(p, pf::NoiseKind::kUniform, 3000, false, s); }},
         {"coloured", 4, [](auto p, uint32_t s) { return pf::addColoredNoise(p, 0x00FF00, 50, s); }},

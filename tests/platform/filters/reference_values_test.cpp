@@ -69,8 +69,8 @@ TEST(ReferenceValues, OwnArithmetic) {
     for (int32_t y = 0; y < 20; ++y)
         for (int32_t x = 0; x < 20; ++x) std::memset(le.at(x, y), 20 + ((x + y) & 1) * 4, 3);
     ASSERT_TRUE(pf::localHistogramEnhancement(le.view(), 110, 90, 3, 0.5, 0.0, 0.5, 1));
-    EXPECT_EQ(le.at(5, 5)[0], 60);   // 20 x 3
-    EXPECT_EQ(le.at(30, 5)[0], 200); // bright: left
+    EXPECT_EQ(le.at(5, 5)[0], 60);    // 20 x 3
+    EXPECT_EQ(le.at(30, 5)[0], 200);  // bright: left
     // Coloured noise only moves pixels along the line to (or away from) its colour.
     Image cn = grey3(16, 16, 100);
     ASSERT_TRUE(pf::addColoredNoise(cn.view(), 0x0000FF, 100, 5));

@@ -14,8 +14,11 @@ struct Strided {
     size_t rowBytes;
     std::vector<uint8_t> bytes;
     Strided(const Image &packed)
-        : width(packed.width), height(packed.height), channels(packed.channels),
-          rowBytes(size_t(packed.width) * packed.channels + kPad), bytes(rowBytes * packed.height, kSentinel) {
+        : width(packed.width),
+          height(packed.height),
+          channels(packed.channels),
+          rowBytes(size_t(packed.width) * packed.channels + kPad),
+          bytes(rowBytes * packed.height, kSentinel) {
         for (int32_t y = 0; y < height; ++y)
             std::memcpy(&bytes[rowBytes * y], packed.at(0, y), size_t(width) * channels);
     }

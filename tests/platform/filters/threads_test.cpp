@@ -48,7 +48,8 @@ TEST(FilterThreads, EveryTransformIsTheSameOnOneAndFourThreads) {
         {"zig zag", [](pf::TransformChain &c) { return c.addZigZag(20, 4); }},
         {"bump", [&](pf::TransformChain &c) { return c.addBumpMap(map.bytes.data(), kW, kH, kW, 6); }},
         {"quad", [&](pf::TransformChain &c) { return c.addQuadWarp(0, 0, kW - 1, kH - 1, quad); }},
-        {"chain", [](pf::TransformChain &c) { return c.addSpin(40, 30, 45, 35) && c.addWave(3, 17, 0) && c.addLens(-30); }},
+        {"chain",
+         [](pf::TransformChain &c) { return c.addSpin(40, 30, 45, 35) && c.addWave(3, 17, 0) && c.addLens(-30); }},
     };
     for (const auto &[name, add] : transforms) {
         SCOPED_TRACE(name);

@@ -10,7 +10,8 @@ namespace pf = platform::filters;
 
 Image solid(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 200) {
     Image img(w, h, 4);
-    for (size_t i = 0; i < img.bytes.size(); i += 4) img.bytes[i] = r, img.bytes[i + 1] = g, img.bytes[i + 2] = b, img.bytes[i + 3] = a;
+    for (size_t i = 0; i < img.bytes.size(); i += 4)
+        img.bytes[i] = r, img.bytes[i + 1] = g, img.bytes[i + 2] = b, img.bytes[i + 3] = a;
     return img;
 }
 
@@ -25,7 +26,8 @@ TEST(ToneAndColour, EveryRoutineKeepsAlphaAndIdentitiesLeaveThePicture) {
         {"gamma 1", [](auto p) { return pf::adjustGamma(p, 1.0); }, true},
         {"saturation 1", [](auto p) { return pf::modifySaturation(p, 1.0); }, true},
         {"vibrance 0", [](auto p) { return pf::vibrance(p, 0); }, true},
-        {"colour balance neutral", [](auto p) { return pf::adjustColorBalance(p, 50, 50, 50, 0, true, false, true); }, true},
+        {"colour balance neutral", [](auto p) { return pf::adjustColorBalance(p, 50, 50, 50, 0, true, false, true); },
+         true},
         {"solarize 255", [](auto p) { return pf::solarize(p, 255); }, true},
         {"tint strength 0", [](auto p) { return pf::adjustTint(p, 120, 0.0); }, true},
         {"brightness/contrast", [](auto p) { return pf::adjustBrightnessContrast(p, -0.2, 0.5); }, false},
@@ -44,7 +46,8 @@ TEST(ToneAndColour, EveryRoutineKeepsAlphaAndIdentitiesLeaveThePicture) {
         {"threshold", [](auto p) { return pf::threshold(p, 100, 255); }, false},
         {"tint", [](auto p) { return pf::adjustTint(p, -90); }, false},
         {"contrast mask", [](auto p) { return pf::contrastMask(p, 5, true); }, false},
-        {"local enhancement", [](auto p) { return pf::localHistogramEnhancement(p, 128, 60, 4, 1.0, 0.0, 2.0, 1); }, false},
+        {"local enhancement", [](auto p) { return pf::localHistogramEnhancement(p, 128, 60, 4, 1.0, 0.0, 2.0, 1); },
+         false},
     };
     const Image source = samplePicture(36, 28, 4);
     for (const Case &c : cases) {
@@ -150,7 +153,9 @@ TEST(SharpenAndDetail, FlatPicturesStayFlatAndEdgesGetSteeper) {
         ASSERT_TRUE(c.run(busy.cview(), out.view()));
         EXPECT_TRUE(alphaEqual(out, busy));
         EXPECT_TRUE(coloursDiffer(out, busy));
-        if (std::string(c.name) == "tone mapping" || std::string(c.name) == "watercolour" || std::string(c.name) == "detail") continue;
+        if (std::string(c.name) == "tone mapping" || std::string(c.name) == "watercolour" ||
+            std::string(c.name) == "detail")
+            continue;
         ASSERT_TRUE(c.run(flat.cview(), out.view()));
         EXPECT_TRUE(out == flat);
     }

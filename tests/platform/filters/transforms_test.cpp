@@ -32,8 +32,10 @@ TEST(Transforms, AmountZeroAndTheEmptyChainLeaveThePicture) {
         {"bump 0", [&](pf::TransformChain &c) { return c.addBumpMap(map.bytes.data(), 37, 29, 37, 0); }},
         {"flat bump", [&](pf::TransformChain &c) { return c.addBumpMap(map.bytes.data(), 37, 29, 37, 50); }},
         {"offset wraps a whole picture", [](pf::TransformChain &c) { return c.addOffset(37, -29, true); }},
-        {"there and back", [](pf::TransformChain &c) { return c.addOffset(5, 3, false) && c.addOffset(-5, -3, false); }},
-        {"quad onto its own rectangle", [](pf::TransformChain &c) {
+        {"there and back",
+         [](pf::TransformChain &c) { return c.addOffset(5, 3, false) && c.addOffset(-5, -3, false); }},
+        {"quad onto its own rectangle",
+         [](pf::TransformChain &c) {
              const double same[8] = {0, 0, 36, 0, 36, 28, 0, 28};
              return c.addQuadWarp(0, 0, 36, 28, same);
          }},
