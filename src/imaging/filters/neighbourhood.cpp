@@ -101,7 +101,7 @@ void basRelief(FilterParams &p) {
             else if (hsl.l < other.l) hsl.l -= hsl.l * d;
             if (hsl.s > other.s) hsl.s += (1.0 - hsl.s) * d;
             else if (hsl.s < other.s) hsl.s -= hsl.s * d;
-            setHSL(p, x, y, hsl.h, hsl.s, hsl.l);
+            setHSLKeepingHue(p, x, y, hsl.h, hsl.s, hsl.l);
         }
 }
 

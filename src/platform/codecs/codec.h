@@ -35,10 +35,17 @@ enum class FileKind : int32_t {
 constexpr int32_t kMaxPictureSide = 65535;
 constexpr int64_t kMaxPicturePixels = int64_t(1) << 28;  // 1 GiB as RGBA32
 
+// The largest area a decoder accepts. Test programs may lower it: the fuzz targets cap pictures at
+// a few megapixels so that hostile headers find faults rather than slow paths.
+inline int64_t pictureAreaLimit = kMaxPicturePixels;
+inline void setPictureAreaLimitForTesting(int64_t pixels) {
+    pictureAreaLimit = pixels > 0 && pixels < kMaxPicturePixels ? pixels : kMaxPicturePixels;
+}
+
 // True when a width x height picture may be allocated at all.
 inline bool plausibleSize(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-           width * height <= kMaxPicturePixels;
+           width * height <= pictureAreaLimit;
 }
 
 // True when a compressed stream of `fileBytes` can plausibly expand to `pixels` pixels: no codec
