@@ -3,7 +3,11 @@
 // is not opaque), like every other mode above 33.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "brush/mix_modes.h"
+#include "brush_fixture.h"
+#include "pollux.h"
 
 namespace {
 MixSettings greyHeight() {
@@ -40,5 +44,31 @@ TEST(GreyHeightPickUp, PreparedColourIsTheDestinationNotTheGrey) {
     EXPECT_EQ(o.prepared.r, ((((65535u - 53301) * 30000) >> 8) + ((53301u * 40000) >> 8)) >> 8);
     // The laid-on colour still works against 32767 (coverage step of the grey).
     EXPECT_EQ(o.r, 32768u);
+}
+
+// A blended dab that writes its pick-up back: grey height picks up exactly what a mode with the
+// same preparation (darken) picks up, so the next dabs of the stroke carry the canvas colour.
+class GreyHeightStrokeTest : public BrushTest {
+protected:
+    std::vector<Pixel64> bufferAfterDab(int32_t mode) {
+        makeCanvas(16, 16, 1, 16);
+        plainTool(5);
+        fill(2, {30000, 50000, 10000, 30000});
+        PLX_SetBlendStrength(64);
+        PLX_SetBlendRemix(1);
+        PLX_SetMixMode(mode, 256);
+        for (int i = 0; i < 16 * 16; ++i) blendPixels()[i] = {40000, 20000, 60000, 65535};
+        PLX_DrawDabGrit(8, 8, 0, 0, 0);
+        std::vector<Pixel64> buffer(blendPixels(), blendPixels() + 16 * 16);
+        PLX_DeleteImage();
+        return buffer;
+    }
+};
+
+TEST_F(GreyHeightStrokeTest, PickUpMatchesTheSamePreparation) {
+    const std::vector<Pixel64> grey = bufferAfterDab(kMixGreyHeight), darken = bufferAfterDab(35);
+    ASSERT_EQ(grey.size(), darken.size());
+    for (size_t i = 0; i < grey.size(); ++i) EXPECT_EQ(grey[i], darken[i]) << "buffer pixel " << i;
+    EXPECT_NE(grey[2 * 16 + 2].r, ((32767 * 192 + 64 * 40000) >> 8) + 1);  // not picked up from the grey
 }
 }  // namespace
