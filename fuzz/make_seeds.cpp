@@ -104,6 +104,37 @@ void writeTiffGrey(const std::string &name, int bits) {
     TIFFClose(tif);
 }
 
+// A small DNG for the camera-raw reader (32 x 24: raw decoders refuse sides below 22): a 16-bit
+// Bayer mosaic (RGGB) with the DNG tags LibRaw
+// looks for first.
+void writeDng(const std::string &name) {
+    TIFF *tif = TIFFOpen((root + "/" + name).c_str(), "w");
+    if (!tif) return;
+    const uint8_t version[4] = {1, 4, 0, 0};
+    const uint16_t repeat[2] = {2, 2};
+    const uint8_t cfa[4] = {0, 1, 1, 2};
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(32));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(24));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 24);
+    TIFFSetField(tif, TIFFTAG_MAKE, "pollux");
+    TIFFSetField(tif, TIFFTAG_MODEL, "seed");
+    TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "pollux seed");
+    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
+    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, cfa);
+    std::vector<uint16_t> row(32);
+    for (uint32_t y = 0; y < 24; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) row[x] = uint16_t((x * 2000 + y * 1000) & 0xFFFF);
+        TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+}
+
 void pictures() {
     const Bytes rgb = pattern(3), rgba = pattern(4);
     const codec::Resolution perMetre{3780, 3780, 1}, perInch{300, 300, 1}, tiffInch{150, 150, 2};
@@ -127,6 +158,7 @@ void pictures() {
     saveWith("placed.emf", [&](FILE *f) { return codec::writeEMFPlaced(f, rgb.data(), W, H, 32, 24, 4, 3, 20, 15); });
     writeTiffGrey("grey16.tif", 16);
     writeTiffGrey("grey32.tif", 32);
+    writeDng("mosaic.dng");
 
     // BMP: 8-bit palette bottom-up, 16-bit bit fields top-down.
     {
