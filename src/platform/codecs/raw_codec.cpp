@@ -11,6 +11,7 @@
 #include <omp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,7 +58,11 @@ bool readFully(int fd, void *data, size_t bytes, std::chrono::steady_clock::time
 
 // The child's whole work: decode, then the size (two int32) and the pixels into the pipe.
 [[noreturn]] void decodeInChild(const uint8_t *data, size_t size, int fd) {
-    signal(SIGPIPE, SIG_DFL);
+    // A fault in the decoder ends the child quietly: not through the host's crash handlers (which
+    // would report the host as crashed) and without a core file.
+    for (int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE}) signal(fatal, SIG_DFL);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     omp_set_num_threads(1);
     int32_t header[2] = {-1, -1};
     libraw_data_t *raw = libraw_init(0);
