@@ -4,7 +4,7 @@ BUILD ?= build
 SAN_BUILD ?= build-san
 PREFIX ?= /usr/local
 
-.PHONY: all bootstrap build demo test test-fast test-san bench install clean
+.PHONY: all bootstrap build demo test test-fast test-san bench fuzz install clean
 
 all: build
 
@@ -35,6 +35,14 @@ test: test-fast test-san
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# Fuzz campaigns with clang's libFuzzer: `make fuzz SECONDS=1800` runs every target that long,
+# four at a time (FUZZ_TARGETS="read_file headers" picks some). Findings land in build-fuzz/campaign/.
+SECONDS ?= 60
+FUZZ_TARGETS ?=
+fuzz: bootstrap
+	@scripts/bootstrap scripts/packages-fuzz.txt
+	JOBS=$(JOBS) scripts/fuzz $(SECONDS) $(FUZZ_TARGETS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

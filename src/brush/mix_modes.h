@@ -440,6 +440,9 @@ POLLUX_MIX_INLINE MixOutput composeTableModes(const MixPixel &p, const MixPixel 
     const int64_t pA = erasing ? 0 : p.a;
     int64_t oA = pA;
     MixTableResult t = mixTable(s.mode, pc, dc, s);
+    // The caller's pick-up reads the destination as prepared here, before grey height replaces it.
+    o.prepared = {static_cast<uint32_t>(clampTo(dc[0], 0, 65535)), static_cast<uint32_t>(clampTo(dc[1], 0, 65535)),
+                  static_cast<uint32_t>(clampTo(dc[2], 0, 65535)), d.a};
     if (t.greyHeight)
         for (int k = 0; k < 3; ++k) dc[k] = 32767;
     if (t.alpha == MixAlpha::Destination) oA = d.a;
@@ -457,8 +460,6 @@ POLLUX_MIX_INLINE MixOutput composeTableModes(const MixPixel &p, const MixPixel 
     }
     o.r = clamp16(oc[0]), o.g = clamp16(oc[1]), o.b = clamp16(oc[2]);
     o.a = clamp16(oA);
-    o.prepared = {static_cast<uint32_t>(clampTo(dc[0], 0, 65535)), static_cast<uint32_t>(clampTo(dc[1], 0, 65535)),
-                  static_cast<uint32_t>(clampTo(dc[2], 0, 65535)), d.a};
     return o;
 }
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "core/canvas.h"
+#include "core/colour_space.h"
 #include "core/mask_plane.h"
 #include "imaging/filter_params.h"
-#include "imaging/work_buffers.h"
-#include "core/colour_space.h"
 #include "imaging/layer_io.h"
+#include "imaging/work_buffers.h"
 
 namespace ownfilters {
 
@@ -44,7 +44,11 @@ void setValue(const FilterParams &p, int32_t x, int32_t y, double r, double g, d
 
 void setHSL(const FilterParams &p, int32_t x, int32_t y, double h, double s, double l) {
     if (!inside(p, x, y)) return;
-    h = std::clamp(h, 0.0, 359.0);
+    setHSLKeepingHue(p, x, y, std::clamp(h, 0.0, 359.0), s, l);
+}
+
+void setHSLKeepingHue(const FilterParams &p, int32_t x, int32_t y, double h, double s, double l) {
+    if (!inside(p, x, y)) return;
     s = std::clamp(s, 0.0, 1.0);
     l = std::clamp(l, 0.0, 1.0);
     const colour::Rgb8 c = colour::hslToRgb(h, s, l);

@@ -60,6 +60,9 @@ inline void setRGBA(const FilterParams &p, int32_t x, int32_t y, int64_t r, int6
 }
 void setValue(const FilterParams &p, int32_t x, int32_t y, double r, double g, double b, double a);
 void setHSL(const FilterParams &p, int32_t x, int32_t y, double h, double s, double l);
+// The same with the hue as it is (only S and L are clamped): a hue read from a pixel lies in
+// 0..360, and its last degree stays as it was.
+void setHSLKeepingHue(const FilterParams &p, int32_t x, int32_t y, double h, double s, double l);
 void setLab(const FilterParams &p, int32_t x, int32_t y, double l, double a, double b);
 // The selection mask sample at (x, y) := int(value x 65535); nothing outside the mask plane.
 void setMask(int32_t x, int32_t y, double value);

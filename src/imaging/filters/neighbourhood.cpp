@@ -47,8 +47,9 @@ void adaptiveBlur(FilterParams &p) {
                 acc = int32_t(c + (acc + w * d));
                 return acc / 4;
             };
-            setRGBA(p, x, y, blend(centre.r, left.r, right.r, up.r, down.r), blend(centre.g, left.g, right.g, up.g, down.g),
-                    blend(centre.b, left.b, right.b, up.b, down.b), blend(centre.a, left.a, right.a, up.a, down.a));
+            setRGBA(p, x, y, blend(centre.r, left.r, right.r, up.r, down.r),
+                    blend(centre.g, left.g, right.g, up.g, down.g), blend(centre.b, left.b, right.b, up.b, down.b),
+                    blend(centre.a, left.a, right.a, up.a, down.a));
         }
 }
 
@@ -90,18 +91,25 @@ void detailBlur(FilterParams &p) {
 void basRelief(FilterParams &p) {
     const double d = p.slider1;
     int32_t dx = 0, dy = 0;
-    if (p.style1 == 0) dx = -1;
-    else if (p.style1 == 1) dy = -1;
-    else if (p.style1 == 2) dx = -1, dy = -1;
+    if (p.style1 == 0)
+        dx = -1;
+    else if (p.style1 == 1)
+        dy = -1;
+    else if (p.style1 == 2)
+        dx = -1, dy = -1;
     for (int32_t y = 1; y <= p.height - 2; ++y)
         for (int32_t x = 1; x <= p.width - 2; ++x) {
             HslValue hsl = getHSL(p, x, y);
             const HslValue other = getHSL(p, x + dx, y + dy);
-            if (hsl.l > other.l) hsl.l += (1.0 - hsl.l) * d;
-            else if (hsl.l < other.l) hsl.l -= hsl.l * d;
-            if (hsl.s > other.s) hsl.s += (1.0 - hsl.s) * d;
-            else if (hsl.s < other.s) hsl.s -= hsl.s * d;
-            setHSL(p, x, y, hsl.h, hsl.s, hsl.l);
+            if (hsl.l > other.l)
+                hsl.l += (1.0 - hsl.l) * d;
+            else if (hsl.l < other.l)
+                hsl.l -= hsl.l * d;
+            if (hsl.s > other.s)
+                hsl.s += (1.0 - hsl.s) * d;
+            else if (hsl.s < other.s)
+                hsl.s -= hsl.s * d;
+            setHSLKeepingHue(p, x, y, hsl.h, hsl.s, hsl.l);
         }
 }
 

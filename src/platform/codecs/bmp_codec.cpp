@@ -44,9 +44,14 @@ bool readHeaderBMP(const uint8_t *d, size_t size, HeaderInfo &info) {
         return true;
     }
     if (headerSize < 40 || size < 14 + 40) return false;
-    info.width = int32_t(le32(d + 18));
-    const int32_t height = int32_t(le32(d + 22));
-    info.height = height < 0 ? -height : height;
+    // A negative height marks a top-down bitmap; the size is its magnitude, which must be a
+    // positive int32 (0x80000000 has none).
+    const int64_t width = int32_t(le32(d + 18));
+    const int64_t height = int32_t(le32(d + 22));
+    const int64_t rows = height < 0 ? -height : height;
+    if (width <= 0 || rows <= 0 || rows > INT32_MAX) return false;
+    info.width = int32_t(width);
+    info.height = int32_t(rows);
     info.resolution = le32(d + 38);
     info.unit = 2;  // pixels per metre
     return true;

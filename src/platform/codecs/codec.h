@@ -35,10 +35,17 @@ enum class FileKind : int32_t {
 constexpr int32_t kMaxPictureSide = 65535;
 constexpr int64_t kMaxPicturePixels = int64_t(1) << 28;  // 1 GiB as RGBA32
 
+// The largest area a decoder accepts. Test programs may lower it: the fuzz targets cap pictures at
+// a few megapixels so that hostile headers find faults rather than slow paths.
+inline int64_t pictureAreaLimit = kMaxPicturePixels;
+inline void setPictureAreaLimitForTesting(int64_t pixels) {
+    pictureAreaLimit = pixels > 0 && pixels < kMaxPicturePixels ? pixels : kMaxPicturePixels;
+}
+
 // True when a width x height picture may be allocated at all.
 inline bool plausibleSize(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-           width * height <= kMaxPicturePixels;
+           width * height <= pictureAreaLimit;
 }
 
 // True when a compressed stream of `fileBytes` can plausibly expand to `pixels` pixels: no codec
@@ -147,7 +154,7 @@ bool readHeaderPSD(const uint8_t *data, size_t size, HeaderInfo &info);
 // write failed; it always releases the writer. ------------------------------------------------------
 struct PngLineWriter;
 struct PngOptions {
-    int32_t channels = 4;      // 3: colour type 2 (RGB), 4: colour type 6 (RGBA)
+    int32_t channels = 4;                    // 3: colour type 2 (RGB), 4: colour type 6 (RGBA)
     const Resolution *resolution = nullptr;  // pHYs when given
 };
 PngLineWriter *pngBegin(FILE *file, int32_t width, int32_t height, const PngOptions &options);
@@ -157,8 +164,8 @@ bool pngEnd(PngLineWriter *writer);
 struct JpegLineWriter;
 struct JpegOptions {
     int32_t quality = 75;
-    bool fullChroma = false;  // sampling 1x1 for every component (no chroma subsampling)
-    bool exactDct = true;     // the accurate integer DCT; false picks the fast one
+    bool fullChroma = false;                 // sampling 1x1 for every component (no chroma subsampling)
+    bool exactDct = true;                    // the accurate integer DCT; false picks the fast one
     const Resolution *resolution = nullptr;  // JFIF density when given
 };
 JpegLineWriter *jpegBegin(FILE *file, int32_t width, int32_t height, const JpegOptions &options);

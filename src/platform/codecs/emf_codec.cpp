@@ -29,9 +29,16 @@ struct Mapping {
     int32_t originX, originY;
 };
 
+// A destination edge in picture pixels, limited to 0..limit (truncated toward zero inside).
+int32_t clampedEdge(double v, int32_t limit) {
+    if (!(v > 0)) return 0;  // also NaN
+    if (v >= double(limit)) return limit;
+    return int32_t(v);
+}
+
 bool drawBitmap(const uint8_t *rec, size_t recSize, uint32_t offInfo, uint32_t infoBytes, uint32_t offBits,
-                uint32_t bitsBytes, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
-                int32_t sw, int32_t sh, const Mapping &map, Picture &out) {
+                uint32_t bitsBytes, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw,
+                int32_t sh, const Mapping &map, Picture &out) {
     if (offInfo > recSize || infoBytes < 40 || infoBytes > recSize - offInfo) return false;
     if (offBits > recSize || bitsBytes > recSize - offBits) return false;
     const uint8_t *info = rec + offInfo;
@@ -51,11 +58,13 @@ bool drawBitmap(const uint8_t *rec, size_t recSize, uint32_t offInfo, uint32_t i
     const uint8_t *pixels = rec + offBits;
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return true;
 
-    // Destination rectangle in picture pixels.
-    const double x0 = (dx - map.originX) * map.scaleX, y0 = (dy - map.originY) * map.scaleY;
-    const double x1 = (int64_t(dx) + dw - map.originX) * map.scaleX, y1 = (int64_t(dy) + dh - map.originY) * map.scaleY;
-    const int32_t left = int32_t(std::max(0.0, std::min(x0, x1))), right = int32_t(std::min<double>(out.width, std::max(x0, x1)));
-    const int32_t top = int32_t(std::max(0.0, std::min(y0, y1))), bottom = int32_t(std::min<double>(out.height, std::max(y0, y1)));
+    // Destination rectangle in picture pixels. A record may place its bitmap anywhere in the 32-bit
+    // device space, far outside the picture: the edges are worked out in double and clamped to the
+    // picture before they become pixel indices.
+    const double x0 = (double(dx) - map.originX) * map.scaleX, y0 = (double(dy) - map.originY) * map.scaleY;
+    const double x1 = (double(dx) + dw - map.originX) * map.scaleX, y1 = (double(dy) + dh - map.originY) * map.scaleY;
+    const int32_t left = clampedEdge(std::min(x0, x1), out.width), right = clampedEdge(std::max(x0, x1), out.width);
+    const int32_t top = clampedEdge(std::min(y0, y1), out.height), bottom = clampedEdge(std::max(y0, y1), out.height);
     for (int32_t y = top; y < bottom; ++y) {
         const double v = ((y + 0.5) - y0) / (y1 - y0);
         const int64_t srcY = int64_t(sy) + int64_t(v * sh);
@@ -178,7 +187,8 @@ bool writeEMFPlaced(FILE *file, const uint8_t *rgb, int32_t width, int32_t heigh
     for (int32_t r = height - 1; r >= 0; --r) {
         const uint8_t *src = rgb + size_t(r) * size_t(width) * 3;
         for (int32_t c = 0; c < width; ++c)
-            row[3 * size_t(c)] = src[3 * c + 2], row[3 * size_t(c) + 1] = src[3 * c + 1], row[3 * size_t(c) + 2] = src[3 * c];
+            row[3 * size_t(c)] = src[3 * c + 2], row[3 * size_t(c) + 1] = src[3 * c + 1],
+                    row[3 * size_t(c) + 2] = src[3 * c];
         if (!writeAll(file, row.data(), row.size())) return false;
     }
     uint8_t end[kEndBytes] = {};

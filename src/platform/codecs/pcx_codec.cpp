@@ -1,5 +1,6 @@
-// ZSoft PCX: decoding 8-bit files with one (palette or grey), three (RGB) or four (RGBA) planes and
-// 1-bit monochrome files to RGBA, and the 24-bit (three plane) run-length writer.
+// ZSoft PCX: decoding 8-bit files with one (palette or grey), three (RGB) or four (RGBA) planes,
+// 16-colour files (1-bit pixels in two to four planes, or 4-bit pixels) with the header palette,
+// and 1-bit monochrome files to RGBA, and the 24-bit (three plane) run-length writer.
 #include <cstring>
 #include <vector>
 
@@ -17,15 +18,21 @@ bool decodePCX(const uint8_t *d, size_t size, Picture &out) {
     const size_t lineBytes = le16(d + 66);
     if (!plausibleSize(width, height)) return false;
     const bool mono = bits == 1 && planes == 1;
-    if (!mono && !(bits == 8 && (planes == 1 || planes == 3 || planes == 4))) return false;
+    // 16 colours or fewer from the header palette: 1-bit pixels in two to four planes (the bit of
+    // plane p is bit p of the index), or 4-bit pixels in one plane.
+    const bool headerPalette = (bits == 1 && planes >= 2 && planes <= 4) || (bits == 4 && planes == 1);
+    if (!mono && !headerPalette && !(bits == 8 && (planes == 1 || planes == 3 || planes == 4))) return false;
     if (lineBytes * 8 < size_t(width) * bits) return false;
     // Every encoded byte expands to at most 63 bytes.
     if ((size - 128) * 63 < lineBytes * planes * size_t(height)) return false;
 
     std::vector<RGB> palette(256, RGB{0, 0, 0});
-    if (bits == 8 && planes == 1) {
+    if (headerPalette) {
+        for (int i = 0; i < 16; ++i) palette[i] = RGB{d[16 + 3 * i], d[17 + 3 * i], d[18 + 3 * i]};
+    } else if (bits == 8 && planes == 1) {
         if (size >= 128 + 769 && d[size - 769] == 0x0C) {
-            for (int i = 0; i < 256; ++i) palette[i] = RGB{d[size - 768 + 3 * i], d[size - 767 + 3 * i], d[size - 766 + 3 * i]};
+            for (int i = 0; i < 256; ++i)
+                palette[i] = RGB{d[size - 768 + 3 * i], d[size - 767 + 3 * i], d[size - 766 + 3 * i]};
         } else {
             for (int i = 0; i < 256; ++i) palette[i] = RGB{uint8_t(i), uint8_t(i), uint8_t(i)};
         }
@@ -44,7 +51,10 @@ bool decodePCX(const uint8_t *d, size_t size, Picture &out) {
                 if ((b & 0xC0) == 0xC0) {
                     runLeft = b & 0x3F;
                     if (!in.u8(runValue)) return false;
-                    if (!runLeft) { --i; continue; }
+                    if (!runLeft) {
+                        --i;
+                        continue;
+                    }
                 } else {
                     runValue = b;
                     runLeft = 1;
@@ -58,11 +68,22 @@ bool decodePCX(const uint8_t *d, size_t size, Picture &out) {
             if (mono) {
                 const uint8_t v = (scan[size_t(x) / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
                 dst[0] = dst[1] = dst[2] = v, dst[3] = 255;
+            } else if (headerPalette) {
+                uint32_t index = 0;
+                if (bits == 4) {
+                    index = (scan[size_t(x) / 2] >> (x % 2 ? 0 : 4)) & 15;
+                } else {
+                    for (int p = 0; p < planes; ++p)
+                        index |= uint32_t((scan[size_t(p) * lineBytes + size_t(x) / 8] >> (7 - x % 8)) & 1) << p;
+                }
+                const RGB c = palette[index];
+                dst[0] = c.r, dst[1] = c.g, dst[2] = c.b, dst[3] = 255;
             } else if (planes == 1) {
                 const RGB c = palette[scan[size_t(x)]];
                 dst[0] = c.r, dst[1] = c.g, dst[2] = c.b, dst[3] = 255;
             } else {
-                dst[0] = scan[size_t(x)], dst[1] = scan[lineBytes + size_t(x)], dst[2] = scan[2 * lineBytes + size_t(x)];
+                dst[0] = scan[size_t(x)], dst[1] = scan[lineBytes + size_t(x)],
+                dst[2] = scan[2 * lineBytes + size_t(x)];
                 dst[3] = planes == 4 ? scan[3 * lineBytes + size_t(x)] : 255;
             }
         }

@@ -108,8 +108,11 @@ bool decodePNG(const uint8_t *data, size_t size, Picture &out) {
 bool readHeaderPNG(const uint8_t *data, size_t size, HeaderInfo &info) {
     info = HeaderInfo{};
     if (!data || size < 33 || png_sig_cmp(data, 0, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
-    info.width = int32_t(be32(data + 16));
-    info.height = int32_t(be32(data + 20));
+    // PNG sides are at most 2^31 - 1; a header beyond that is not a PNG header.
+    const uint32_t width = be32(data + 16), height = be32(data + 20);
+    if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return false;
+    info.width = int32_t(width);
+    info.height = int32_t(height);
     size_t at = 8;
     while (at + 8 <= size) {
         const uint32_t length = be32(data + at);

@@ -44,6 +44,7 @@ bool readHeaderPSD(const uint8_t *d, size_t size, HeaderInfo &info) {
     info = HeaderInfo{};
     PsdLayout l;
     if (!parseLayout(d, size, l)) return false;
+    if (l.width > uint32_t(INT32_MAX) || l.height > uint32_t(INT32_MAX)) return false;
     info.width = int32_t(l.width);
     info.height = int32_t(l.height);
     ByteReader in{l.resources, l.resourceBytes};

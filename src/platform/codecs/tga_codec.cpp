@@ -1,4 +1,5 @@
-// Truevision TGA: decoding colour-mapped, true-colour and grey files, raw or run-length, to RGBA,
+// Truevision TGA: decoding colour-mapped, true-colour and grey (8-bit, or 16-bit grey plus alpha)
+// files, raw or run-length, either origin, to RGBA,
 // and the 32-bit uncompressed line writer (top row first, with the version 2 footer).
 #include <cstring>
 #include <vector>
@@ -8,8 +9,13 @@
 
 namespace codec {
 namespace {
-// One stored pixel (or colour-map entry) of `bits` bits to RGBA.
+// One stored pixel (or colour-map entry) of `bits` bits to RGBA. Grey pixels of 16 bits are a grey
+// byte followed by an alpha byte.
 void unpack(const uint8_t *p, int bits, bool grey, uint8_t *out) {
+    if (grey && bits == 16) {
+        out[0] = out[1] = out[2] = p[0], out[3] = p[1];
+        return;
+    }
     switch (bits) {
         case 8: out[0] = out[1] = out[2] = p[0], out[3] = 255; break;
         case 15:
@@ -24,7 +30,6 @@ void unpack(const uint8_t *p, int bits, bool grey, uint8_t *out) {
         case 24: out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = 255; break;
         case 32: out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = p[3]; break;
     }
-    (void)grey;
 }
 }  // namespace
 
@@ -43,7 +48,7 @@ bool decodeTGA(const uint8_t *d, size_t size, Picture &out) {
     if (!plausibleSize(width, height)) return false;
     if (base == 1 && (mapType != 1 || bits != 8)) return false;
     if (base == 2 && bits != 15 && bits != 16 && bits != 24 && bits != 32) return false;
-    if (base == 3 && bits != 8) return false;
+    if (base == 3 && bits != 8 && bits != 16) return false;
 
     ByteReader in{d, size, size_t(18) + idLength};
     std::vector<uint8_t> map;
@@ -109,8 +114,10 @@ bool decodeTGA(const uint8_t *d, size_t size, Picture &out) {
             anyAlpha |= src[4 * x + 3] != 0;
         }
     }
-    // 32-bit pixels that declare no alpha bits and hold only zeros there are opaque.
-    if (bits == 32 && alphaBits == 0 && !anyAlpha)
+    // Pixels with an alpha byte (32-bit colour, 16-bit grey) that declare no alpha bits and hold
+    // only zeros there are opaque.
+    const bool alphaByte = bits == 32 || (base == 3 && bits == 16);
+    if (alphaByte && alphaBits == 0 && !anyAlpha)
         for (size_t i = 0; i < count; ++i) out.pixels[i * 4 + 3] = 255;
     return true;
 }

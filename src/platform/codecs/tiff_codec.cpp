@@ -1,9 +1,11 @@
 // TIFF through libtiff: decoding to RGBA (8-bit RGB and RGBA strips directly, so unassociated
-// alpha comes back unchanged; anything else through libtiff's RGBA conversion), the header reader
+// alpha comes back unchanged; 32-bit integer grey strips scaled to 16 bits; anything else through
+// libtiff's RGBA conversion), the header reader
 // (size and XResolution with ResolutionUnit) and the 32-bit RGBA line writer.
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -74,6 +76,33 @@ bool decodeStrips(TIFF *tif, uint32_t width, uint32_t height, uint16_t samples, 
     return true;
 }
 
+// 32-bit unsigned grey (with an optional alpha sample), in strips: each sample is scaled to 16 bits
+// (its high half) and then read like every 16-bit grey, by its high byte; white-is-zero files are
+// inverted.
+bool decodeGrey32(TIFF *tif, uint32_t width, uint32_t height, uint16_t samples, uint16_t photometric,
+                  uint16_t alphaKind, Picture &out) {
+    const tmsize_t scanline = TIFFScanlineSize(tif);
+    if (scanline <= 0 || uint64_t(scanline) < uint64_t(width) * samples * 4) return false;
+    std::vector<uint32_t> line(size_t(scanline + 3) / 4);
+    if (!allocatePicture(out, int32_t(width), int32_t(height), 4)) return false;
+    const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
+    for (uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
+        uint8_t *row = out.row(int32_t(y));
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t *s = line.data() + size_t(x) * samples;
+            const uint16_t level = uint16_t(s[0] >> 16);
+            uint8_t grey = uint8_t((inverted ? 65535 - level : level) >> 8);
+            const uint8_t alpha = samples >= 2 ? uint8_t(s[1] >> 24) : 255;
+            if (samples >= 2 && alphaKind == EXTRASAMPLE_ASSOCALPHA && alpha && alpha < 255)
+                grey = uint8_t(std::min<uint32_t>(255, grey * 255u / alpha));
+            uint8_t *d = row + 4 * size_t(x);
+            d[0] = d[1] = d[2] = grey, d[3] = alpha;
+        }
+    }
+    return true;
+}
+
 bool decodeOpened(TIFF *tif, size_t fileBytes, Picture &out) {
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -87,6 +116,12 @@ bool decodeOpened(TIFF *tif, size_t fileBytes, Picture &out) {
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
     const uint16_t alphaKind = extraCount && extra ? extra[0] : EXTRASAMPLE_UNSPECIFIED;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    if (!TIFFIsTiled(tif) && bits == 32 && sampleFormat == SAMPLEFORMAT_UINT && planar == PLANARCONFIG_CONTIG &&
+        (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+        (samples == 1 || (samples == 2 && extraCount == 1)))
+        return decodeGrey32(tif, width, height, samples, photometric, alphaKind, out);
     if (!TIFFIsTiled(tif) && bits == 8 && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG &&
         (samples == 3 || samples == 4))
         return decodeStrips(tif, width, height, samples, alphaKind, out);
@@ -129,6 +164,10 @@ bool readHeaderTIFF(const uint8_t *data, size_t size, HeaderInfo &info) {
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) {
+        TIFFClose(tif);
+        return false;
+    }
     info.width = int32_t(width);
     info.height = int32_t(height);
     float resolution = 0;
