@@ -25,7 +25,12 @@ Writer *makeLineWriter(Setup &&setup, Release &&release) noexcept {
     delete writer;
     return nullptr;
 }
-inline void releaseNothing(...) {}
+// For writers whose setup makes nothing that needs undoing.
+struct ReleaseNothing {
+    template <class Writer>
+    void operator()(Writer &) const noexcept {}
+};
+inline constexpr ReleaseNothing releaseNothing{};
 inline uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t le32(const uint8_t *p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
