@@ -1,5 +1,6 @@
 # The two set-up commands: `make demo` and `make test`. Both install what is missing first.
-JOBS ?= 2
+# As many compile jobs as the machine has cores, from 2 up to 8 (the tests run as many at once).
+JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -lt 2 ] && n=2; [ $$n -gt 8 ] && n=8; echo $$n)
 BUILD ?= build
 SAN_BUILD ?= build-san
 PREFIX ?= /usr/local
