@@ -1,4 +1,4 @@
-# One-off, re-runnable: gathers every "<...> Excpt" literal of src/ into support/error_texts.h and
+# Re-runnable: gathers every "<...> Excpt" literal of src/ into support/error_texts.h and
 # makes the code name them from there.
 import re, pathlib
 ROOT = pathlib.Path('src')

@@ -1,4 +1,4 @@
-# One-off: runs every export body that is not yet guarded inside guarded("<Name> Excpt", ...).
+# Re-runnable: runs every export body that is not yet guarded inside guarded("<Name> Excpt", ...).
 import re, sys, pathlib
 
 HEAD = re.compile(r'^extern "C" PLX_API ([^\n(]*?)\b(PLX_\w+|BankAdrs)\(([^)]*)\)\s*\{', re.M)
