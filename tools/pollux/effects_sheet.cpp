@@ -10,12 +10,14 @@
 #include <string>
 
 #include "effects.h"
+#include "platform/text.h"
 #include "pollux.h"
 
 namespace gallery {
 namespace {
 
 constexpr int32_t kTileW = 240, kTileH = 180, kGap = 6, kColumns = 8;
+constexpr int32_t kLabelH = 18;  // the strip under each tile that carries its name
 
 // Every section of the sheet, in order. A new family of effects appends its list here.
 std::vector<Entry> (*const kSections[])() = {filterEntries, magickEntries, transformEntries, scriptEffectEntries};
@@ -101,7 +103,7 @@ int runEffects(const char *outputDirectory, const char *only) {
             if (!only || e.name.find(only) != std::string::npos) entries.push_back(e);
     const int32_t count = int32_t(entries.size()) + 1;  // tile 0 is the sample itself
     const int32_t columns = std::min(kColumns, count), rows = (count + columns - 1) / columns;
-    const int32_t sheetW = columns * (kTileW + kGap) + kGap, sheetH = rows * (kTileH + kGap) + kGap;
+    const int32_t sheetW = columns * (kTileW + kGap) + kGap, sheetH = rows * (kTileH + kLabelH + kGap) + kGap;
     std::vector<uint8_t> sheet(size_t(sheetW) * sheetH * 4, 0);
     for (size_t i = 3; i < sheet.size(); i += 4) sheet[i - 3] = sheet[i - 2] = sheet[i - 1] = 60, sheet[i] = 255;
 
@@ -116,6 +118,11 @@ int runEffects(const char *outputDirectory, const char *only) {
     std::fprintf(index,
                  "# pollux effects: tile number, name, routine and controls (tiles run left to right, %d a row)\n",
                  columns);
+    // Names are set in the default sans face; without one the tiles keep their numbers only.
+    platform::FontSpec labelFont;
+    labelFont.height = -12;
+    platform::FontFile labelFace;
+    const bool labels = platform::findFontFile(labelFont, labelFace) == platform::FontLookup::Found;
     int32_t refused = 0;
     for (int32_t n = 0; n < count; ++n) {
         std::vector<uint8_t> tile = sample;
@@ -132,9 +139,14 @@ int runEffects(const char *outputDirectory, const char *only) {
             else
                 refused++;
         }
-        const int32_t x0 = kGap + (n % columns) * (kTileW + kGap), y0 = kGap + (n / columns) * (kTileH + kGap);
+        const int32_t x0 = kGap + (n % columns) * (kTileW + kGap);
+        const int32_t y0 = kGap + (n / columns) * (kTileH + kLabelH + kGap);
         placeTile(sheet, sheetW, x0, y0, tile);
         drawNumber(sheet, sheetW, x0 + 2, y0 + 2, n);
+        if (labels)
+            platform::drawText(sheet.data(), sheetW, sheetH, size_t(sheetW) * 4, x0 + 2, y0 + kTileH + 2, x0 + kTileW,
+                               y0 + kTileH + kLabelH, name, labelFace, labelFont,
+                               platform::TextColour{230, 230, 230, 255}, platform::TextBlend::Straight);
         std::fprintf(index, "%3d  %-28s %s%s\n", n, name, what, ok ? "" : "  [REFUSED: shows the sample]");
     }
     std::fclose(index);
