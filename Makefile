@@ -30,6 +30,7 @@ $(SAN_BUILD)/CMakeCache.txt:
 test-san: bootstrap $(SAN_BUILD)/CMakeCache.txt
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan-suppressions.txt \
 		ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat after-timeout:2
 
 test: test-fast test-san
