@@ -89,6 +89,26 @@ void forEachCanvasRow(const LayerSlot &layer, Body &&body) {
     forEachRow(rows, aboveParallelPixelThreshold(columns, rows), [&](int32_t y) noexcept { body(y, columns); });
 }
 
+// The rows of a canvas-sized RGB24 source onto a layer: with the selection switched on (the low
+// byte of useMask) and a texture or mask to weigh it, each pixel goes through `covered` with its
+// coverage; otherwise through `plain`.
+template <class CoverageOf, class Covered, class Plain>
+void loadRGB24Rows(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, int32_t useMask, CoverageOf coverageOf,
+                   Covered covered, Plain plain) {
+    const CoveragePlanes planes = lowByteSet(useMask) ? activeCoveragePlanes() : CoveragePlanes{};
+    const bool masked = planes.active();
+    forEachCanvasRow(layer, [&](int32_t y, int32_t columns) {
+        const uint8_t *s = hostRow(source, rowBytes, y);
+        Pixel64 *d = layer.row(y);
+        if (masked) {
+            const CoverageRow coverage = planes.row(y);
+            for (int32_t x = 0; x < columns; ++x, s += 3) covered(d[x], s, coverageOf(coverage, x));
+        } else {
+            for (int32_t x = 0; x < columns; ++x, s += 3) plain(d[x], s);
+        }
+    });
+}
+
 void fillLayer(LayerSlot &layer, Pixel64 value) {
     forEachRow(layer.height, aboveParallelPixelThreshold(layer.width, layer.height), [&](int32_t y) noexcept {
         Pixel64 *d = layer.row(y);
@@ -230,22 +250,10 @@ extern "C" PLX_API void PLX_LoadRGB24(const uint8_t *source, int32_t rowBytes, i
     guarded(error_text::LoadRGB24, [&] {
         LayerSlot *layer = currentLayerWithPixels();
         if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, 3, error_text::LoadRGB24)) return;
-        const CoveragePlanes planes = lowByteSet(useMask) ? activeCoveragePlanes() : CoveragePlanes{};
-        const bool masked = planes.active();
-        forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
-            const uint8_t *s = hostRow(source, rowBytes, y);
-            Pixel64 *d = layer->row(y);
-            if (masked) {
-                const CoverageRow coverage = planes.row(y);
-                for (int32_t x = 0; x < columns; ++x, s += 3) loadColourCovered(d[x], s, steppedCoverage(coverage, x));
-            } else {
-                for (int32_t x = 0; x < columns; ++x, s += 3) {
-                    d[x].r = widen8(s[0]);
-                    d[x].g = widen8(s[1]);
-                    d[x].b = widen8(s[2]);
-                }
-            }
-        });
+        loadRGB24Rows(
+            *layer, source, rowBytes, useMask, steppedCoverage,
+            [](Pixel64 &d, const uint8_t *s, uint32_t cov) { loadColourCovered(d, s, cov); },
+            [](Pixel64 &d, const uint8_t *s) { d.r = widen8(s[0]), d.g = widen8(s[1]), d.b = widen8(s[2]); });
     });
 }
 
@@ -253,19 +261,10 @@ extern "C" PLX_API void PLX_LoadRGB24ToAlpha(const uint8_t *source, int32_t rowB
     guarded(error_text::LoadRGB24ToAlpha, [&] {
         LayerSlot *layer = currentLayerWithPixels();
         if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, 3, error_text::LoadRGB24ToAlpha)) return;
-        const CoveragePlanes planes = lowByteSet(useMask) ? activeCoveragePlanes() : CoveragePlanes{};
-        const bool masked = planes.active();
-        forEachCanvasRow(*layer, [&](int32_t y, int32_t columns) {
-            const uint8_t *s = hostRow(source, rowBytes, y);
-            Pixel64 *d = layer->row(y);
-            if (masked) {
-                const CoverageRow coverage = planes.row(y);
-                for (int32_t x = 0; x < columns; ++x, s += 3)
-                    loadAlphaCovered(d[x], s, proportionalCoverage(coverage, x));
-            } else {
-                for (int32_t x = 0; x < columns; ++x, s += 3) d[x].a = widen8((uint32_t(s[0]) + s[1] + s[2]) / 3);
-            }
-        });
+        loadRGB24Rows(
+            *layer, source, rowBytes, useMask, proportionalCoverage,
+            [](Pixel64 &d, const uint8_t *s, uint32_t cov) { loadAlphaCovered(d, s, cov); },
+            [](Pixel64 &d, const uint8_t *s) { d.a = widen8((uint32_t(s[0]) + s[1] + s[2]) / 3); });
     });
 }
 
