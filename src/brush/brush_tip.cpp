@@ -8,6 +8,7 @@
 #include "brush/tip_pictures.h"
 #include "brush/tool_state.h"
 #include "core/canvas.h"
+#include "core/picture_files.h"
 #include "core/pixel.h"
 #include "imaging/own_filters.h"
 #include "platform/codecs/codec.h"
@@ -182,10 +183,7 @@ bool readRgbaPictureFile(const char *path, RgbaPicture &out) {
     out = RgbaPicture{};
     if (!path) return false;
     codec::Picture picture;
-    const ToolColor &colour = currentColour();
-    const codec::RGB background{narrow16(colour.r), narrow16(colour.g), narrow16(colour.b)};
-    if (codec::readPictureFile(path, canvas().width, canvas().height, background, picture) != codec::ReadResult::Read)
-        return false;
+    if (readCanvasPictureFile(path, picture) != codec::ReadResult::Read) return false;
     if (picture.width <= 0 || picture.height <= 0 || !picture.pixels) return false;
     const size_t count = size_t(picture.width) * size_t(picture.height);
     HeapArray<uint8_t> pixels = x_NewCharUndoReduce(count * 4);

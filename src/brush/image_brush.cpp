@@ -71,10 +71,7 @@ void setBrushImageColour(int32_t size, Pixel64 colour) {
 }
 
 bool readPicture(const char *path, codec::Picture &picture) {
-    if (!path) return false;
-    const codec::FileBytes file = codec::readWholeFile(path);
-    if (!file.opened || !file.data || file.size == 0) return false;
-    return codec::decodeRaster(file.data, file.size, picture) && picture.channels == 4;
+    return path && codec::readRasterFile(path, picture) && picture.channels == 4;
 }
 
 void sizeImageBrush() {

@@ -8,6 +8,7 @@
 #include "brush/image_brush.h"
 #include "core/canvas.h"
 #include "core/mask_plane.h"
+#include "core/picture_files.h"
 #include "core/pixel_transfer.h"
 #include "exchange/image_files.h"
 #include "exchange/new_rgba.h"
@@ -200,7 +201,7 @@ extern "C" PLX_API void PLX_RGBA32ToClipboardRect(uint8_t *data, int32_t x, int3
 extern "C" PLX_API void PLX_ToClipboardFromFile(const char *path) {
     guarded(error_text::ToClipboardFromFile, [&] {
         codec::Picture picture;
-        if (!path || files::readPictureFile(path, picture) != codec::ReadResult::Read) return;
+        if (!path || readCanvasPictureFile(path, picture) != codec::ReadResult::Read) return;
         if (!installNewRGBA(std::move(picture))) return;
         NewRGBABuffer &b = newRGBA();
         copyHostRect(b.pixels.get(), 0, 0, b.width, b.height, false);

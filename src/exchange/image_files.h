@@ -29,13 +29,6 @@ Size thumbnailSize(int32_t w, int32_t h, int32_t size);
 // The web picture's size for a w x h picture within mw x mh (never enlarged).
 Size webPictureSize(int32_t w, int32_t h, int32_t mw, int32_t mh);
 
-// The RGB of the current paint colour (high bytes) that metafiles are drawn on.
-codec::RGB metafileBackground();
-
-// Reads a picture the way PLX_ReadFromFile does: metafiles are drawn at the canvas size (RGB),
-// everything else is decoded to RGBA. NotOpened when the file cannot be opened at all.
-codec::ReadResult readPictureFile(const char *path, codec::Picture &out);
-
 // Writes an RGBA32 picture the way PLX_WriteToFileRGBA32 does (".png", ".tga", ".tif"); its result.
 int32_t writeRGBA32File(const uint8_t *data, int32_t width, int32_t height, const char *path, const char *extension,
                         int32_t dpi);

@@ -27,12 +27,6 @@ bool toRGBAtSize(const codec::Picture &rgba, files::Size size, HeapArray<uint8_t
                                  size.height, size_t(size.width) * 3, 3, mode);
 }
 
-// Any raster picture as RGBA; metafiles have no size of their own and are not converted.
-bool readRaster(const char *path, codec::Picture &picture) {
-    codec::FileBytes file = codec::readWholeFile(path);
-    return file.opened && codec::decodeRaster(file.data, file.size, picture);
-}
-
 bool writeFile(const char *path, auto write) {
     FILE *file = platform::openRegularFileForWriting(path);
     if (!file) return false;
@@ -48,7 +42,7 @@ bool writeFile(const char *path, auto write) {
 extern "C" PLX_API int32_t PLX_MakeThumbnail(const char *sourcePath, const char *destinationPath, int32_t size) {
     guarded(error_text::MakeThumbnails, [&] {
         codec::Picture picture;
-        if (!(readRaster(sourcePath, picture))) return setLastError(error_text::MakeThumbnails);
+        if (!(codec::readRasterFile(sourcePath, picture))) return setLastError(error_text::MakeThumbnails);
         colourTransparentPixels(picture.pixels.get(), picture.width, picture.height, 255, 255, 255);
         const files::Size target = files::thumbnailSize(picture.width, picture.height, size);
         if (!(target.width > 0 && codec::plausibleSize(target.width, target.height)))
@@ -66,7 +60,7 @@ extern "C" PLX_API int32_t PLX_MakeWebPic(const char *sourcePath, const char *de
                                           int32_t maximumHeight) {
     guarded(error_text::MakeWebPic, [&] {
         codec::Picture picture;
-        if (!(readRaster(sourcePath, picture))) return setLastError(error_text::MakeWebPic);
+        if (!(codec::readRasterFile(sourcePath, picture))) return setLastError(error_text::MakeWebPic);
         const files::Size target = files::webPictureSize(picture.width, picture.height, maximumWidth, maximumHeight);
         if (!(target.width > 0 && codec::plausibleSize(target.width, target.height)))
             return setLastError(error_text::MakeWebPic);

@@ -4,19 +4,12 @@
 #include <string>
 
 #include "core/canvas.h"
+#include "core/picture_files.h"
 #include "exchange/image_files.h"
 #include "exchange/new_rgba.h"
 #include "pollux.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
-
-namespace files {
-
-codec::ReadResult readPictureFile(const char *path, codec::Picture &out) {
-    return codec::readPictureFile(path, canvas().width, canvas().height, metafileBackground(), out);
-}
-
-}  // namespace files
 
 namespace {
 // Every reader that returns 0 leaves its text: a file that opens but does not decode, a path that is
@@ -33,7 +26,7 @@ int32_t readFixedSize(uint8_t *destination, int32_t width, int32_t height, const
                       const char *refusal) {
     if (!destination) return refused(refusal);
     codec::Picture picture;
-    if (files::readPictureFile(path, picture) != codec::ReadResult::Read) return refused(refusal);
+    if (readCanvasPictureFile(path, picture) != codec::ReadResult::Read) return refused(refusal);
     if (picture.width != width || picture.height != height) return refused(refusal);
     const size_t count = size_t(width) * size_t(height);
     const uint8_t *s = picture.pixels.get();
@@ -92,7 +85,7 @@ int32_t pngSide(const char *path, bool width, const char *refusal) {
 extern "C" PLX_API int32_t PLX_ReadFromFile(const char *path) {
     return guarded(error_text::ReadFromFile, 0, [&] {
         codec::Picture picture;
-        if (files::readPictureFile(path, picture) != codec::ReadResult::Read) return refused(error_text::ReadFromFile);
+        if (readCanvasPictureFile(path, picture) != codec::ReadResult::Read) return refused(error_text::ReadFromFile);
         return installNewRGBA(std::move(picture)) ? 1 : 0;
     });
 }

@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "core/paint_colour.h"
-#include "core/pixel.h"
 #include "exchange/image_files.h"
 #include "platform/resample.h"
 #include "support/checked_numbers.h"
@@ -92,11 +90,6 @@ Size webPictureSize(int32_t w, int32_t h, int32_t mw, int32_t mh) {
     if (s.width < 1) s.width = 1;
     if (s.height < 1) s.height = 1;
     return s;
-}
-
-codec::RGB metafileBackground() {
-    const ToolColor &colour = currentColour();
-    return codec::RGB{narrow16(colour.r), narrow16(colour.g), narrow16(colour.b)};
 }
 
 bool sameExtension(const char *extension, const char *wanted) {

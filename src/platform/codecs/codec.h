@@ -129,6 +129,10 @@ struct RGB {
 bool renderEMF(const uint8_t *data, size_t size, int32_t width, int32_t height, RGB background, Picture &out);
 bool renderWMF(const uint8_t *data, size_t size, int32_t width, int32_t height, RGB background, Picture &out);
 
+// A raster picture file by path (any of the decoders above); false when it cannot be opened or
+// does not decode. Metafiles have no size of their own and are not read here.
+bool readRasterFile(const char *path, Picture &out);
+
 // A picture file by its contents: metafiles drawn at `metafileSize` over `metafileBackground` (RGB),
 // everything else decoded to RGBA. NotOpened when the file cannot be opened at all.
 enum class ReadResult { Read, NotOpened, Undecodable };

@@ -140,6 +140,12 @@ bool decodeRaster(const uint8_t *data, size_t size, Picture &out) {
     return false;
 }
 
+bool readRasterFile(const char *path, Picture &out) {
+    out = Picture{};
+    const FileBytes file = readWholeFile(path);
+    return file.opened && file.data && file.size > 0 && decodeRaster(file.data, file.size, out);
+}
+
 ReadResult readPictureFile(const char *path, int32_t metafileWidth, int32_t metafileHeight, RGB metafileBackground,
                            Picture &out) {
     out = Picture{};
