@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/worker_thread.h"
 #include "platform/x11_connection.h"
 
 namespace platform {
@@ -117,13 +118,7 @@ public:
             signal();
             worker = std::move(thread_);
         }
-        // Called on the worker itself (an exit that started there), it is left to end on its own.
-        if (worker.joinable()) {
-            if (worker.get_id() == std::this_thread::get_id())
-                worker.detach();
-            else
-                worker.join();
-        }
+        endWorker(std::move(worker));
         std::lock_guard lock(mutex_);
         if (wake_ >= 0) close(wake_);
         wake_ = -1;
