@@ -9,7 +9,7 @@ import re
 import sys
 
 ORDER = ["support", "platform", "core", "mask", "history", "composite", "imaging", "brush",
-         "exchange", "input", "script", "engine"]
+         "exchange", "input", "script", "catalogue", "engine"]
 RANK = {name: rank for rank, name in enumerate(ORDER)}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)
 

@@ -1,0 +1,23 @@
+// The entries of the filter catalogue that are more than one routine: level tables, quad warps,
+// recipes and the file-driven entries. Each file below lists its entries by catalogue name; the
+// catalogue table joins them to its rows by name once, when it is first used.
+#pragma once
+#include <span>
+
+#include "catalogue/filter_request.h"
+
+namespace catalogue {
+
+using EntryHandler = void (*)(const FilterRequest &);
+
+struct NamedHandler {
+    const char *name;  // the catalogue name, exactly
+    EntryHandler run;
+};
+
+std::span<const NamedHandler> levelTableHandlers();  // level_tables.cpp
+std::span<const NamedHandler> quadWarpHandlers();    // quad_warps.cpp
+std::span<const NamedHandler> recipeHandlers();      // recipes.cpp
+std::span<const NamedHandler> fileDrivenHandlers();  // file_driven.cpp
+
+}  // namespace catalogue
