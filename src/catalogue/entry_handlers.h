@@ -17,7 +17,10 @@ struct NamedHandler {
 
 std::span<const NamedHandler> levelTableHandlers();  // level_tables.cpp
 std::span<const NamedHandler> quadWarpHandlers();    // quad_warps.cpp
-std::span<const NamedHandler> recipeHandlers();      // recipes.cpp
-std::span<const NamedHandler> fileDrivenHandlers();  // file_driven.cpp
+// Grey, invert and blur chains blended back, and the photo-pop family.
+std::span<const NamedHandler> sketchRecipeHandlers();  // sketch_recipes.cpp
+// Glows, shadow, feather, noise, scratch-layer displacement, mask, reduce, clipboard fill.
+std::span<const NamedHandler> layerRecipeHandlers();  // layer_recipes.cpp
+std::span<const NamedHandler> fileDrivenHandlers();   // file_driven.cpp
 
 }  // namespace catalogue

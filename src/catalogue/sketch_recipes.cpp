@@ -2,6 +2,6 @@
 
 namespace catalogue {
 
-std::span<const NamedHandler> recipeHandlers() { return {}; }
+std::span<const NamedHandler> sketchRecipeHandlers() { return {}; }
 
 }  // namespace catalogue

@@ -1,0 +1,10 @@
+// Displacing the source work buffer by a bump map into the destination and writing the result
+// into the current layer through the selection (the catalogue's displacement entries and the
+// PLX_IPLDisplacementBump exports).
+#pragma once
+#include <cstdint>
+
+// The layer displaced by a canvas-sized RGBA32 bump image made grey, strength `strength`, with
+// fillColor (red | green << 8 | blue << 16) where nothing lands. The source buffer is expected
+// premultiplied; nothing happens without the source and destination buffers.
+void displacementBumpRGBA(const uint8_t *bumpImage, double strength, int32_t fillColor);
