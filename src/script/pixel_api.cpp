@@ -150,42 +150,23 @@ int setRgba(lua_State *L) {
 
 // ---- Colour spaces -----------------------------------------------------------------------------
 
-int getHsv(lua_State *L) {
+// get_hsv, get_hsl, get_lab: the read pixel (black outside) through a conversion to three values.
+template <auto RgbToSpace>
+int getSpace(lua_State *L) {
     const uint8_t *p = readPixel(L);
     if (!p) p = kBlack;
-    const colour::Hsv c = colour::rgbToHsv(p[0], p[1], p[2]);
-    pushNumbers(L, c.h, c.s, c.v);
+    const auto [first, second, third] = RgbToSpace(p[0], p[1], p[2]);
+    pushNumbers(L, first, second, third);
     return 3;
 }
 
-int setHsv(lua_State *L) {
+// set_hsv, set_hsl: hue clamped to 0..359, the other two to 0..1.
+template <auto HueSpaceToRgb>
+int setHueSpace(lua_State *L) {
     if (uint8_t *p = writePixel(L))
-        storeRgb(p, colour::hsvToRgb(clampReal(number(L, 3), 0.0, 359.0), clampReal(number(L, 4), 0.0, 1.0),
-                                     clampReal(number(L, 5), 0.0, 1.0)));
+        storeRgb(p, HueSpaceToRgb(clampReal(number(L, 3), 0.0, 359.0), clampReal(number(L, 4), 0.0, 1.0),
+                                  clampReal(number(L, 5), 0.0, 1.0)));
     return 0;
-}
-
-int getHsl(lua_State *L) {
-    const uint8_t *p = readPixel(L);
-    if (!p) p = kBlack;
-    const colour::Hsl c = colour::rgbToHsl(p[0], p[1], p[2]);
-    pushNumbers(L, c.h, c.s, c.l);
-    return 3;
-}
-
-int setHsl(lua_State *L) {
-    if (uint8_t *p = writePixel(L))
-        storeRgb(p, colour::hslToRgb(clampReal(number(L, 3), 0.0, 359.0), clampReal(number(L, 4), 0.0, 1.0),
-                                     clampReal(number(L, 5), 0.0, 1.0)));
-    return 0;
-}
-
-int getLab(lua_State *L) {
-    const uint8_t *p = readPixel(L);
-    if (!p) p = kBlack;
-    const colour::Lab c = colour::rgbToLab(p[0], p[1], p[2]);
-    pushNumbers(L, c.l, c.a, c.b);
-    return 3;
 }
 
 int setLab(lua_State *L) {
@@ -338,11 +319,11 @@ constexpr luaL_Reg kFunctions[] = {
     {"set_alpha", setAlpha},
     {"get_rgba", getRgba},
     {"set_rgba", setRgba},
-    {"get_hsv", getHsv},
-    {"set_hsv", setHsv},
-    {"get_hsl", getHsl},
-    {"set_hsl", setHsl},
-    {"get_lab", getLab},
+    {"get_hsv", getSpace<colour::rgbToHsv>},
+    {"set_hsv", setHueSpace<colour::hsvToRgb>},
+    {"get_hsl", getSpace<colour::rgbToHsl>},
+    {"set_hsl", setHueSpace<colour::hslToRgb>},
+    {"get_lab", getSpace<colour::rgbToLab>},
     {"set_lab", setLab},
     {"get_cmyk", getCmyk},
     {"set_cmyk", setCmyk},
