@@ -124,7 +124,7 @@ int32_t files::writeRGBA32File(const uint8_t *data, int32_t width, int32_t heigh
 // ---- The page writers. ------------------------------------------------------------------------------
 namespace {
 // A block of canvas rows, composited together and reduced to 8 bits; nothing else of the page is
-// ever held. A block spans up to about 2 MiB of Pixel64 (one row when even that cannot be had):
+// ever held. A block spans up to about 8 MiB of Pixel64 (one row when even that cannot be had):
 // the layers are merged over many rows at once, which fans out over threads, and each pixel comes
 // out as it would from a merge of its row alone.
 struct PageRows {
@@ -140,7 +140,7 @@ struct PageRows {
         height = canvasHeight;
         channels = outputChannels;
         const size_t pixels = size_t(canvasWidth > 0 ? canvasWidth : 1);
-        constexpr size_t kBlockBytes = size_t(2) << 20;
+        constexpr size_t kBlockBytes = size_t(8) << 20;
         blockRows = int32_t(std::clamp<size_t>(kBlockBytes / (pixels * 8), 1, size_t(std::max(1, canvasHeight))));
         for (;;) {
             wide = x_NewShortUndoReduce(pixels * 4 * size_t(blockRows));

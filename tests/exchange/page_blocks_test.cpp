@@ -42,9 +42,9 @@ protected:
     }
 };
 
-// 4096 pixels wide: blocks of 64 rows, so 150 rows are three blocks, the last one short.
+// 10000 pixels wide: blocks of 104 rows, so 220 rows are three blocks, the last one short.
 TEST_F(PageBlocks, PagesOfSeveralBlocksInEitherRowOrder) {
-    makePage(4096, 150);
+    makePage(10000, 220);
     const Bytes rgb = flattened(3), rgba = flattened(4);
     EXPECT_EQ(savedAndRead(path("page.png"), ".png", false), rgb);
     EXPECT_EQ(savedAndRead(path("page.bmp"), ".bmp", false), rgb);  // bottom row first
