@@ -16,6 +16,7 @@
 
 #include "imaging/own_filters.h"
 #include "platform/resample.h"
+#include "platform/resample_wide.h"
 
 namespace {
 
@@ -59,6 +60,13 @@ void BM_PolluxLanczos3(benchmark::State &state) {
                               size_t(side) * 4, 4, platform::kResampleLanczos3);
         benchmark::DoNotOptimize(target.data());
     }
+}
+
+// The same with the wide (AVX2) kernels switched off: the four-lane kernels they stand in for.
+void BM_PolluxLanczos3FourLane(benchmark::State &state) {
+    const bool before = platform::resample_wide::enable(false);
+    BM_PolluxLanczos3(state);
+    platform::resample_wide::enable(before);
 }
 
 MagickWand *wandOfPicture() {
@@ -214,6 +222,7 @@ void resizeArgs(benchmark::internal::Benchmark *b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_PolluxLanczos3)->Apply(resizeArgs);
+BENCHMARK(BM_PolluxLanczos3FourLane)->Apply(resizeArgs);
 BENCHMARK(BM_MagickLanczos)->Apply(resizeArgs);
 #if defined(POLLUX_BENCH_WITH_VIPS)
 BENCHMARK(BM_VipsLanczos3)->Apply(resizeArgs);
