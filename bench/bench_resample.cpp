@@ -17,6 +17,7 @@
 #include "imaging/own_filters.h"
 #include "platform/resample.h"
 #include "platform/resample_wide.h"
+#include "pollux.h"
 
 namespace {
 
@@ -67,6 +68,24 @@ void BM_PolluxLanczos3FourLane(benchmark::State &state) {
     const bool before = platform::resample_wide::enable(false);
     BM_PolluxLanczos3(state);
     platform::resample_wide::enable(before);
+}
+
+// The whole layer path of PLX_IPLResize on one 4096 x 4096 layer: the layer read as RGBA32, the
+// resize, and the new layer written from the result (the layer is put back between iterations,
+// outside the timing).
+void BM_PolluxLayerResize(benchmark::State &state) {
+    setThreads(int(state.range(1)));
+    const int32_t side = scaled(state.range(0) / 10.0);
+    PLX_CreateImage(nullptr, kSide, kSide, 16, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PLX_DeleteLayer(1);
+        PLX_CreateLayer(1, kSide, kSide);
+        PLX_LoadRGBA32Layer(picture().data(), kSide * 4, 1, 0, 0, kSide, kSide, 0);
+        state.ResumeTiming();
+        PLX_IPLResize(side, side, "Lanczos3");
+    }
+    PLX_DeleteImage();
 }
 
 MagickWand *wandOfPicture() {
@@ -223,6 +242,7 @@ void resizeArgs(benchmark::internal::Benchmark *b) {
 }
 BENCHMARK(BM_PolluxLanczos3)->Apply(resizeArgs);
 BENCHMARK(BM_PolluxLanczos3FourLane)->Apply(resizeArgs);
+BENCHMARK(BM_PolluxLayerResize)->Apply(resizeArgs);
 BENCHMARK(BM_MagickLanczos)->Apply(resizeArgs);
 #if defined(POLLUX_BENCH_WITH_VIPS)
 BENCHMARK(BM_VipsLanczos3)->Apply(resizeArgs);
