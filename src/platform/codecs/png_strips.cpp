@@ -227,7 +227,8 @@ Encoder *begin(FILE *file, int32_t width, int32_t height, int32_t channels, cons
         e->rowBytes = size_t(width) * size_t(channels);
         e->lineBytes = e->rowBytes + 1;
         e->stripRows = int32_t(std::clamp<size_t>(stripBytes / e->lineBytes, 1, size_t(height)));
-        const int32_t workers = std::max(1, rowWorkerCount());
+        // At most 16 strips are held at a time, however many workers there are.
+        const int32_t workers = std::clamp(rowWorkerCount(), 1, 16);
         const int32_t stripsInPicture = (height + e->stripRows - 1) / e->stripRows;
         e->batchStrips = std::min(workers, stripsInPicture);
         const size_t batchRows = size_t(e->batchStrips) * size_t(e->stripRows);
@@ -242,8 +243,9 @@ Encoder *begin(FILE *file, int32_t width, int32_t height, int32_t channels, cons
                 return nullptr;
             }
             ++e->streamsMade;
-            e->candidates.emplace_back(4 * e->rowBytes);
         }
+        // The filter's scratch, one for each worker a row loop may run on.
+        e->candidates.resize(size_t(std::max(1, rowWorkerCount())), std::vector<uint8_t>(4 * e->rowBytes));
         // Room for a strip's stream: the bound of a whole stream plus the sync flush's empty block.
         const uLong bound = deflateBound(&e->streams[0], uLong(size_t(e->stripRows) * e->lineBytes)) + 64;
         for (Strip &s : e->strips) s.out.resize(bound);

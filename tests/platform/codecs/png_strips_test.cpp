@@ -106,13 +106,15 @@ TEST(PngStrips, ReadsBackTheSamePixelsAtAnyStripSize) {
 }
 
 TEST(PngStrips, SameBytesOnAnyThreadCount) {
-    // Batches of one strip a worker: 1, 3 and 4 workers cut the picture into different batches.
+    // Batches of one strip a worker (at most 16): 1, 3, 4 and 20 workers cut the picture into
+    // different batches.
     const std::vector<uint8_t> picture = mixedPicture(211, 120, 4, 9);
     for (const size_t stripBytes : {size_t(2000), size_t(40000)}) {
         auto run = [&] { return encode(picture, 211, 120, 4, stripBytes); };
         const std::vector<uint8_t> one = withThreads(1, run);
         EXPECT_EQ(one, withThreads(3, run)) << stripBytes;
         EXPECT_EQ(one, withThreads(4, run)) << stripBytes;
+        EXPECT_EQ(one, withThreads(20, run)) << stripBytes;  // more workers than strips held at a time
         expectSamePixels(one, picture, 211, 120, 4);
     }
 }
