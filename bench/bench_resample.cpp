@@ -16,6 +16,8 @@
 
 #include "imaging/own_filters.h"
 #include "platform/resample.h"
+#include "platform/resample_wide.h"
+#include "pollux.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ const std::vector<uint8_t> &picture() {
 }
 
 void setThreads(int threads) {
+    if (threads <= 0) threads = omp_get_num_procs();
     omp_set_num_threads(threads);
     MagickSetResourceLimit(ThreadResource, MagickSizeType(threads));
 #if defined(POLLUX_BENCH_WITH_VIPS)
@@ -58,6 +61,31 @@ void BM_PolluxLanczos3(benchmark::State &state) {
                               size_t(side) * 4, 4, platform::kResampleLanczos3);
         benchmark::DoNotOptimize(target.data());
     }
+}
+
+// The same with the wide (AVX2) kernels switched off: the four-lane kernels they stand in for.
+void BM_PolluxLanczos3FourLane(benchmark::State &state) {
+    const bool before = platform::resample_wide::enable(false);
+    BM_PolluxLanczos3(state);
+    platform::resample_wide::enable(before);
+}
+
+// The whole layer path of PLX_IPLResize on one 4096 x 4096 layer: the layer read as RGBA32, the
+// resize, and the new layer written from the result (the layer is put back between iterations,
+// outside the timing).
+void BM_PolluxLayerResize(benchmark::State &state) {
+    setThreads(int(state.range(1)));
+    const int32_t side = scaled(state.range(0) / 10.0);
+    PLX_CreateImage(nullptr, kSide, kSide, 16, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PLX_DeleteLayer(1);
+        PLX_CreateLayer(1, kSide, kSide);
+        PLX_LoadRGBA32Layer(picture().data(), kSide * 4, 1, 0, 0, kSide, kSide, 0);
+        state.ResumeTiming();
+        PLX_IPLResize(side, side, "Lanczos3");
+    }
+    PLX_DeleteImage();
 }
 
 MagickWand *wandOfPicture() {
@@ -132,8 +160,7 @@ bool vipsWriteTo(VipsImage *result, std::vector<uint8_t> &target, int32_t side) 
     bool done = vips_image_get_width(result) == side && vips_image_get_height(result) == side &&
                 vips_image_get_bands(result) == 4 && vips_image_get_format(result) == VIPS_FORMAT_UCHAR;
     if (done) {
-        VipsImage *memory =
-            vips_image_new_from_memory(target.data(), target.size(), side, side, 4, VIPS_FORMAT_UCHAR);
+        VipsImage *memory = vips_image_new_from_memory(target.data(), target.size(), side, side, 4, VIPS_FORMAT_UCHAR);
         done = memory != nullptr && vips_image_write(result, memory) == 0;
         if (memory) g_object_unref(memory);
     }
@@ -162,6 +189,31 @@ void BM_VipsLanczos3(benchmark::State &state) {
     g_object_unref(source);
 }
 
+// The same resize with colour weighted by alpha, as pollux does: premultiply, reduce, unpremultiply
+// and back to 8 bits (vips works in float between the two ends).
+void BM_VipsLanczos3Premultiplied(benchmark::State &state) {
+    const double scale = state.range(0) / 10.0;
+    setThreads(int(state.range(1)));
+    const int32_t side = scaled(scale);
+    VipsImage *source = vipsOfPicture();
+    std::vector<uint8_t> target(size_t(side) * side * 4);
+    for (auto _ : state) {
+        VipsImage *premultiplied = nullptr, *resized = nullptr, *straight = nullptr, *result = nullptr;
+        bool ok = vips_premultiply(source, &premultiplied, NULL) == 0 &&
+                  vips_resize(premultiplied, &resized, scale, "kernel", VIPS_KERNEL_LANCZOS3, NULL) == 0 &&
+                  vips_unpremultiply(resized, &straight, NULL) == 0 &&
+                  vips_cast(straight, &result, VIPS_FORMAT_UCHAR, NULL) == 0;
+        for (VipsImage *step : {premultiplied, resized, straight})
+            if (step) g_object_unref(step);
+        if (!ok || !vipsWriteTo(result, target, side)) {
+            state.SkipWithError(vips_error_buffer());
+            break;
+        }
+        benchmark::DoNotOptimize(target.data());
+    }
+    g_object_unref(source);
+}
+
 // vips_gaussblur at the sigma of the box blur above (its default min_ampl of 0.2 gives a 13-tap
 // mask, radius 6), integer precision as vips picks for 8-bit pictures.
 void BM_VipsGaussianBlur(benchmark::State &state) {
@@ -182,11 +234,19 @@ void BM_VipsGaussianBlur(benchmark::State &state) {
 
 }  // namespace
 
-// Arguments: scale x 10, threads.
-BENCHMARK(BM_PolluxLanczos3)->Args({5, 1})->Args({5, 4})->Args({15, 1})->Args({15, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MagickLanczos)->Args({5, 1})->Args({5, 4})->Args({15, 1})->Args({15, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: scale x 10, threads (0: every core).
+void resizeArgs(benchmark::internal::Benchmark *b) {
+    for (const int64_t scale : {5, 15})
+        for (const int64_t threads : {1, 4, 0}) b->Args({scale, threads});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_PolluxLanczos3)->Apply(resizeArgs);
+BENCHMARK(BM_PolluxLanczos3FourLane)->Apply(resizeArgs);
+BENCHMARK(BM_PolluxLayerResize)->Apply(resizeArgs);
+BENCHMARK(BM_MagickLanczos)->Apply(resizeArgs);
 #if defined(POLLUX_BENCH_WITH_VIPS)
-BENCHMARK(BM_VipsLanczos3)->Args({5, 1})->Args({5, 4})->Args({15, 1})->Args({15, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VipsLanczos3)->Apply(resizeArgs);
+BENCHMARK(BM_VipsLanczos3Premultiplied)->Apply(resizeArgs);
 #endif
 BENCHMARK(BM_PolluxBoxBlur)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MagickGaussianBlur)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

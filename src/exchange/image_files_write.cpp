@@ -1,6 +1,7 @@
 // Writing picture files by extension: host RGB24 and RGBA32 buffers in one call, and the flattened
-// page composited and written one canvas row at a time.
+// page composited a block of canvas rows at a time and written row by row.
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "pollux.h"
 #include "support/error_texts.h"
 #include "support/last_error.h"
+#include "support/parallel_rows.h"
 
 namespace {
 struct FileCloser {
@@ -121,33 +123,54 @@ int32_t files::writeRGBA32File(const uint8_t *data, int32_t width, int32_t heigh
 
 // ---- The page writers. ------------------------------------------------------------------------------
 namespace {
-// One canvas row, composited and reduced to 8 bits; nothing else of the page is ever held.
+// A block of canvas rows, composited together and reduced to 8 bits; nothing else of the page is
+// ever held. A block spans up to about 8 MiB of Pixel64 (one row when even that cannot be had):
+// the layers are merged over many rows at once, which fans out over threads, and each pixel comes
+// out as it would from a merge of its row alone.
 struct PageRows {
-    HeapArray<uint16_t> wide;   // one canvas row of Pixel64
-    HeapArray<uint8_t> narrow;  // one row of the output format
-    int32_t width = 0;
+    HeapArray<uint16_t> wide;   // blockRows canvas rows of Pixel64
+    HeapArray<uint8_t> narrow;  // the same rows in the output format
+    int32_t width = 0, height = 0;
     int32_t channels = 0;
+    int32_t blockRows = 1;
+    int32_t blockFirst = 0, blockEnd = 0;  // the rows the block holds
 
-    bool allocate(int32_t canvasWidth, int32_t outputChannels) {
+    bool allocate(int32_t canvasWidth, int32_t canvasHeight, int32_t outputChannels) {
         width = canvasWidth;
+        height = canvasHeight;
         channels = outputChannels;
         const size_t pixels = size_t(canvasWidth > 0 ? canvasWidth : 1);
-        wide = x_NewShortUndoReduce(pixels * 4);
-        narrow = x_NewCharUndoReduce(pixels * 4);
+        constexpr size_t kBlockBytes = size_t(8) << 20;
+        blockRows = int32_t(std::clamp<size_t>(kBlockBytes / (pixels * 8), 1, size_t(std::max(1, canvasHeight))));
+        for (;;) {
+            wide = x_NewShortUndoReduce(pixels * 4 * size_t(blockRows));
+            narrow = x_NewCharUndoReduce(pixels * 4 * size_t(blockRows));
+            if ((wide && narrow) || blockRows == 1) break;
+            blockRows = 1;
+        }
         return wide && narrow;
     }
 
-    const uint8_t *row(int32_t y) {
-        mergeVisibleLayersInto(wide.get(), 0, y, width, 1);
-        if (channels == 4) {
-            reducePixel64To32(wide.get(), narrow.get(), width, 1);
-        } else {
-            const uint16_t *s = wide.get();
-            uint8_t *d = narrow.get();
-            for (int32_t x = 0; x < width; ++x, s += 4, d += 3)
-                d[0] = narrow16(s[0]), d[1] = narrow16(s[1]), d[2] = narrow16(s[2]);
+    // Row y, for rows asked in increasing order (or, bottomFirst, decreasing).
+    const uint8_t *row(int32_t y, bool bottomFirst) {
+        if (y < blockFirst || y >= blockEnd) {
+            blockFirst = bottomFirst ? std::max(0, y - blockRows + 1) : y;
+            blockEnd = std::min(height, blockFirst + blockRows);
+            const int32_t rows = blockEnd - blockFirst;
+            mergeVisibleLayersInto(wide.get(), 0, blockFirst, width, rows);
+            const size_t narrowRow = size_t(width) * size_t(channels);
+            forEachRow(rows, aboveParallelPixelThreshold(width, rows), [&](int32_t r) noexcept {
+                const uint16_t *s = wide.get() + size_t(r) * size_t(width) * 4;
+                uint8_t *d = narrow.get() + size_t(r) * narrowRow;
+                if (channels == 4) {
+                    reducePixel64To32(s, d, width, 1);
+                } else {
+                    for (int32_t x = 0; x < width; ++x, s += 4, d += 3)
+                        d[0] = narrow16(s[0]), d[1] = narrow16(s[1]), d[2] = narrow16(s[2]);
+                }
+            });
         }
-        return narrow.get();
+        return narrow.get() + size_t(y - blockFirst) * size_t(width) * size_t(channels);
     }
 };
 
@@ -156,7 +179,8 @@ template <class Writer, class WriteLine, class End>
 bool writeRows(Writer *writer, PageRows &rows, int32_t height, bool bottomFirst, WriteLine writeLine, End end) {
     if (!writer) return false;
     bool ok = true;
-    for (int32_t i = 0; i < height && ok; ++i) ok = writeLine(writer, rows.row(bottomFirst ? height - 1 - i : i));
+    for (int32_t i = 0; i < height && ok; ++i)
+        ok = writeLine(writer, rows.row(bottomFirst ? height - 1 - i : i, bottomFirst));
     return end(writer) && ok;
 }
 
@@ -164,7 +188,7 @@ void savePage(const char *path, const char *extension, int32_t dpi, int32_t chan
     using files::sameExtension;
     const int32_t width = canvas().width, height = canvas().height;
     PageRows rows;
-    if (!path || !rows.allocate(width, channels)) return;
+    if (!path || !rows.allocate(width, height, channels)) return;
     OpenFile file = openDestination(path);
     if (!file) return;
     FILE *f = file.get();

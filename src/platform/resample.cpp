@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/resample_wide.h"
 #include "support/parallel_rows.h"
 
 namespace platform {
@@ -139,27 +140,45 @@ inline uint8_t toByte(float v) {
 
 bool isResampleMode(int32_t mode) {
     switch (mode) {
-    case kResampleBox: case kResampleTriangle: case kResampleHamming: case kResampleGaussian:
-    case kResampleBell: case kResampleBSpline: case kResampleCubic1: case kResampleCubic2:
-    case kResampleLanczos3: case kResampleSinc: case kResampleHermite: case kResampleHanning:
-    case kResampleCatmullRom: case kResampleAreaAverage: case kResampleNearest: case kResampleBicubic:
-    case kResampleBilinear:
-        return true;
-    default:
-        return false;
+        case kResampleBox:
+        case kResampleTriangle:
+        case kResampleHamming:
+        case kResampleGaussian:
+        case kResampleBell:
+        case kResampleBSpline:
+        case kResampleCubic1:
+        case kResampleCubic2:
+        case kResampleLanczos3:
+        case kResampleSinc:
+        case kResampleHermite:
+        case kResampleHanning:
+        case kResampleCatmullRom:
+        case kResampleAreaAverage:
+        case kResampleNearest:
+        case kResampleBicubic:
+        case kResampleBilinear: return true;
+        default: return false;
     }
 }
 
 double resampleSupport(int32_t mode) {
     switch (mode) {
-    case kResampleBox: return 0.5;
-    case kResampleTriangle: case kResampleBilinear: case kResampleHermite: return 1.0;
-    case kResampleGaussian: case kResampleBell: return 1.5;
-    case kResampleBSpline: case kResampleCubic1: case kResampleCubic2: case kResampleCatmullRom:
-    case kResampleBicubic: return 2.0;
-    case kResampleLanczos3: case kResampleHamming: case kResampleHanning: return 3.0;
-    case kResampleSinc: return 4.0;
-    default: return 0.0;
+        case kResampleBox: return 0.5;
+        case kResampleTriangle:
+        case kResampleBilinear:
+        case kResampleHermite: return 1.0;
+        case kResampleGaussian:
+        case kResampleBell: return 1.5;
+        case kResampleBSpline:
+        case kResampleCubic1:
+        case kResampleCubic2:
+        case kResampleCatmullRom:
+        case kResampleBicubic: return 2.0;
+        case kResampleLanczos3:
+        case kResampleHamming:
+        case kResampleHanning: return 3.0;
+        case kResampleSinc: return 4.0;
+        default: return 0.0;
     }
 }
 
@@ -167,23 +186,24 @@ double resampleKernel(int32_t mode, double x) {
     const double ax = std::fabs(x);
     if (ax > resampleSupport(mode)) return 0.0;
     switch (mode) {
-    case kResampleBox: return (x >= -0.5 && x < 0.5) ? 1.0 : 0.0;
-    case kResampleTriangle: case kResampleBilinear: return 1.0 - ax;
-    case kResampleHermite: return (2.0 * ax - 3.0) * ax * ax + 1.0;
-    case kResampleGaussian: return std::exp(-2.0 * x * x) * std::sqrt(2.0 / kPi);
-    case kResampleBell:
-        if (ax < 0.5) return 0.75 - x * x;
-        return 0.5 * (ax - 1.5) * (ax - 1.5);
-    case kResampleBSpline: return mitchell(x, 1.0, 0.0);
-    case kResampleCubic1: return mitchell(x, 1.0 / 3.0, 1.0 / 3.0);
-    case kResampleCubic2: return mitchell(x, 0.0, 1.0);
-    case kResampleCatmullRom: return mitchell(x, 0.0, 0.5);
-    case kResampleBicubic: return keys(x, -0.75);
-    case kResampleLanczos3: return sinc(x) * sinc(x / 3.0);
-    case kResampleHanning: return sinc(x) * (0.5 + 0.5 * std::cos(kPi * x / 3.0));
-    case kResampleHamming: return sinc(x) * (0.54 + 0.46 * std::cos(kPi * x / 3.0));
-    case kResampleSinc: return sinc(x);
-    default: return 0.0;
+        case kResampleBox: return (x >= -0.5 && x < 0.5) ? 1.0 : 0.0;
+        case kResampleTriangle:
+        case kResampleBilinear: return 1.0 - ax;
+        case kResampleHermite: return (2.0 * ax - 3.0) * ax * ax + 1.0;
+        case kResampleGaussian: return std::exp(-2.0 * x * x) * std::sqrt(2.0 / kPi);
+        case kResampleBell:
+            if (ax < 0.5) return 0.75 - x * x;
+            return 0.5 * (ax - 1.5) * (ax - 1.5);
+        case kResampleBSpline: return mitchell(x, 1.0, 0.0);
+        case kResampleCubic1: return mitchell(x, 1.0 / 3.0, 1.0 / 3.0);
+        case kResampleCubic2: return mitchell(x, 0.0, 1.0);
+        case kResampleCatmullRom: return mitchell(x, 0.0, 0.5);
+        case kResampleBicubic: return keys(x, -0.75);
+        case kResampleLanczos3: return sinc(x) * sinc(x / 3.0);
+        case kResampleHanning: return sinc(x) * (0.5 + 0.5 * std::cos(kPi * x / 3.0));
+        case kResampleHamming: return sinc(x) * (0.54 + 0.46 * std::cos(kPi * x / 3.0));
+        case kResampleSinc: return sinc(x);
+        default: return 0.0;
     }
 }
 
@@ -233,6 +253,17 @@ void resampleAcross(const Job &job, const int32_t *ys, int32_t count, float *con
     if (channels == 4 && count == 3) {
         resampleAcross(job, ys, 2, lines, to);
         resampleAcross(job, ys + 2, 1, lines + 2, to + 2);
+        return;
+    }
+    if (job.premultiply && (count == 2 || count == 4) && resample_wide::active()) {
+        // Rows in pairs, interleaved by pixel; lines[0] and lines[1] (and lines[2] and lines[3])
+        // are one block, which holds a pair.
+        const float *pairs[2] = {lines[0], lines[2]};
+        for (int32_t r = 0; r < count; r += 2)
+            resample_wide::loadPair(job.source + size_t(ys[r]) * job.sourceRowBytes,
+                                    job.source + size_t(ys[r + 1]) * job.sourceRowBytes, job.sourceWidth, lines[r]);
+        resample_wide::acrossPairs(pairs, count / 2, width, across.taps, across.index.data(), across.weight.data(),
+                                   job.tapFirst.data(), job.tapEnd.data(), to);
         return;
     }
     for (int32_t r = 0; r < count; ++r) loadRow(job, ys[r], lines[r]);
@@ -328,6 +359,10 @@ inline void storeBytes4(uint8_t *to, __m128i lanes) {
 // Output row y from its sums.
 void writeRow(const Job &job, int32_t y, const float *sum) {
     uint8_t *to = job.target + size_t(y) * job.targetRowBytes;
+    if (job.premultiply && resample_wide::active()) {
+        resample_wide::writePremultipliedRow(sum, job.targetWidth, to);
+        return;
+    }
     if (!job.premultiply) {
         const size_t count = job.rowFloats();
         size_t i = 0;
@@ -361,6 +396,10 @@ void writeRow(const Job &job, int32_t y, const float *sum) {
 // sum = the taps' rows weighted, added in tap order from zero, count values; the sums stay in
 // registers over a block of columns while the taps go by.
 void sumRows(const float *const *rows, const float *weights, int32_t taps, float *sum, size_t count) {
+    if (resample_wide::active()) {
+        resample_wide::sumRows(rows, weights, taps, sum, count);
+        return;
+    }
     size_t i = 0;
     // Eight registers of sums (named, so that they stay in registers).
     for (; i + 32 <= count; i += 32) {
@@ -394,7 +433,7 @@ constexpr int32_t kRowBatch = 4;
 // with taps + kRowBatch - 1 slots they never share a slot, and up to kRowBatch - 1 rows past the
 // last one it needs can be resampled ahead without pushing out any of them.
 struct RingScratch {
-    std::unique_ptr<float[]> lines[kRowBatch], ring, sum;
+    std::unique_ptr<float[]> lines, ring, sum;  // lines: kRowBatch source rows, one after another
     std::vector<int32_t> slotRow;
     std::vector<const float *> rows;
     std::vector<float> weights;
@@ -415,7 +454,7 @@ void resizeThroughRings(const Job &job, bool parallel) {
     std::vector<RingScratch> scratch(size_t(std::max(1, rowWorkerCount())));
     for (RingScratch &s : scratch) {
         // Left uninitialised: each thread writes its rows before reading them.
-        for (auto &line : s.lines) line.reset(new float[size_t(job.sourceWidth) * job.channels]);
+        s.lines.reset(new float[size_t(kRowBatch) * size_t(job.sourceWidth) * job.channels]);
         s.ring.reset(new float[slots * rowFloats]);
         s.sum.reset(new float[rowFloats]);
         s.slotRow.assign(slots, -1);
@@ -426,7 +465,9 @@ void resizeThroughRings(const Job &job, bool parallel) {
         RingScratch &s = scratch[size_t(rowWorkerIndex())];
         const int32_t *index = down.index.data() + size_t(y) * down.taps;
         const float *weight = down.weight.data() + size_t(y) * down.taps;
-        float *const lines[kRowBatch] = {s.lines[0].get(), s.lines[1].get(), s.lines[2].get(), s.lines[3].get()};
+        const size_t lineFloats = size_t(job.sourceWidth) * job.channels;
+        float *const lines[kRowBatch] = {s.lines.get(), s.lines.get() + lineFloats, s.lines.get() + 2 * lineFloats,
+                                         s.lines.get() + 3 * lineFloats};
         // Rows missing from the ring, resampled kRowBatch at a time.
         int32_t pending[kRowBatch];
         float *pendingAt[kRowBatch];
@@ -549,9 +590,20 @@ bool resizeImage(const uint8_t *source, int32_t sourceWidth, int32_t sourceHeigh
                              size_t(targetWidth) * channels);
             return true;
         }
-        Job job{source, sourceWidth, sourceHeight, sourceRowBytes, target, targetWidth, targetHeight, targetRowBytes,
-                channels, channels == 4, buildAxis(mode, sourceWidth, targetWidth),
-                buildAxis(mode, sourceHeight, targetHeight), {}, {}};
+        Job job{source,
+                sourceWidth,
+                sourceHeight,
+                sourceRowBytes,
+                target,
+                targetWidth,
+                targetHeight,
+                targetRowBytes,
+                channels,
+                channels == 4,
+                buildAxis(mode, sourceWidth, targetWidth),
+                buildAxis(mode, sourceHeight, targetHeight),
+                {},
+                {}};
         job.tapFirst.resize(size_t(targetWidth));
         job.tapEnd.resize(size_t(targetWidth));
         for (int32_t x = 0; x < targetWidth; ++x) {
@@ -562,8 +614,10 @@ bool resizeImage(const uint8_t *source, int32_t sourceWidth, int32_t sourceHeigh
             job.tapFirst[size_t(x)] = first, job.tapEnd[size_t(x)] = end;
         }
         const bool parallel = aboveParallelPixelThreshold(targetWidth, targetHeight);
-        if (ringSlots(job.down) * job.rowFloats() * sizeof(float) <= kRingBytesLimit) resizeThroughRings(job, parallel);
-        else resizeInBands(job, parallel);
+        if (ringSlots(job.down) * job.rowFloats() * sizeof(float) <= kRingBytesLimit)
+            resizeThroughRings(job, parallel);
+        else
+            resizeInBands(job, parallel);
         return true;
     } catch (const std::bad_alloc &) {
         return false;

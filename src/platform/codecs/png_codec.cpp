@@ -4,10 +4,12 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/codecs/codec.h"
 #include "platform/codecs/codec_bytes.h"
+#include "platform/codecs/png_strips.h"
 #include "support/checked_numbers.h"
 
 namespace codec {
@@ -129,9 +131,11 @@ bool readHeaderPNG(const uint8_t *data, size_t size, HeaderInfo &info) {
     return true;
 }
 
+// Large pictures go through the strip encoder (png_strips.h), smaller ones through libpng.
 struct PngLineWriter {
     png_structp png = nullptr;
     png_infop info = nullptr;
+    pngstrips::Encoder *strips = nullptr;
 };
 
 namespace {
@@ -151,6 +155,17 @@ bool beginInto(PngLineWriter *w, FILE *file, int32_t width, int32_t height, cons
 
 PngLineWriter *pngBegin(FILE *file, int32_t width, int32_t height, const PngOptions &options) {
     if (!file || width <= 0 || height <= 0 || (options.channels != 3 && options.channels != 4)) return nullptr;
+    if (pngstrips::suits(width, height)) {
+        pngstrips::Encoder *strips = pngstrips::begin(file, width, height, options.channels, options.resolution);
+        if (!strips) return nullptr;
+        PngLineWriter *w = new (std::nothrow) PngLineWriter;
+        if (!w) {
+            pngstrips::end(strips);
+            return nullptr;
+        }
+        w->strips = strips;
+        return w;
+    }
     return makeLineWriter<PngLineWriter>(
         [&](PngLineWriter &w) {
             w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorToJump, pngQuietWarning);
@@ -162,6 +177,7 @@ PngLineWriter *pngBegin(FILE *file, int32_t width, int32_t height, const PngOpti
 
 bool pngWriteLine(PngLineWriter *w, const uint8_t *row) {
     if (!w || !row) return false;
+    if (w->strips) return pngstrips::addRow(w->strips, row);
     if (setjmp(png_jmpbuf(w->png))) return false;
     png_write_row(w->png, const_cast<png_bytep>(row));
     return true;
@@ -177,6 +193,11 @@ bool endInto(PngLineWriter *w) {
 
 bool pngEnd(PngLineWriter *w) {
     if (!w) return false;
+    if (w->strips) {
+        const bool ok = pngstrips::end(w->strips);
+        delete w;
+        return ok;
+    }
     const bool ok = endInto(w);
     png_destroy_write_struct(&w->png, &w->info);
     delete w;
