@@ -407,6 +407,11 @@ PLX_API void PLX_ProcessBuffer_HSLAdjust(uint8_t *buffer, int32_t width, int32_t
 /* The same in HSV; grey pixels keep no hue or saturation and only their value moves. */
 PLX_API void PLX_ProcessBuffer_HSVAdjust(uint8_t *buffer, int32_t width, int32_t height, int32_t hueShift, int32_t saturationShift, int32_t valueShift);
 
+/* ---- Photo pop ------------------------------------------------------------------------------------ */
+
+/* Sharpens the current layer, raises its contrast (a mild pass first when extraContrast is 1, then one at slider position strength 0..1000) and multiplies its saturation by a factor from saturation 0..100 (50 keeps it), each step loaded through the selection; 0 when the saturation step fails, else 1. */
+PLX_API int32_t PLX_IPLPhotoPop(int32_t strength, double saturation, int32_t extraContrast);
+
 /* ---- Work buffers and geometry ------------------------------------------------------------------ */
 
 /* Ensures numbered work buffer 0..3 at the canvas size (RGBA32, contents undefined); other indexes do nothing. */

@@ -410,6 +410,21 @@ std::vector<Row> imagingRows() {
              for (int32_t v : {kMin, kMax}) PLX_ProcessBuffer_HSVAdjust(s.b(), 4, 4, v, v, v);
              s.text("");
          }},
+        {"PLX_IPLPhotoPop", Rule::Refuse,
+         "no work buffers; strengths and switches at the ends of int32; saturations NaN, infinite, huge",
+         [](Sweep &s) {
+             for (int32_t v : kInts) EXPECT_EQ(PLX_IPLPhotoPop(v, 50, v), 0);
+             s.layerUnchanged("without work buffers");
+             if (!s.canvas) return s.text("");
+             PLX_IPLAllocSrcBuffer32();
+             PLX_IPLAllocDstBuffer32();
+             for (double x : {double(kNaN), double(kInf), -double(kInf), 1e308, -1e308})
+                 EXPECT_EQ(PLX_IPLPhotoPop(500, x, 1), 0) << x;
+             for (int32_t v : kInts) EXPECT_EQ(PLX_IPLPhotoPop(v, 50, v), 1) << v;
+             PLX_IPLFreeSrcBuffer32();
+             PLX_IPLFreeDstBuffer32();
+             s.text("");
+         }},
         {"PLX_IPLAllocWrkBuffer", Rule::Refuse, "indexes outside 0..3",
          [](Sweep &) {
              for (int32_t i : kInts) PLX_IPLAllocWrkBuffer(i);
