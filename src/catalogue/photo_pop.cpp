@@ -1,8 +1,6 @@
 #include "catalogue/photo_pop.h"
 
 #include "catalogue/catalogue_steps.h"
-#include "core/canvas.h"
-#include "core/pixel_transfer.h"
 #include "platform/filters/sharpen.h"
 #include "pollux.h"
 #include "support/error_texts.h"
@@ -19,8 +17,7 @@ constexpr int32_t kPopSharpening = 5;
 void sharpenLayerColour() {
     if (!allocate24()) return;
     if (platform::filters::sharpen(picture24(source24()), picture24(destination24()), kPopSharpening))
-        if (LayerSlot *layer = currentLayerWithPixels())
-            loadRGB24IntoLayerColour(*layer, destination24(), int64_t(canvas().width) * 3, true);
+        load24(destination24());
     free24();
 }
 

@@ -33,7 +33,7 @@ constexpr int32_t kEmbossEffect = 23;
 // A real control value truncated toward zero, held inside int32 (sliders far outside the host's
 // range must not overflow the conversion).
 int32_t truncated(double v) {
-    if (!(v == v)) return 0;
+    if (std::isnan(v)) return 0;
     return int32_t(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 

@@ -34,10 +34,6 @@ void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height
 // alpha. Rows run in parallel above 1000 pixels.
 void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, int32_t x, int32_t y, int32_t width,
                          int32_t height, bool useMask);
-// Loads a canvas-sized RGB24 picture (rows rowBytes apart) into the colour of a layer's canvas
-// part; alpha is never written. With useMask the texture and the enabled mask weight it (the
-// stepped coverage). What PLX_LoadRGB24 does.
-void loadRGB24IntoLayerColour(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, bool useMask);
 
 // Colour-line RLE: 5-byte records (run length 1..255, then the high bytes of red, green, blue,
 // alpha). Encodes n pixels into out (which holds 5 x n bytes) and returns the bytes written.
