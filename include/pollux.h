@@ -409,7 +409,7 @@ PLX_API void PLX_ProcessBuffer_HSVAdjust(uint8_t *buffer, int32_t width, int32_t
 
 /* ---- Photo pop ------------------------------------------------------------------------------------ */
 
-/* Sharpens the current layer, raises its contrast (a mild pass first when extraContrast is 1, then one at slider position strength 0..1000) and multiplies its saturation by a factor from saturation 0..100 (50 keeps it), each step loaded through the selection; 0 when the saturation step fails, else 1. */
+/* Sharpens the current layer, raises its contrast (a mild pass first when extraContrast is 1, then one at slider position strength 0..1000) and multiplies its saturation by a factor from saturation 0..100 (50 keeps it), each step loaded through the selection; needs the 32-bit source and destination work buffers (without them 0 and nothing changes); 0 when the saturation step fails, else 1. */
 PLX_API int32_t PLX_IPLPhotoPop(int32_t strength, double saturation, int32_t extraContrast);
 
 /* ---- Work buffers and geometry ------------------------------------------------------------------ */
