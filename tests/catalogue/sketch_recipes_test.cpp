@@ -4,10 +4,12 @@
 // it is made of, and hostile controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "canvas_fixture.h"
@@ -146,11 +148,12 @@ protected:
         ownfilters::runOnBuffers(source.data(), target.data(), W, H, name, c);
         return target;
     }
-    // The layer after merging an RGBA32 picture onto it with a mode at opacity 255.
-    static std::vector<Pixel64> merged(const std::vector<uint8_t> &picture, int32_t mode) {
+    // The layer after merging an RGBA32 picture onto it with a mode and opacity.
+    static std::vector<Pixel64> merged(const std::vector<uint8_t> &picture, int32_t mode, int32_t opacity = 255) {
         const LayerSlot &s = slot(kLayer);
         std::vector<uint16_t> pixels(s.pixels.get(), s.pixels.get() + size_t(s.height) * size_t(s.stride));
-        EXPECT_TRUE(mergeRGBA32IntoLayerBuffer(picture.data(), pixels.data(), blendModeFromNumber(mode), 255, false));
+        EXPECT_TRUE(
+            mergeRGBA32IntoLayerBuffer(picture.data(), pixels.data(), blendModeFromNumber(mode), opacity, false));
         std::vector<Pixel64> out;
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x) {
@@ -332,13 +335,29 @@ TEST_F(SketchRecipes, StrongContrastMaskOnlyWhereTheEntryPassesFlag1) {
     EXPECT_EQ(resultOf("Photo Detailer", plain), resultOf("Photo Detailer", strong));
 }
 
-TEST_F(SketchRecipes, GlowBurnsWithFlag1AndSubtractsWithout) {
-    for (int32_t flag : {0, 1, 2}) {
-        Controls c;
-        c.sliders[0] = 850, c.flags[0] = flag;
-        const std::vector<uint8_t> smear = ownFilter(ownFilter(layer8(), "Invert"), "Value Blur", 150, 1000, 1);
-        EXPECT_EQ(resultOf("Glow", c), merged(smear, flag ? 15 : 19)) << flag;
-    }
+// The chains of one smear or blur, built from their steps: the controls each step gets, the blend
+// mode and the opacity.
+TEST_F(SketchRecipes, OneBlendChainsMatchTheirSteps) {
+    struct Case {
+        Call call;
+        std::function<std::vector<Pixel64>()> steps;
+    };
+    const std::vector<Case> cases = {
+        {{"Glow", [](Controls &c) { c.sliders[0] = 850; }},
+         [&] { return merged(ownFilter(ownFilter(layer8(), "Invert"), "Value Blur", 150, 1000, 1), 19); }},
+        {{"Glow", [](Controls &c) { c.sliders[0] = 850, c.flags[0] = 1; }},
+         [&] { return merged(ownFilter(ownFilter(layer8(), "Invert"), "Value Blur", 150, 1000, 1), 15); }},
+        {{"Glow", [](Controls &c) { c.sliders[0] = 850, c.flags[0] = 2; }},
+         [&] { return merged(ownFilter(ownFilter(layer8(), "Invert"), "Value Blur", 150, 1000, 1), 15); }},
+        {{"Outliner 1", [](Controls &c) { c.sliders[0] = 300; }},
+         [&] {
+             const std::vector<uint8_t> inverse = ownFilter(ownFilter(layer8(), "Grayscale"), "Invert");
+             return merged(ownFilter(inverse, "Value Blur", 1000, 700, 1), 27);
+         }},
+        {{"High Pass", [](Controls &c) { c.sliders[0] = 20; }},
+         [&] { return merged(ownFilter(ownFilter(layer8(), "Invert"), "Box Blur", 20), 0, 128); }},
+    };
+    for (const Case &k : cases) EXPECT_EQ(resultOf(k.call.name, controlsOf(k.call)), k.steps()) << k.call.name;
 }
 
 TEST_F(SketchRecipes, ColorContrastBlendsByStyleThenAlwaysLoadsHyperContrast) {
