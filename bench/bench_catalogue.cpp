@@ -5,7 +5,8 @@
 // against vips_median and MagickStatisticImage over 11 x 11, "Unsharp Mask" against
 // MagickUnsharpMaskImage, "Motion Blur" against MagickMotionBlurImage over 10 pixels). Every
 // competitor writes its 8-bit RGBA result to memory inside the timed region; the entries also
-// read the layer and write it back through the selection, as a host sees them.
+// read the layer and write it back through the selection, as a host sees them. Each entry runs
+// once on a fresh copy of the picture (the slowest take tens of seconds); the peers three times.
 //   bench_catalogue [--threads=N] [benchmark options]   (N: the engine's default when left out)
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -156,10 +157,10 @@ void registerAll() {
     for (int32_t n = 0; n < catalogue::catalogueSize(); ++n) {
         char label[96];
         std::snprintf(label, sizeof label, "Entry/%03d/%s", n + 1, catalogue::catalogueName(n));
-        benchmark::RegisterBenchmark(label, BM_Entry, n)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05);
+        benchmark::RegisterBenchmark(label, BM_Entry, n)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     }
     auto peer = [](const char *label, auto fn) {
-        benchmark::RegisterBenchmark(label, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05);
+        benchmark::RegisterBenchmark(label, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     };
     peer("Peer/Gaussian Blur/MagickGaussianBlurImage sigma 10",
          [](benchmark::State &s) { magickCase(s, [](MagickWand *w) { MagickGaussianBlurImage(w, 0.0, 10.0); }); });

@@ -420,3 +420,26 @@ TEST(GeneratorValues, DrawModeAndColour) {
     EXPECT_EQ(value(14), 2);
     EXPECT_EQ(value(15), 3);
 }
+
+// The moves around the routines (premultiply, the alpha apart, the write-back through the
+// selection) run rows in parallel: one thread and many give the same layer.
+TEST_F(CatalogueTable, EntriesAreTheSameOnOneAndManyThreads) {
+    for (const char *name :
+         {"Gaussian Blur", "Twirl", "Negative", "Offset", "Anti Alias", "Lines", "Brightness and Contrast"}) {
+        auto run = [&] {
+            resetEngineForTest();
+            makeCanvas(160, 120);
+            paintPattern();
+            allocateBuffers();
+            MaskPlane &mask = maskPlane();
+            for (int32_t i = 0; i < 160 * 120; ++i) mask.levels.get()[i] = uint16_t((i % 160) * 400);
+            Call call(name);
+            call.sliders[4] = 300;  // "Offset" moves, the others keep their defaults
+            call.sliders[0] = 700;
+            EXPECT_EQ(call.run(), 1);
+            return layerPixels();
+        };
+        const std::vector<Pixel64> one = withThreads(1, run);
+        EXPECT_EQ(withThreads(4, run), one) << name;
+    }
+}
