@@ -322,6 +322,19 @@ TEST_F(CatalogueTable, BufferEntriesMoveThePictures) {
     load.style1 = 1;
     EXPECT_EQ(load.run(), 1);
     EXPECT_EQ(layerBytes(), layer);
+    // From a buffer that is not there (or not of the canvas's size) nothing is loaded or merged;
+    // the buffer is made, transparent.
+    const std::vector<uint8_t> now = layerBytes();
+    for (const char *name : {"Load from Buffer", "Merge from Buffer"}) {
+        PLX_IPLFreeWrkBuffer32(2);
+        Call fromNothing(name);
+        fromNothing.style1 = 2;
+        fromNothing.sliders[0] = 1000;
+        EXPECT_EQ(fromNothing.run(), 1);
+        EXPECT_EQ(layerBytes(), now) << name;
+        ASSERT_TRUE(workBuffers().numbered[2]);
+        EXPECT_EQ(workBuffers().numbered[2].get()[3], 0);
+    }
 }
 
 TEST_F(CatalogueTable, BufferEntriesOutsideZeroToThreeDoNothing) {
