@@ -271,14 +271,10 @@ TEST_F(SketchRecipes, PhotoPopSharpensFirstAndFeedsTheContrastSteps) {
 }
 
 TEST_F(SketchRecipes, PhotoPopExtraContrastOnlyWhenOne) {
-    const std::vector<Pixel64> off = resultOf("Photo Pop"), on = resultOf("Photo Pop", [] {
-                                                                Controls c;
-                                                                c.flags[0] = 1;
-                                                                return c;
-                                                            }());
-    EXPECT_NE(on, off);
-    Controls two;
-    two.flags[0] = 2;
+    Controls one, two;
+    one.flags[0] = 1, two.flags[0] = 2;
+    const std::vector<Pixel64> off = resultOf("Photo Pop");
+    EXPECT_NE(resultOf("Photo Pop", one), off);
     EXPECT_EQ(resultOf("Photo Pop", two), off);
 }
 
