@@ -407,6 +407,11 @@ PLX_API void PLX_ProcessBuffer_HSLAdjust(uint8_t *buffer, int32_t width, int32_t
 /* The same in HSV; grey pixels keep no hue or saturation and only their value moves. */
 PLX_API void PLX_ProcessBuffer_HSVAdjust(uint8_t *buffer, int32_t width, int32_t height, int32_t hueShift, int32_t saturationShift, int32_t valueShift);
 
+/* ---- Photo pop ------------------------------------------------------------------------------------ */
+
+/* Sharpens the current layer, raises its contrast (a mild pass first when extraContrast is 1, then one at slider position strength 0..1000) and multiplies its saturation by a factor from saturation 0..100 (50 keeps it), each step loaded through the selection; needs the 32-bit source and destination work buffers (without them 0 and nothing changes); 0 when the saturation step fails, else 1. */
+PLX_API int32_t PLX_IPLPhotoPop(int32_t strength, double saturation, int32_t extraContrast);
+
 /* ---- Work buffers and geometry ------------------------------------------------------------------ */
 
 /* Ensures numbered work buffer 0..3 at the canvas size (RGBA32, contents undefined); other indexes do nothing. */
@@ -471,6 +476,11 @@ PLX_API void PLX_IPLFlipHorizontal(void);
 PLX_API void PLX_IPLFlipVertical(void);
 /* Shifts the source buffer by (dx, dy) into the destination buffer (mode 0: plain, else the offset transform with its fill) and merges it onto the current layer. */
 PLX_API void PLX_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t red, int32_t green, int32_t blue, int32_t alpha, int32_t applyMaskFlag);
+
+/* ---- Filter catalogue --------------------------------------------------------------------------- */
+
+/* Runs the filter-menu entry `name` (compared byte for byte) on the current layer with the generic controls (variant 0 draws a seed; sliders 0..1000); 0 without the canvas-sized source and destination buffers, else 1 (also for an unknown name). */
+PLX_API int32_t PLX_IPLImageProcess(int32_t reserved, const char *name, int32_t variant, int32_t slider1, int32_t slider2, int32_t slider3, int32_t slider4, int32_t slider5, int32_t slider6, int32_t style1, int32_t style2, int32_t flag1, int32_t flag2, int32_t flag3, int32_t flag4, int32_t flag5, int32_t flag6, int32_t red, int32_t green, int32_t blue, const char *scriptPath);
 
 /* ---- Image files and the new-RGBA buffer ------------------------------------------------------- */
 

@@ -195,11 +195,13 @@
     X(IPLFreeSrcBuffer32, "IPLFreeSrcBuffer32 Excpt")                                       \
     X(IPLFreeWrkBuffer32, "IPLFreeWrkBuffer32 Excpt")                                       \
     X(IPLGradient, "IPLGradient Excpt")                                                     \
+    X(IPLImageProc, "IPLImageProc Excpt")                                                   \
     X(IPLInit, "IPLInit Excpt")                                                             \
     X(IPLMaskEllipse, "IPLMaskEllipse Excpt")                                               \
     X(IPLMaskRectangle, "IPLMaskRectangle Excpt")                                           \
     X(IPLMaskWand, "IPLMaskWand Excpt")                                                     \
     X(IPLPan, "IPLPan Excpt")                                                               \
+    X(IPLPhotoPop, "IPLPhotoPop Excpt")                                                     \
     X(IPLRectangle, "IPLRectangle Excpt")                                                   \
     X(IPLResize, "IPLResize Excpt")                                                         \
     X(IPLResizePage, "IPLResizePage Excpt")                                                 \

@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/filters/filter_support.h"
@@ -141,19 +142,42 @@ bool motionBlur(const ConstPicture &source, const Picture &target, int32_t mode,
     }
 }
 
+namespace {
+
+// The widest bilateral window run at full scale; wider ones run on a picture reduced until the
+// radius is this, so the cost stays that of this window (the window grows with the square of the
+// radius).
+constexpr int32_t kFullScaleBilateralRadius = 8;
+
+void bilateralOf(const cv::Mat &in, cv::Mat &out, int32_t radius, double range) {
+    if (radius <= kFullScaleBilateralRadius) {
+        cv::bilateralFilter(in, out, 2 * radius + 1, range, radius, cv::BORDER_REPLICATE);
+        return;
+    }
+    const double scale = double(radius) / kFullScaleBilateralRadius;
+    const cv::Size reducedSize(std::max(1, int(std::lround(in.cols / scale))),
+                               std::max(1, int(std::lround(in.rows / scale))));
+    cv::Mat reduced, smoothed;
+    cv::resize(in, reduced, reducedSize, 0, 0, cv::INTER_AREA);
+    cv::bilateralFilter(reduced, smoothed, 2 * kFullScaleBilateralRadius + 1, range, kFullScaleBilateralRadius,
+                        cv::BORDER_REPLICATE);
+    cv::resize(smoothed, out, in.size(), 0, 0, cv::INTER_LINEAR);
+}
+
+}  // namespace
+
 bool bilateralFilter(const ConstPicture &source, const Picture &target, int32_t radius, double range) {
     if (!shapesOk(source, target) || radius < 0 || radius > 64 || !(range >= 0.0 && range <= 255.0)) return false;
     if (radius == 0 || range == 0.0) return detail::copyPicture(source, target), true;
     return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
-        const int d = 2 * radius + 1;
         if (in.channels() != 4) {
-            cv::bilateralFilter(in, out, d, range, radius, cv::BORDER_REPLICATE);
+            bilateralOf(in, out, radius, range);
             return;
         }
         cv::Mat colour, alpha, smooth;
         cv::cvtColor(in, colour, cv::COLOR_RGBA2RGB);
         cv::extractChannel(in, alpha, 3);
-        cv::bilateralFilter(colour, smooth, d, range, radius, cv::BORDER_REPLICATE);
+        bilateralOf(colour, smooth, radius, range);
         const cv::Mat parts[2] = {smooth, alpha};
         const int pairs[8] = {0, 0, 1, 1, 2, 2, 3, 3};
         out.create(in.size(), in.type());

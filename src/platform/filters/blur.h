@@ -30,7 +30,9 @@ bool radialBlur(const ConstPicture &source, const Picture &target, double angleR
 bool zoomBlur(const ConstPicture &source, const Picture &target, double amount, double centreX, double centreY);
 
 // Edge-keeping smoothing: a bilateral filter over a (2 radius + 1) window (radius 0..64) whose
-// colour weight falls off over `range` levels (0..255). Alpha is kept on RGBA.
+// colour weight falls off over `range` levels (0..255). Alpha is kept on RGBA. Radii above 8 run
+// on the picture reduced until the radius is 8 and the result is resized back (edges keep to
+// within the reduction).
 bool bilateralFilter(const ConstPicture &source, const Picture &target, int32_t radius, double range);
 
 }  // namespace platform::filters

@@ -103,6 +103,13 @@ std::vector<NumberCall> numberCalls() {
              PLX_IPLAllocDstBuffer32();
              PLX_IPLPan(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
          }},
+        {"PLX_IPLPhotoPop",
+         {500, 60, 1},
+         [](const int32_t *a) {
+             PLX_IPLAllocSrcBuffer32();
+             PLX_IPLAllocDstBuffer32();
+             PLX_IPLPhotoPop(a[0], a[1], a[2]);
+         }},
         {"PLX_SetColor", {10, 20, 30}, [](const int32_t *a) { PLX_SetColor(a[0], a[1], a[2]); }},
         {"PLX_SetColor16", {1000, 2000, 3000}, [](const int32_t *a) { PLX_SetColor16(a[0], a[1], a[2]); }},
         {"PLX_SetColorBanks",
