@@ -199,3 +199,17 @@ TEST_F(QuadWarps, BadInputChangesNothingAndNeverBreaks) {
     for (const char *name : kQuadWarps) warp(name);
     EXPECT_EQ(layerPixels(), one) << "a region without width is no region";
 }
+
+TEST_F(QuadWarps, SameResultOnOneAndManyThreads) {
+    Controls c;
+    c.sliders[0] = 300, c.sliders[1] = 650, c.sliders[2] = 420, c.sliders[3] = 710;
+    c.red = 33;
+    for (const char *name : {"Perspective", "Warp 3 Point", "Skew"}) {
+        paintVaried();
+        withThreads(1, [&] { return (warp(name, c), 0); });
+        const std::vector<Pixel64> one = layerPixels();
+        paintVaried();
+        withThreads(4, [&] { return (warp(name, c), 0); });
+        EXPECT_EQ(layerPixels(), one) << name;
+    }
+}
