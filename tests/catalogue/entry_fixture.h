@@ -15,6 +15,7 @@
 #include "catalogue/entry_handlers.h"
 #include "catalogue/filter_request.h"
 #include "pollux.h"
+#include "support/last_error.h"
 
 namespace entry_test {
 
@@ -42,6 +43,12 @@ inline catalogue::EntryHandler handlerIn(std::span<const catalogue::NamedHandler
 
 class EntryTest : public CanvasTest {
 protected:
+    // The error text is engine-wide: an entry that sets it must not leave it to the next test.
+    void TearDown() override {
+        setLastError("");
+        CanvasTest::TearDown();
+    }
+
     static constexpr int32_t kLayer = 2;
 
     // A canvas with one transparent layer (slot 2, current) and both 32-bit work buffers.
