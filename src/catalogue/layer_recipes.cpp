@@ -161,8 +161,10 @@ constexpr int32_t kScratchLayer = 255;
 void distortByScratchLayer(const FilterRequest &r) {
     uint8_t *source = sourceBuffer();
     if (!source || !destinationBuffer()) return;
+    // An empty scratch slot is nothing to displace by; a copy that cannot be had is a failed copy.
     const LayerSlot *scratch = slotWithPixels(kScratchLayer);
-    HeapArray<uint8_t> bump = scratch ? x_NewCharUndoReduce(canvasBytes32()) : nullptr;
+    if (!scratch) return;
+    HeapArray<uint8_t> bump = x_NewCharUndoReduce(canvasBytes32());
     if (!bump) {
         setLastError(error_text::GetRGBA32Layer);
         return;

@@ -222,10 +222,17 @@ TEST_F(LayerRecipes, ScratchLayerDisplacement) {
     const std::vector<Pixel64> before = layerPixels();
     setLastError("");
     recipe("Distort by Scratch Layer");
-    EXPECT_STREQ(PLX_GetLastError(), "GetRGBA32Layer Excpt") << "no scratch layer";
+    EXPECT_STREQ(PLX_GetLastError(), "") << "an empty scratch slot is a quiet refusal";
     EXPECT_EQ(layerPixels(), before);
 
     makeScratchLayer();
+    // No memory for the scratch layer's copy: the copy failed, the handler stops.
+    setAllocationFailureHookForTesting([](size_t bytes) { return bytes == size_t(40) * 30 * 4; });
+    recipe("Distort by Scratch Layer");
+    setAllocationFailureHookForTesting(nullptr);
+    EXPECT_STREQ(PLX_GetLastError(), "GetRGBA32Layer Excpt");
+    EXPECT_EQ(layerPixels(), before);
+
     Controls c;
     c.sliders[0] = 400;
     recipe("Distort by Scratch Layer", c);
