@@ -61,3 +61,5 @@ find_library(OPENCV_PHOTO_LIBRARY opencv_photo REQUIRED)
 target_include_directories(pollux_dependencies SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
 target_link_libraries(pollux_dependencies INTERFACE ${OPENCV_PHOTO_LIBRARY} ${OPENCV_IMGPROC_LIBRARY}
   ${OPENCV_CORE_LIBRARY})
+# Filter plug-ins are shared objects loaded with dlopen (in the C library itself since glibc 2.34).
+target_link_libraries(pollux_dependencies INTERFACE ${CMAKE_DL_LIBS})

@@ -477,6 +477,18 @@ PLX_API void PLX_IPLFlipVertical(void);
 /* Shifts the source buffer by (dx, dy) into the destination buffer (mode 0: plain, else the offset transform with its fill) and merges it onto the current layer. */
 PLX_API void PLX_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t red, int32_t green, int32_t blue, int32_t alpha, int32_t applyMaskFlag);
 
+/* ---- Displacement and plug-ins ------------------------------------------------------------------ */
+
+/* Displaces the source buffer (premultiplied by the caller) by the slopes of a bump map rendered from the effect script at scriptPath at its own size and tiled over the canvas (randomOffset 1: from a random start), strength amount; uncovered pixels take the opaque fillColor (red | green << 8 | blue << 16); the result goes into the current layer through the selection. 1 when the layer was written; 0 for a path that names no script, missing work buffers or a failure. */
+PLX_API int32_t PLX_IPLDisplacementBumpISLFile(const char *scriptPath, double amount, int32_t randomOffset, int32_t fillColor);
+/* The same with a canvas-sized RGBA32 bump image made grey, strength amount x 5; nothing for a null image. */
+PLX_API void PLX_IPLDisplacementBumpRGBA(const uint8_t *bumpImage, double amount, int32_t fillColor);
+
+/* Finds the filter plug-ins (include/pollux_plugin.h) in the absolute folder location (files directly inside ending in ".so"; a file lacking the entry point is never loaded) and adds each to the name list; the number found, or -1 when the folder is refused. */
+PLX_API int32_t PLX_PhotoshopPluginScan(const char *location);
+/* The newest listed plug-in as "name :: category :: path", taken off the list; empty text when the list is empty. Engine-owned text, valid until the next call. */
+PLX_API const char *PLX_PhotoshopPluginNextName(void);
+
 /* ---- Filter catalogue --------------------------------------------------------------------------- */
 
 /* Runs the filter-menu entry `name` (compared byte for byte) on the current layer with the generic controls (variant 0 draws a seed; sliders 0..1000); 0 without the canvas-sized source and destination buffers, else 1 (also for an unknown name). */

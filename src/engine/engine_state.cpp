@@ -16,6 +16,7 @@ ToolColor &currentColour() { return engine().paintColour; }
 BlendBuffers &blendBuffers() { return engine().blend; }
 WorkBuffers &workBuffers() { return engine().work; }
 FilterParams &filterParams() { return engine().filterParams; }
+PluginList &pluginList() { return engine().plugins; }
 ExchangeState &exchangeState() { return engine().exchange; }
 BlendSettings &blendSettings() { return engine().blendSettings; }
 RandomState &randomState() { return engine().random; }

@@ -18,6 +18,7 @@
 #include "history/undo_store.h"
 #include "imaging/filter_params.h"
 #include "imaging/font_records.h"
+#include "imaging/plugins.h"
 #include "imaging/work_buffers.h"
 
 struct EngineState {
@@ -37,6 +38,7 @@ struct EngineState {
     RandomState random;
     ImageBrushState imageBrush;
     FontRecords fonts;
+    PluginList plugins;
 
     // The hidden notification window and what it noticed.
     bool displayChanged = false;

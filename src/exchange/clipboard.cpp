@@ -10,6 +10,7 @@
 #include "core/mask_plane.h"
 #include "core/picture_files.h"
 #include "core/pixel_transfer.h"
+#include "exchange/clipboard_read.h"
 #include "exchange/image_files.h"
 #include "exchange/new_rgba.h"
 #include "exchange/paste_geometry.h"
@@ -155,6 +156,8 @@ bool clipboardSquare(int32_t size, int32_t angle, bool turn) {
     return paste::centreInSquare(picture, size);
 }
 }  // namespace
+
+bool readClipboardIntoNewRGBA() { return readClipboard(); }
 
 // ---- Copying --------------------------------------------------------------------------------------
 

@@ -8,3 +8,9 @@
 // fillColor (red | green << 8 | blue << 16) where nothing lands. The source buffer is expected
 // premultiplied; nothing happens without the source and destination buffers.
 void displacementBumpRGBA(const uint8_t *bumpImage, double strength, int32_t fillColor);
+
+// The same with the bump image made from the effect script at scriptPath: rendered at the
+// script's own size and tiled over the canvas from (0, 0), or from a random start when
+// randomOffset is set, alpha 255; the strength is `amount`. A path that names no script changes
+// nothing. True when the layer was written.
+bool displacementBumpScriptFile(const char *scriptPath, double amount, bool randomOffset, int32_t fillColor);

@@ -179,12 +179,15 @@
     X(InvertAlpha, "InvertAlpha Excpt")                                                     \
     X(InvertAlpha_RGBA32, "InvertAlpha_RGBA32 Excpt")                                       \
     X(InvertMask, "InvertMask Excpt")                                                       \
+    X(InvokePSPlugin, "InvokePSPlugin Excpt")                                               \
     X(IPLAllocDstBuffer24, "IPLAllocDstBuffer24 Excpt")                                     \
     X(IPLAllocDstBuffer32, "IPLAllocDstBuffer32 Excpt")                                     \
     X(IPLAllocSrcBuffer24, "IPLAllocSrcBuffer24 Excpt")                                     \
     X(IPLAllocSrcBuffer32, "IPLAllocSrcBuffer32 Excpt")                                     \
     X(IPLAllocWrkBuffer32, "IPLAllocWrkBuffer32 Excpt")                                     \
     X(IPLCrop, "IPLCrop Excpt")                                                             \
+    X(IPLDisplacementBumpISLFile, "IPLDisplacementBumpISLFile Excpt")                       \
+    X(IPLDisplacementBumpRGBA, "IPLDisplacementBumpRGBA Excpt")                             \
     X(IPLEllipse, "IPLEllipse Excpt")                                                       \
     X(IPLExit, "IPLExit Excpt")                                                             \
     X(IPLFlipHorizontal, "IPLFlipHorizontal Excpt")                                         \
@@ -250,6 +253,8 @@
     X(NormalizeLayerAlpha, "NormalizeLayerAlpha Excpt")                                     \
     X(PacketStatus, "PacketStatus Excpt")                                                   \
     X(PauseUndo, "PauseUndo Excpt")                                                         \
+    X(PhotoshopPluginScan, "PhotoshopPluginScan Excpt")                                     \
+    X(PhotoshopPluginScan_cb, "PhotoshopPluginScan_cb Excpt")                               \
     X(PLX_FromClipboardToImageBrushFile, "PLX_FromClipboardToImageBrushFile Excpt")         \
     X(PLX_FromClipboardToShapeFile, "PLX_FromClipboardToShapeFile Excpt")                   \
     X(PLX_GetColorAtMerged, "PLX_GetColorAtMerged Excpt")                                   \
@@ -257,6 +262,7 @@
     X(PLX_MergePixel, "PLX_MergePixel Excpt")                                               \
     X(PLX_MergeRGBA32Layer, "PLX_MergeRGBA32Layer Excpt")                                   \
     X(PLX_MergeRGBA64, "PLX_MergeRGBA64 Excpt")                                             \
+    X(PLX_PhotoshopPluginNextName, "PLX_PhotoshopPluginNextName Excpt")                     \
     X(PLX_ProcessBuffer_HSLAdjust, "PLX_ProcessBuffer_HSLAdjust Excpt")                     \
     X(PLX_ProcessBuffer_HSVAdjust, "PLX_ProcessBuffer_HSVAdjust Excpt")                     \
     X(PLX_SavePageToFileRGB24, "PLX_SavePageToFileRGB24 Excpt")                             \

@@ -15,7 +15,7 @@ namespace {
 std::vector<Row> everyRow() {
     std::vector<Row> all;
     for (auto family : {layerRows, transferRows, compositeRows, historyAndMaskRows, imagingRows, fileRows, brushRows,
-                        exactRows, toolRows, desktopRows, exportRows, scriptRows}) {
+                        exactRows, toolRows, desktopRows, exportRows, scriptRows, pluginRows}) {
         std::vector<Row> rows = family();
         all.insert(all.end(), rows.begin(), rows.end());
     }

@@ -129,5 +129,6 @@ std::vector<Row> toolRows();
 std::vector<Row> desktopRows();
 std::vector<Row> exportRows();
 std::vector<Row> scriptRows();
+std::vector<Row> pluginRows();
 
 }  // namespace hostile
