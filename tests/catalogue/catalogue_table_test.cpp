@@ -90,7 +90,9 @@ TEST_P(CatalogueEntry, ChangesTheSelectionOnly) {
     EXPECT_EQ(Call(name).run(), 1) << name;
     const std::vector<Pixel64> after = layerPixels();
     EXPECT_STREQ(PLX_GetLastError(), "") << name;
-    if (!kRewriteTheSelection.count(name)) EXPECT_FALSE(changedOutside(before, after)) << name;
+    if (!kRewriteTheSelection.count(name)) {
+        EXPECT_FALSE(changedOutside(before, after)) << name;
+    }
     if (!catalogue::catalogueHandlerFound(n)) {
         // An entry built from several steps whose handler is not in any list does nothing.
         EXPECT_TRUE(joinedShape(catalogue::catalogueShape(n))) << name;
@@ -115,7 +117,9 @@ TEST_P(CatalogueEntry, HostileSlidersAreRefusedOrHeldInRange) {
         Call call(name);
         call.allSliders(v);
         EXPECT_EQ(call.run(), 1) << name << " " << v;
-        if (!kRewriteTheSelection.count(name)) EXPECT_FALSE(changedOutside(before, layerPixels())) << name << " " << v;
+        if (!kRewriteTheSelection.count(name)) {
+            EXPECT_FALSE(changedOutside(before, layerPixels())) << name << " " << v;
+        }
     }
     EXPECT_STREQ(PLX_GetLastError(), "") << name;
 }
