@@ -45,9 +45,10 @@ TEST(WideBilateral, SmoothsGrainAndKeepsTheEdge) {
                         worst = std::max(worst, std::abs(int32_t(target.at(x, y)[c]) - level));
                 }
             EXPECT_LE(worst, 6);
-            if (channels == 4)
+            if (channels == 4) {
                 for (int32_t y = 0; y < h; ++y)
                     for (int32_t x = 0; x < w; ++x) ASSERT_EQ(target.at(x, y)[3], source.at(x, y)[3]);
+            }
         }
 }
 
