@@ -4,6 +4,9 @@ JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -lt 2 ] && n=2; [ $$n -
 BUILD ?= build
 SAN_BUILD ?= build-san
 PREFIX ?= /usr/local
+# Tests run several at once, each with its own OpenMP team: threads that wait sleep instead of
+# spinning, or an oversubscribed machine spends its time in the waits.
+TEST_ENV = OMP_WAIT_POLICY=passive
 
 .PHONY: all bootstrap build demo test test-fast test-san bench fuzz install clean
 
@@ -22,14 +25,14 @@ demo: build
 	$(BUILD)/tools/pollux/pollux demo
 
 test-fast: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat after-timeout:2
+	cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat after-timeout:2
 
 $(SAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DPOLLUX_SANITIZE=ON -DPOLLUX_BENCH=OFF
 
 test-san: bootstrap $(SAN_BUILD)/CMakeCache.txt
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(SAN_BUILD) && $(TEST_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan-suppressions.txt \
 		ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat after-timeout:2
 
