@@ -27,6 +27,8 @@ void refresh();
 void copyLayerInto(uint8_t *buffer);
 // A buffer into the current layer through the selection (mask and texture limit the write): "load".
 void load(const uint8_t *buffer);
+// A canvas-sized RGB24 buffer's colour into the current layer through the selection; alpha stays.
+void load24(const uint8_t *buffer);
 // Premultiplies colour by alpha before a neighbourhood routine, and undoes it after.
 void premultiply(uint8_t *buffer);
 void unpremultiply(uint8_t *buffer);
@@ -34,7 +36,8 @@ void unpremultiply(uint8_t *buffer);
 // the selection ("restrict").
 void restrictToSelection(uint8_t *buffer);
 // Merges the buffer onto the current layer with blend mode `mode`, opacity 0..255 and the layer's
-// transparency lock, by the merge behind PLX_MergeRGBA32Layer.
+// transparency lock, by the merge behind PLX_MergeRGBA32Layer. Opacity 0 (or below) blends nothing;
+// nothing either for a layer that is not of the canvas's size.
 void blendOntoLayer(const uint8_t *buffer, int32_t mode, int32_t opacity);
 
 // The controls an entry that forwards to an own filter passes: single-buffer 0, variant 0 and
@@ -55,6 +58,9 @@ bool allocate24();
 uint8_t *source24();
 uint8_t *destination24();
 void free24();
+
+// RGBA <-> BGRA of a canvas-sized RGBA32 buffer, rows in parallel.
+void swapRedBlue(uint8_t *buffer);
 
 // Runs one script effect on an RGBA buffer with the given (value index, value) pairs, swapping
 // to BGRA around the run. False when the effect fails.

@@ -35,6 +35,10 @@ void weightRGBA32ByMaskAndTexture(uint8_t *buffer, int32_t width, int32_t height
 void loadRGBA32IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, int32_t x, int32_t y, int32_t width,
                          int32_t height, bool useMask);
 
+// Loads the colour of a canvas-sized RGB24 picture (rows rowBytes apart) into a layer, alpha
+// untouched; with useMask the texture and the enabled mask weight it (what PLX_LoadRGB24 does).
+void loadRGB24IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, bool useMask);
+
 // Colour-line RLE: 5-byte records (run length 1..255, then the high bytes of red, green, blue,
 // alpha). Encodes n pixels into out (which holds 5 x n bytes) and returns the bytes written.
 size_t encodeColorLineRLE(const Pixel64 *pixels, int32_t n, uint8_t *out);

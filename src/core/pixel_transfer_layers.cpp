@@ -246,14 +246,19 @@ extern "C" PLX_API void PLX_Load(const uint8_t *source, int32_t rowBytes, int32_
     });
 }
 
+void loadRGB24IntoLayer(LayerSlot &layer, const uint8_t *source, int64_t rowBytes, bool useMask) {
+    if (!layer.pixels || !source) return;
+    loadRGB24Rows(
+        layer, source, rowBytes, useMask ? 1 : 0, steppedCoverage,
+        [](Pixel64 &d, const uint8_t *s, uint32_t cov) { loadColourCovered(d, s, cov); },
+        [](Pixel64 &d, const uint8_t *s) { d.r = widen8(s[0]), d.g = widen8(s[1]), d.b = widen8(s[2]); });
+}
+
 extern "C" PLX_API void PLX_LoadRGB24(const uint8_t *source, int32_t rowBytes, int32_t useMask) {
     guarded(error_text::LoadRGB24, [&] {
         LayerSlot *layer = currentLayerWithPixels();
         if (!layer || !source || !canvasRowStepAccepted(*layer, rowBytes, 3, error_text::LoadRGB24)) return;
-        loadRGB24Rows(
-            *layer, source, rowBytes, useMask, steppedCoverage,
-            [](Pixel64 &d, const uint8_t *s, uint32_t cov) { loadColourCovered(d, s, cov); },
-            [](Pixel64 &d, const uint8_t *s) { d.r = widen8(s[0]), d.g = widen8(s[1]), d.b = widen8(s[2]); });
+        loadRGB24IntoLayer(*layer, source, rowBytes, lowByteSet(useMask));
     });
 }
 
