@@ -484,6 +484,11 @@ PLX_API int32_t PLX_PhotoshopPluginScan(const char *location);
 /* The newest listed plug-in as "name :: category :: path", taken off the list; empty text when the list is empty. Engine-owned text, valid until the next call. */
 PLX_API const char *PLX_PhotoshopPluginNextName(void);
 
+/* ---- Filter catalogue --------------------------------------------------------------------------- */
+
+/* Runs the filter-menu entry `name` (compared byte for byte) on the current layer with the generic controls (variant 0 draws a seed; sliders 0..1000); 0 without the canvas-sized source and destination buffers, else 1 (also for an unknown name). */
+PLX_API int32_t PLX_IPLImageProcess(int32_t reserved, const char *name, int32_t variant, int32_t slider1, int32_t slider2, int32_t slider3, int32_t slider4, int32_t slider5, int32_t slider6, int32_t style1, int32_t style2, int32_t flag1, int32_t flag2, int32_t flag3, int32_t flag4, int32_t flag5, int32_t flag6, int32_t red, int32_t green, int32_t blue, const char *scriptPath);
+
 /* ---- Image files and the new-RGBA buffer ------------------------------------------------------- */
 
 /* Reads a picture file (recognised by its contents; metafiles drawn at the canvas size on the paint colour) into the new-RGBA buffer; 1 on success. */

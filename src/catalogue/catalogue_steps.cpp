@@ -2,6 +2,7 @@
 // merge core, the own filters and the platform routines.
 #include "catalogue/catalogue_steps.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -9,7 +10,9 @@
 #include "core/blend_mode.h"
 #include "core/canvas.h"
 #include "core/layer_slot.h"
+#include "core/mask_plane.h"
 #include "core/pixel_transfer.h"
+#include "history/undo_store.h"
 #include "imaging/work_buffers.h"
 #include "platform/filters/tone.h"
 #include "platform/script_effects.h"
@@ -92,7 +95,9 @@ ownfilters::FilterControls controlsOf(const FilterRequest &r) {
     c.variant = 0;
     const int32_t sliders[6] = {r.slider1, r.slider2, r.slider3, r.slider4, r.slider5, r.slider6};
     const int32_t flags[6] = {r.flag1, r.flag2, r.flag3, r.flag4, r.flag5, r.flag6};
-    for (int32_t i = 0; i < 6; ++i) c.sliders[i] = sliders[i], c.flags[i] = flags[i];
+    // The own filters are made for the host's range: a slider far beyond it would only make some
+    // of them loop over rows and columns that are not there ("Mirror" walks slider x height rows).
+    for (int32_t i = 0; i < 6; ++i) c.sliders[i] = std::clamp(sliders[i], 0, 1000), c.flags[i] = flags[i];
     c.style1 = r.style1, c.style2 = r.style2;
     c.red = r.red, c.green = r.green, c.blue = r.blue;
     return c;
@@ -142,6 +147,10 @@ void swapRedBlue(uint8_t *buffer) {
 }
 
 bool runScriptEffect(uint8_t *buffer, int32_t effect, std::initializer_list<EffectValue> values) {
+    return runScriptEffect(buffer, effect, std::span<const EffectValue>(values.begin(), values.size()));
+}
+
+bool runScriptEffect(uint8_t *buffer, int32_t effect, std::span<const EffectValue> values) {
     if (!buffer) return false;
     // The module's session ends on every way out, a throw included.
     struct Session {
@@ -154,6 +163,47 @@ bool runScriptEffect(uint8_t *buffer, int32_t effect, std::initializer_list<Effe
     const bool ok = platform::runEffectsOnPicture(buffer, canvas().width, canvas().height);
     swapRedBlue(buffer);
     return ok;
+}
+
+void clearSelection() {
+    MaskPlane &mask = maskPlane();
+    if (mask.levels) std::fill_n(mask.levels.get(), size_t(std::max<int64_t>(0, canvas().pixels())), uint16_t(0));
+}
+
+namespace {
+// Pattern, texture and clipboard pictures: at most seven in one call.
+constexpr int32_t kMaxTemporaries = 7;
+struct Temporaries {
+    void (*release[kMaxTemporaries])() = {};
+    int32_t count = 0;
+};
+Temporaries &temporaries() {
+    static Temporaries instance;
+    return instance;
+}
+}  // namespace
+
+void releaseAtEndOfCall(void (*release)()) {
+    Temporaries &t = temporaries();
+    if (!release) return;
+    for (int32_t i = 0; i < t.count; ++i)
+        if (t.release[i] == release) return;
+    if (t.count < kMaxTemporaries)
+        t.release[t.count++] = release;
+    else
+        release();  // no room to keep it: released at once
+}
+
+void endOfCallCleanUp() {
+    Temporaries &t = temporaries();
+    const int32_t count = std::exchange(t.count, 0);
+    for (int32_t i = 0; i < count; ++i) try {
+            t.release[i]();
+        } catch (...) {
+            // one failed release keeps the others from being skipped
+        }
+    free24();
+    invalidateDirtyUndoCanvas();
 }
 
 }  // namespace catalogue

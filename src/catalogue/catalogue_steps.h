@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "catalogue/filter_request.h"
 #include "imaging/own_filters.h"
@@ -41,7 +42,7 @@ void restrictToSelection(uint8_t *buffer);
 void blendOntoLayer(const uint8_t *buffer, int32_t mode, int32_t opacity);
 
 // The controls an entry that forwards to an own filter passes: single-buffer 0, variant 0 and
-// every other control of the request unchanged.
+// every other control of the request unchanged, but the sliders held to the host's 0..1000.
 ownfilters::FilterControls controlsOf(const FilterRequest &request);
 // Own filter `name` from the source buffer to the destination buffer (single-buffer 0 makes the
 // destination a copy of the source first; 1 continues in place on the destination).
@@ -69,5 +70,16 @@ struct EffectValue {
     double value;
 };
 bool runScriptEffect(uint8_t *buffer, int32_t effect, std::initializer_list<EffectValue> values);
+bool runScriptEffect(uint8_t *buffer, int32_t effect, std::span<const EffectValue> values);
+
+// The selection cleared to nothing selected (every level 0).
+void clearSelection();
+
+// A temporary a handler keeps for the rest of the call (a pattern, texture or clipboard picture)
+// is released by the end-of-call clean-up: the handler hands its release function here.
+void releaseAtEndOfCall(void (*release)());
+// The clean-up at the end of every catalogue call that found its buffers: the temporaries
+// released, both 24-bit buffers freed, the whole canvas marked changed for the next undo save.
+void endOfCallCleanUp();
 
 }  // namespace catalogue

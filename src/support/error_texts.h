@@ -198,6 +198,7 @@
     X(IPLFreeSrcBuffer32, "IPLFreeSrcBuffer32 Excpt")                                       \
     X(IPLFreeWrkBuffer32, "IPLFreeWrkBuffer32 Excpt")                                       \
     X(IPLGradient, "IPLGradient Excpt")                                                     \
+    X(IPLImageProc, "IPLImageProc Excpt")                                                   \
     X(IPLInit, "IPLInit Excpt")                                                             \
     X(IPLMaskEllipse, "IPLMaskEllipse Excpt")                                               \
     X(IPLMaskRectangle, "IPLMaskRectangle Excpt")                                           \

@@ -2,7 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "sweep.h"
+#include "catalogue/filter_catalogue.h"
+#include "sweep_more.h"
 
 namespace hostile {
 
@@ -409,6 +410,40 @@ std::vector<Row> imagingRows() {
              s.untouched();
              for (int32_t v : {kMin, kMax}) PLX_ProcessBuffer_HSVAdjust(s.b(), 4, 4, v, v, v);
              s.text("");
+         }},
+        {"PLX_IPLImageProcess", Rule::Clamp,
+         "no buffers (0, nothing changed); null, unknown and case-changed names; every entry with all controls at "
+         "the ends of int32 and bad script paths",
+         [](Sweep &s) {
+             PLX_IPLFreeSrcBuffer32();
+             PLX_IPLFreeDstBuffer32();
+             EXPECT_EQ(PLX_IPLImageProcess(0, "Blur", 0, 500, 500, 500, 500, 500, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                           nullptr),
+                       0);
+             s.layerUnchanged();
+             if (!s.canvas) return;
+             PLX_IPLAllocSrcBuffer32();
+             PLX_IPLAllocDstBuffer32();
+             for (const char *name : {static_cast<const char *>(nullptr), "", "blur", "Blur ", "No Such Filter"})
+                 EXPECT_EQ(PLX_IPLImageProcess(0, name, 0, 500, 500, 500, 500, 500, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                               0, nullptr),
+                           1);
+             s.layerUnchanged();
+             const std::vector<const char *> paths = s.badSources();
+             for (int32_t n = 0; n < catalogue::catalogueSize(); ++n)
+                 for (int32_t v : {kMin, kMax})
+                     bounded(
+                         s,
+                         [&] {
+                             EXPECT_EQ(PLX_IPLImageProcess(v, catalogue::catalogueName(n), v, v, v, v, v, v, v, v, v, v,
+                                                           v, v, v, v, v, v, v, v, paths[size_t(n) % paths.size()]),
+                                       1);
+                         },
+                         catalogue::catalogueName(n));
+             s.text("");
+             PLX_IPLFreeSrcBuffer32();
+             PLX_IPLFreeDstBuffer32();
+             PLX_IPLFreeAllWrkBuffer32();
          }},
         {"PLX_IPLAllocWrkBuffer", Rule::Refuse, "indexes outside 0..3",
          [](Sweep &) {
