@@ -67,6 +67,8 @@ bool runPluginOnCurrentLayer(const char *path, PolluxPluginParams params, bool k
     if (bytes == 0 || !buffers.source32 || buffers.source32.bytes != bytes || !buffers.destination32 ||
         buffers.destination32.bytes != bytes)
         return false;
+    // No file named, nothing to run and nothing to report.
+    if (!path || !*path) return false;
     const int32_t width = canvas().width, height = canvas().height;
     uint8_t *source = buffers.source32.get();
     uint8_t *destination = buffers.destination32.get();

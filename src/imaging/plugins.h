@@ -49,7 +49,8 @@ const char *takeNextPluginName();
 // success the destination turned back to RGBA and written into the layer through the selection,
 // with the layer's alpha kept during the write when keepTransparency is set. The source buffer
 // holds the layer's RGBA again afterwards. False, with nothing written, when the buffers are
-// missing, the path names no plug-in or the plug-in reports failure.
+// missing, no path is given, the path names no plug-in or the plug-in reports failure; the last
+// two leave "InvokePSPlugin Excpt" as the last error.
 bool runPluginOnCurrentLayer(const char *path, PolluxPluginParams params, bool keepTransparency);
 
 }  // namespace imaging

@@ -52,6 +52,7 @@ protected:
     }
     void TearDown() override {
         patternExplorerCache() = PatternExplorerCache{};
+        PLX_SetLastError("");
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
         CatalogueTest::TearDown();
@@ -235,10 +236,42 @@ TEST_F(FileDriven, FilesThatAreNoWorkingPluginWriteNothing) {
         EXPECT_TRUE(layerPixels() == before) << path;
         EXPECT_STREQ(PLX_GetLastError(), "InvokePSPlugin Excpt") << path;
     }
-    PLX_SetLastError("");
-    run("Adobe Compatible Plug-ins", nullptr);
-    EXPECT_TRUE(layerPixels() == before);
+    // No path: nothing to run and nothing to say.
+    for (const char *none : {(const char *)nullptr, ""}) {
+        PLX_SetLastError("");
+        run("Adobe Compatible Plug-ins", none);
+        EXPECT_TRUE(layerPixels() == before);
+        EXPECT_STREQ(PLX_GetLastError(), "");
+    }
     EXPECT_EQ(std::getenv("POLLUX_FAKE_NO_ENTRY_LOADED"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The same entries reached through the filter menu's export.
+TEST_F(FileDriven, TheMenuReachesThePluginAndTheScripts) {
+    const std::vector<Pixel64> before = layerPixels();
+    const std::string invert = kExamples + "/invert.so";
+    EXPECT_EQ(PLX_IPLImageProcess(0, "Adobe Compatible Plug-ins", 5, 500, 500, 500, 500, 500, 500, 0, 0, 0, 0, 0, 0, 0,
+                                  0, 0, 0, 0, invert.c_str()),
+              1);
+    const std::vector<Pixel64> inverted = layerPixels();
+    EXPECT_EQ(at(inverted, 4, 4).g >> 8, 255 - (at(before, 4, 4).g >> 8));
+    EXPECT_FALSE(changedOutside(before, inverted));
+    EXPECT_EQ(PLX_IPLImageProcess(0, "Adobe Compatible Plug-ins", 5, 500, 500, 500, 500, 500, 500, 0, 0, 0, 0, 0, 0, 0,
+                                  0, 0, 0, 0, (kFakes + "/failing.so").c_str()),
+              1);
+    EXPECT_TRUE(layerPixels() == inverted);
+    EXPECT_STREQ(PLX_GetLastError(), "InvokePSPlugin Excpt");
+    PLX_SetLastError("");
+    EXPECT_EQ(PLX_IPLImageProcess(0, "Displacement Bump Nature", 5, 900, 500, 500, 500, 500, 500, 0, 0, 0, 0, 0, 0, 0,
+                                  0, 0, 0, 0, kClouds.c_str()),
+              1);
+    EXPECT_TRUE(changedInside(inverted, layerPixels()));
+    EXPECT_FALSE(changedOutside(inverted, layerPixels()));
+    EXPECT_STREQ(PLX_GetLastError(), "");
 }
 
 }  // namespace

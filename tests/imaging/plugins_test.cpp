@@ -37,6 +37,7 @@ protected:
         dir = pattern;
     }
     void TearDown() override {
+        PLX_SetLastError("");
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
         CanvasTest::TearDown();
