@@ -1,5 +1,7 @@
 // The entries driven by the file the request's script path names: effect scripts as backgrounds,
 // textures, displacement maps and patterns, Lua filter scripts and filter plug-ins.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -256,9 +258,11 @@ void patternExplorer(const FilterRequest &r) {
         patternChain(r, cache->pattern.get(), cache->width, cache->height);
 }
 
-// "Lua Filter": the script at scriptPath with the raw controls.
+// "Lua Filter": the script at scriptPath with the raw controls. A path that names no regular file
+// does nothing (no script, no message).
 void luaFilter(const FilterRequest &r) {
-    if (!r.scriptPath) return;
+    struct stat info {};
+    if (!r.scriptPath || stat(r.scriptPath, &info) != 0 || !S_ISREG(info.st_mode)) return;
     refresh();
     script::LuaFilterControls controls;
     controls.variant = r.variant;

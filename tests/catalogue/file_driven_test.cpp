@@ -194,9 +194,12 @@ TEST_F(FileDriven, LuaFilterRunsTheScript) {
     EXPECT_EQ(at(after, 1, 1).r >> 8, 255);
     EXPECT_EQ(at(after, 1, 1).g >> 8, 0);
     const std::vector<Pixel64> before = layerPixels();
-    for (const char *path : {(const char *)nullptr, "/no/such/script.lua"}) {
+    // No script: nothing runs and no message is left.
+    for (const char *path : {(const char *)nullptr, "", "/no/such/script.lua", dir.c_str()}) {
+        PLX_SetLastError("");
         run("Lua Filter", path);
         EXPECT_TRUE(layerPixels() == before);
+        EXPECT_STREQ(PLX_GetLastError(), "");
     }
 }
 
