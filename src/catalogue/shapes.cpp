@@ -185,8 +185,12 @@ void shapeQ(const FilterRequest &r, BufferEntry entry) {
     const size_t bytes = canvasBytes32();
     const bool existed = buffer && buffer.bytes == bytes;
     if (!ensureWorkBuffer(buffer, bytes)) return;
-    // A buffer made just now holds nothing yet: transparent, not whatever the memory held.
-    if (!existed) std::memset(buffer.get(), 0, bytes);
+    // A buffer made just now holds nothing yet: transparent, not whatever the memory held; and
+    // there is nothing in it to load or merge.
+    if (!existed) {
+        std::memset(buffer.get(), 0, bytes);
+        if (entry == BufferEntry::kLoad || entry == BufferEntry::kMerge) return;
+    }
     switch (entry) {
         case BufferEntry::kCopy: copyLayerInto(buffer.get()); break;
         case BufferEntry::kSwap: {

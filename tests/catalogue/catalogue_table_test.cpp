@@ -90,7 +90,9 @@ TEST_P(CatalogueEntry, ChangesTheSelectionOnly) {
     EXPECT_EQ(Call(name).run(), 1) << name;
     const std::vector<Pixel64> after = layerPixels();
     EXPECT_STREQ(PLX_GetLastError(), "") << name;
-    if (!kRewriteTheSelection.count(name)) EXPECT_FALSE(changedOutside(before, after)) << name;
+    if (!kRewriteTheSelection.count(name)) {
+        EXPECT_FALSE(changedOutside(before, after)) << name;
+    }
     if (!catalogue::catalogueHandlerFound(n)) {
         // An entry built from several steps whose handler is not in any list does nothing.
         EXPECT_TRUE(joinedShape(catalogue::catalogueShape(n))) << name;
@@ -115,7 +117,9 @@ TEST_P(CatalogueEntry, HostileSlidersAreRefusedOrHeldInRange) {
         Call call(name);
         call.allSliders(v);
         EXPECT_EQ(call.run(), 1) << name << " " << v;
-        if (!kRewriteTheSelection.count(name)) EXPECT_FALSE(changedOutside(before, layerPixels())) << name << " " << v;
+        if (!kRewriteTheSelection.count(name)) {
+            EXPECT_FALSE(changedOutside(before, layerPixels())) << name << " " << v;
+        }
     }
     EXPECT_STREQ(PLX_GetLastError(), "") << name;
 }
@@ -322,6 +326,19 @@ TEST_F(CatalogueTable, BufferEntriesMoveThePictures) {
     load.style1 = 1;
     EXPECT_EQ(load.run(), 1);
     EXPECT_EQ(layerBytes(), layer);
+    // From a buffer that is not there (or not of the canvas's size) nothing is loaded or merged;
+    // the buffer is made, transparent.
+    const std::vector<uint8_t> now = layerBytes();
+    for (const char *name : {"Load from Buffer", "Merge from Buffer"}) {
+        PLX_IPLFreeWrkBuffer32(2);
+        Call fromNothing(name);
+        fromNothing.style1 = 2;
+        fromNothing.sliders[0] = 1000;
+        EXPECT_EQ(fromNothing.run(), 1);
+        EXPECT_EQ(layerBytes(), now) << name;
+        ASSERT_TRUE(workBuffers().numbered[2]);
+        EXPECT_EQ(workBuffers().numbered[2].get()[3], 0);
+    }
 }
 
 TEST_F(CatalogueTable, BufferEntriesOutsideZeroToThreeDoNothing) {
@@ -419,4 +436,27 @@ TEST(GeneratorValues, DrawModeAndColour) {
     EXPECT_EQ(value(13), 1);
     EXPECT_EQ(value(14), 2);
     EXPECT_EQ(value(15), 3);
+}
+
+// The moves around the routines (premultiply, the alpha apart, the write-back through the
+// selection) run rows in parallel: one thread and many give the same layer.
+TEST_F(CatalogueTable, EntriesAreTheSameOnOneAndManyThreads) {
+    for (const char *name :
+         {"Gaussian Blur", "Twirl", "Negative", "Offset", "Anti Alias", "Lines", "Brightness and Contrast"}) {
+        auto run = [&] {
+            resetEngineForTest();
+            makeCanvas(160, 120);
+            paintPattern();
+            allocateBuffers();
+            MaskPlane &mask = maskPlane();
+            for (int32_t i = 0; i < 160 * 120; ++i) mask.levels.get()[i] = uint16_t((i % 160) * 400);
+            Call call(name);
+            call.sliders[4] = 300;  // "Offset" moves, the others keep their defaults
+            call.sliders[0] = 700;
+            EXPECT_EQ(call.run(), 1);
+            return layerPixels();
+        };
+        const std::vector<Pixel64> one = withThreads(1, run);
+        EXPECT_EQ(withThreads(4, run), one) << name;
+    }
 }

@@ -16,7 +16,7 @@
 namespace gallery {
 namespace {
 
-constexpr int32_t kTileW = 240, kTileH = 180, kGap = 6, kColumns = 8;
+constexpr int32_t kGap = 6, kColumns = 8;
 constexpr int32_t kLabelH = 18;  // the strip under each tile that carries its name
 
 // Every section of the sheet, in order. A new family of effects appends its list here.
@@ -92,6 +92,64 @@ void placeTile(std::vector<uint8_t> &sheet, int32_t sheetW, int32_t x0, int32_t 
 
 }  // namespace
 
+ContactSheet::ContactSheet(int32_t count) : count_(std::max(1, count)) {
+    columns_ = std::min(kColumns, count_);
+    const int32_t rows = (count_ + columns_ - 1) / columns_;
+    width_ = columns_ * (kTileW + kGap) + kGap;
+    height_ = rows * (kTileH + kLabelH + kGap) + kGap;
+    pixels_.assign(size_t(width_) * height_ * 4, 0);
+    for (size_t i = 3; i < pixels_.size(); i += 4)
+        pixels_[i - 3] = pixels_[i - 2] = pixels_[i - 1] = 60, pixels_[i] = 255;
+    // Names are set in the default sans face; without one the tiles keep their numbers only.
+    font_.height = -12;
+    labels_ = platform::findFontFile(font_, face_) == platform::FontLookup::Found;
+}
+
+void ContactSheet::place(int32_t n, const std::vector<uint8_t> &tile, const char *label) {
+    if (n < 0 || n >= count_ || tile.size() < size_t(kTileW) * kTileH * 4) return;
+    const int32_t x0 = kGap + (n % columns_) * (kTileW + kGap);
+    const int32_t y0 = kGap + (n / columns_) * (kTileH + kLabelH + kGap);
+    placeTile(pixels_, width_, x0, y0, tile);
+    drawNumber(pixels_, width_, x0 + 2, y0 + 2, n);
+    if (labels_ && label)
+        platform::drawText(pixels_.data(), width_, height_, size_t(width_) * 4, x0 + 2, y0 + kTileH + 2, x0 + kTileW,
+                           y0 + kTileH + kLabelH, label, face_, font_, platform::TextColour{230, 230, 230, 255},
+                           platform::TextBlend::Straight);
+}
+
+bool ContactSheet::write(const std::string &path) const {
+    return PLX_WriteToFileRGBA32(pixels_.data(), width_, height_, path.c_str(), ".png", 96) != 0;
+}
+
+std::vector<uint8_t> fitToTile(const uint8_t *rgba, int32_t width, int32_t height) {
+    std::vector<uint8_t> tile(size_t(kTileW) * kTileH * 4, 0);
+    if (!rgba || width <= 0 || height <= 0) return tile;
+    const double scale = std::min(double(kTileW) / width, double(kTileH) / height);
+    const int32_t w = std::max(1, int32_t(width * scale)), h = std::max(1, int32_t(height * scale));
+    const int32_t left = (kTileW - w) / 2, top = (kTileH - h) / 2;
+    // Each tile pixel averages the picture's pixels under it (premultiplied, so transparent
+    // pixels do not darken the edges).
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t sx0 = int32_t(int64_t(x) * width / w),
+                          sx1 = std::max(sx0 + 1, int32_t(int64_t(x + 1) * width / w));
+            const int32_t sy0 = int32_t(int64_t(y) * height / h),
+                          sy1 = std::max(sy0 + 1, int32_t(int64_t(y + 1) * height / h));
+            double sum[4] = {};
+            for (int32_t sy = sy0; sy < sy1 && sy < height; ++sy)
+                for (int32_t sx = sx0; sx < sx1 && sx < width; ++sx) {
+                    const uint8_t *p = rgba + (size_t(sy) * width + sx) * 4;
+                    for (int32_t c = 0; c < 3; ++c) sum[c] += p[c] * double(p[3]);
+                    sum[3] += p[3];
+                }
+            const double n = double(sx1 - sx0) * double(sy1 - sy0);
+            uint8_t *q = &tile[(size_t(top + y) * kTileW + left + x) * 4];
+            for (int32_t c = 0; c < 3; ++c) q[c] = sum[3] > 0 ? uint8_t(std::clamp(sum[c] / sum[3], 0.0, 255.0)) : 0;
+            q[3] = uint8_t(std::clamp(sum[3] / n, 0.0, 255.0));
+        }
+    return tile;
+}
+
 int runEffects(const char *outputDirectory, const char *only) {
     if (mkdir(outputDirectory, 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "pollux: cannot make %s: %s\n", outputDirectory, std::strerror(errno));
@@ -102,10 +160,7 @@ int runEffects(const char *outputDirectory, const char *only) {
         for (const Entry &e : section())
             if (!only || e.name.find(only) != std::string::npos) entries.push_back(e);
     const int32_t count = int32_t(entries.size()) + 1;  // tile 0 is the sample itself
-    const int32_t columns = std::min(kColumns, count), rows = (count + columns - 1) / columns;
-    const int32_t sheetW = columns * (kTileW + kGap) + kGap, sheetH = rows * (kTileH + kLabelH + kGap) + kGap;
-    std::vector<uint8_t> sheet(size_t(sheetW) * sheetH * 4, 0);
-    for (size_t i = 3; i < sheet.size(); i += 4) sheet[i - 3] = sheet[i - 2] = sheet[i - 1] = 60, sheet[i] = 255;
+    ContactSheet sheet(count);
 
     const std::vector<uint8_t> sample = samplePicture();
     const ConstPicture samplePic(sample.data(), kTileW, kTileH, size_t(kTileW) * 4, 4);
@@ -117,12 +172,7 @@ int runEffects(const char *outputDirectory, const char *only) {
     }
     std::fprintf(index,
                  "# pollux effects: tile number, name, routine and controls (tiles run left to right, %d a row)\n",
-                 columns);
-    // Names are set in the default sans face; without one the tiles keep their numbers only.
-    platform::FontSpec labelFont;
-    labelFont.height = -12;
-    platform::FontFile labelFace;
-    const bool labels = platform::findFontFile(labelFont, labelFace) == platform::FontLookup::Found;
+                 sheet.columns());
     int32_t refused = 0;
     for (int32_t n = 0; n < count; ++n) {
         std::vector<uint8_t> tile = sample;
@@ -139,24 +189,17 @@ int runEffects(const char *outputDirectory, const char *only) {
             else
                 refused++;
         }
-        const int32_t x0 = kGap + (n % columns) * (kTileW + kGap);
-        const int32_t y0 = kGap + (n / columns) * (kTileH + kLabelH + kGap);
-        placeTile(sheet, sheetW, x0, y0, tile);
-        drawNumber(sheet, sheetW, x0 + 2, y0 + 2, n);
-        if (labels)
-            platform::drawText(sheet.data(), sheetW, sheetH, size_t(sheetW) * 4, x0 + 2, y0 + kTileH + 2, x0 + kTileW,
-                               y0 + kTileH + kLabelH, name, labelFace, labelFont,
-                               platform::TextColour{230, 230, 230, 255}, platform::TextBlend::Straight);
+        sheet.place(n, tile, name);
         std::fprintf(index, "%3d  %-28s %s%s\n", n, name, what, ok ? "" : "  [REFUSED: shows the sample]");
     }
     std::fclose(index);
     const std::string sheetPath = std::string(outputDirectory) + "/effects.png";
-    if (!PLX_WriteToFileRGBA32(sheet.data(), sheetW, sheetH, sheetPath.c_str(), ".png", 96)) {
+    if (!sheet.write(sheetPath)) {
         std::fprintf(stderr, "pollux: could not write %s: %s\n", sheetPath.c_str(), PLX_GetLastError());
         return 1;
     }
-    std::printf("%s: %d tiles (%d x %d), index in %s%s\n", sheetPath.c_str(), count, sheetW, sheetH, indexPath.c_str(),
-                refused ? " -- some routines refused, see the index" : "");
+    std::printf("%s: %d tiles (%d x %d), index in %s%s\n", sheetPath.c_str(), count, sheet.width(), sheet.height(),
+                indexPath.c_str(), refused ? " -- some routines refused, see the index" : "");
     return refused ? 1 : 0;
 }
 

@@ -174,6 +174,9 @@ void usage(FILE *to) {
                  "  effects OUTDIR [NAME]      every filter routine and transform on a sample picture: one\n"
                  "                             contact sheet OUTDIR/effects.png, its index OUTDIR/effects.txt\n"
                  "                             (with NAME only the entries whose name contains it)\n"
+                 "  filters IN OUTDIR [NAME]   every filter-menu entry at its default controls on the picture IN:\n"
+                 "                             one PNG per entry, a contact sheet OUTDIR/filters.png and its index\n"
+                 "                             OUTDIR/filters.txt (with NAME only the entries whose name contains it)\n"
                  "  info FILE                  kind, size and resolution of a picture file\n"
                  "  ora-info FILE              size and layers (slot, mode, opacity, visibility, size) of an\n"
                  "                             OpenRaster file\n"
@@ -205,6 +208,8 @@ int main(int argc, char **argv) {
         result = argc == 2 ? runDemo("demo.png") : -1;
     else if (std::strcmp(command, "effects") == 0)
         result = argc == 3 || argc == 4 ? gallery::runEffects(argv[2], argc == 4 ? argv[3] : nullptr) : -1;
+    else if (std::strcmp(command, "filters") == 0)
+        result = argc == 4 || argc == 5 ? gallery::runFilters(argv[2], argv[3], argc == 5 ? argv[4] : nullptr) : -1;
     else if (std::strcmp(command, "info") == 0)
         result = runInfo(argc - 2, argv + 2);
     else if (std::strcmp(command, "ora-info") == 0)

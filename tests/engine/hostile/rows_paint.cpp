@@ -430,16 +430,18 @@ std::vector<Row> imagingRows() {
                            1);
              s.layerUnchanged();
              const std::vector<const char *> paths = s.badSources();
-             for (int32_t n = 0; n < catalogue::catalogueSize(); ++n)
-                 for (int32_t v : {kMin, kMax})
-                     bounded(
-                         s,
-                         [&] {
-                             EXPECT_EQ(PLX_IPLImageProcess(v, catalogue::catalogueName(n), v, v, v, v, v, v, v, v, v, v,
-                                                           v, v, v, v, v, v, v, v, paths[size_t(n) % paths.size()]),
-                                       1);
-                         },
-                         catalogue::catalogueName(n));
+             // Each entry once, the ends of int32 taking turns (the catalogue's own tests take both).
+             for (int32_t n = 0; n < catalogue::catalogueSize(); ++n) {
+                 const int32_t v = n % 2 ? kMax : kMin;
+                 bounded(
+                     s,
+                     [&] {
+                         EXPECT_EQ(PLX_IPLImageProcess(v, catalogue::catalogueName(n), v, v, v, v, v, v, v, v, v, v, v,
+                                                       v, v, v, v, v, v, v, paths[size_t(n) % paths.size()]),
+                                   1);
+                     },
+                     catalogue::catalogueName(n));
+             }
              s.text("");
              PLX_IPLFreeSrcBuffer32();
              PLX_IPLFreeDstBuffer32();
