@@ -439,6 +439,9 @@ std::vector<Row> imagingRows() {
                          EXPECT_EQ(PLX_IPLImageProcess(v, catalogue::catalogueName(n), v, v, v, v, v, v, v, v, v, v, v,
                                                        v, v, v, v, v, v, v, paths[size_t(n) % paths.size()]),
                                    1);
+                         // Nothing raised; a step of a recipe may report a refusal of its own.
+                         EXPECT_STRNE(PLX_GetLastError(), "IPLImageProc Excpt") << catalogue::catalogueName(n);
+                         PLX_SetLastError("");
                      },
                      catalogue::catalogueName(n));
              }
