@@ -17,6 +17,7 @@ BlendBuffers &blendBuffers() { return engine().blend; }
 WorkBuffers &workBuffers() { return engine().work; }
 FilterParams &filterParams() { return engine().filterParams; }
 PluginList &pluginList() { return engine().plugins; }
+PatternExplorerCache &patternExplorerCache() { return engine().patternExplorer; }
 ExchangeState &exchangeState() { return engine().exchange; }
 BlendSettings &blendSettings() { return engine().blendSettings; }
 RandomState &randomState() { return engine().random; }

@@ -7,6 +7,7 @@
 #include "brush/brush_buffers.h"
 #include "brush/image_brush.h"
 #include "brush/tool_state.h"
+#include "catalogue/pattern_cache.h"
 #include "composite/blend_settings.h"
 #include "composite/view_state.h"
 #include "core/canvas.h"
@@ -39,6 +40,7 @@ struct EngineState {
     ImageBrushState imageBrush;
     FontRecords fonts;
     PluginList plugins;
+    PatternExplorerCache patternExplorer;
 
     // The hidden notification window and what it noticed.
     bool displayChanged = false;

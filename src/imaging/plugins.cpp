@@ -33,29 +33,19 @@ void swapRedBlue(uint8_t *buffer, int32_t width, int32_t height) {
     });
 }
 
-// Sets the current layer's transparency lock for one write and puts it back after, also when the
-// write throws.
-class TransparencyLockForWrite {
-public:
-    explicit TransparencyLockForWrite(bool force) {
-        if (force && layerTable().currentSlot) {
-            layer_ = layerTable().currentSlot;
-            before_ = layer_->transparencyLocked;
-            layer_->transparencyLocked = 1;
-        }
-    }
-    ~TransparencyLockForWrite() {
-        if (layer_) layer_->transparencyLocked = before_;
-    }
-    TransparencyLockForWrite(const TransparencyLockForWrite &) = delete;
-    TransparencyLockForWrite &operator=(const TransparencyLockForWrite &) = delete;
-
-private:
-    LayerSlot *layer_ = nullptr;
-    uint8_t before_ = 0;
-};
-
 }  // namespace
+
+ForcedTransparencyLock::ForcedTransparencyLock(bool force) {
+    if (force && layerTable().currentSlot) {
+        layer_ = layerTable().currentSlot;
+        before_ = layer_->transparencyLocked;
+        layer_->transparencyLocked = 1;
+    }
+}
+
+ForcedTransparencyLock::~ForcedTransparencyLock() {
+    if (layer_) layer_->transparencyLocked = before_;
+}
 
 int32_t scanPluginFolder(const char *location) { return platform::scanPlugins(location, addReport, nullptr); }
 
@@ -77,6 +67,8 @@ bool runPluginOnCurrentLayer(const char *path, PolluxPluginParams params, bool k
     if (bytes == 0 || !buffers.source32 || buffers.source32.bytes != bytes || !buffers.destination32 ||
         buffers.destination32.bytes != bytes)
         return false;
+    // No file named, nothing to run and nothing to report.
+    if (!path || !*path) return false;
     const int32_t width = canvas().width, height = canvas().height;
     uint8_t *source = buffers.source32.get();
     uint8_t *destination = buffers.destination32.get();
@@ -92,7 +84,7 @@ bool runPluginOnCurrentLayer(const char *path, PolluxPluginParams params, bool k
         return false;
     }
     swapRedBlue(destination, width, height);
-    const TransparencyLockForWrite lock(keepTransparency);
+    const ForcedTransparencyLock lock(keepTransparency);
     loadCurrentLayerThroughSelection(destination, size_t(width) * 4);
     return true;
 }

@@ -18,7 +18,23 @@ struct PluginList {
 };
 [[gnu::const]] PluginList &pluginList();
 
+struct LayerSlot;
+
 namespace imaging {
+
+// With force set, the current layer's transparency lock is on for the life of the guard and put
+// back as it was after, also when the guarded write throws. Without force it does nothing.
+class ForcedTransparencyLock {
+public:
+    explicit ForcedTransparencyLock(bool force);
+    ~ForcedTransparencyLock();
+    ForcedTransparencyLock(const ForcedTransparencyLock &) = delete;
+    ForcedTransparencyLock &operator=(const ForcedTransparencyLock &) = delete;
+
+private:
+    LayerSlot *layer_ = nullptr;
+    uint8_t before_ = 0;
+};
 
 // Scans the absolute folder `location` and puts an entry for every plug-in found at the head of
 // the list. The number found, or -1 when the folder is refused.
@@ -33,7 +49,8 @@ const char *takeNextPluginName();
 // success the destination turned back to RGBA and written into the layer through the selection,
 // with the layer's alpha kept during the write when keepTransparency is set. The source buffer
 // holds the layer's RGBA again afterwards. False, with nothing written, when the buffers are
-// missing, the path names no plug-in or the plug-in reports failure.
+// missing, no path is given, the path names no plug-in or the plug-in reports failure; the last
+// two leave "InvokePSPlugin Excpt" as the last error.
 bool runPluginOnCurrentLayer(const char *path, PolluxPluginParams params, bool keepTransparency);
 
 }  // namespace imaging

@@ -16,6 +16,11 @@ pc_dir=$(dirname "$(find "$prefix" -name pollux.pc | head -n 1)")
 flags=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs pollux)
 libdir=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --variable=libdir pollux)
 "$cc" -std=c99 -o "$scratch/host_pkgconfig" "$source/host.c" $flags
+# The plug-in header and the example plug-ins come with the library, and a plug-in builds against
+# the installed header alone.
+test -f "$prefix/include/pollux_plugin.h"
+for plugin in invert sepia; do test -f "$libdir/pollux/plugins/$plugin.so"; done
+"$cc" -std=c99 -Wall -Werror -shared -fPIC -I"$prefix/include" -o "$scratch/invert_again.so" "$source/../../plugins/invert/invert.c"
 LD_LIBRARY_PATH="$libdir" "$scratch/host_pkgconfig"
 
 "$cmake" -S "$source/find_package" -B "$scratch/find_package" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
