@@ -1,0 +1,10 @@
+// The lane kernel tables of each instruction set (blend_lanes_sse41.cpp, blend_lanes_avx2.cpp);
+// blend_lanes.cpp chooses between them. Null where a mode keeps its per-pixel kernel.
+#pragma once
+#include "composite/blend_modes.h"
+#include "composite/display_blend.h"
+
+BlendRowKernel sse41RowKernel(BlendMode mode);
+DisplayRowKernel sse41DisplayRowKernel(BlendMode mode);
+BlendRowKernel avx2RowKernel(BlendMode mode);
+DisplayRowKernel avx2DisplayRowKernel(BlendMode mode);
