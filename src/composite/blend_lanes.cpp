@@ -6,7 +6,7 @@
 namespace {
 BlendIsa detect() {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return BlendIsa::Avx2;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return BlendIsa::Avx2;
     if (__builtin_cpu_supports("sse4.1")) return BlendIsa::Sse41;
     return BlendIsa::Scalar;
 }
@@ -39,5 +39,7 @@ DisplayRowKernel laneDisplayRowKernel(BlendIsa isa, BlendMode mode) {
     }
 }
 
-float laneQuotient65535(float x) { return float(double(x) * (1.0 / 65535.0)); }
-float laneQuotient65280(float x) { return float(double(x) * (1.0 / 65280.0)); }
+void laneConstantQuotients(BlendIsa isa, const float *x, float *by65535, float *by65280, int32_t count) {
+    if (isa == BlendIsa::Avx2) avx2ConstantQuotients(x, by65535, by65280, count);
+    if (isa == BlendIsa::Sse41) sse41ConstantQuotients(x, by65535, by65280, count);
+}

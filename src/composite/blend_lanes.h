@@ -11,6 +11,7 @@
 #include "composite/blend_modes.h"
 #include "composite/display_blend.h"
 
+// Avx2 also stands for fused multiply-add, which every processor with AVX2 has.
 enum class BlendIsa : int32_t { Scalar = 0, Sse41 = 1, Avx2 = 2 };
 
 // The best instruction set this processor runs (found once).
@@ -29,7 +30,6 @@ DisplayRowKernel laneDisplayRowKernel(BlendIsa isa, BlendMode mode);
 BlendRowKernel scalarBlendRowKernel(BlendMode mode);
 DisplayRowKernel scalarDisplayRowKernel(BlendMode mode);
 
-// The exact quotients of the lanes, exposed for the test that checks them over every float
-// mantissa: x / 65535 and x / 65280 in single precision, computed as one double multiplication.
-float laneQuotient65535(float x);
-float laneQuotient65280(float x);
+// The quotients x / 65535 and x / 65280 as the lanes of isa compute them (count a multiple of
+// eight), for the test that checks them over every float significand.
+void laneConstantQuotients(BlendIsa isa, const float *x, float *by65535, float *by65280, int32_t count);

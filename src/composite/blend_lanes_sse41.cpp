@@ -20,3 +20,7 @@ constexpr auto kDisplayKernels = makeDisplayLaneTable(std::make_index_sequence<k
 
 BlendRowKernel sse41RowKernel(BlendMode mode) { return lanes_sse41::kKernels[size_t(mode)]; }
 DisplayRowKernel sse41DisplayRowKernel(BlendMode mode) { return lanes_sse41::kDisplayKernels[size_t(mode)]; }
+
+void sse41ConstantQuotients(const float *x, float *by65535, float *by65280, int32_t count) {
+    lanes_sse41::constantQuotients(x, by65535, by65280, count);
+}

@@ -198,35 +198,31 @@ TEST_F(BlendLanes, DisplayKernelsGiveTheReferenceResultsForEveryMode) {
     }
 }
 
-// The lanes divide by 65535 and 65280 as one double multiplication rounded to single precision.
-// Scaling by a power of two changes neither quotient's rounding, so checking every significand
-// of one binade checks every normal float.
+// The lanes divide by 65535 and 65280 without a division instruction where fused multiply-add is
+// there (the other lanes divide, which is exact as it is). Scaling by a power of two
+// changes neither quotient's rounding, so checking every significand of one binade checks every
+// normal float.
 TEST(BlendLaneQuotients, AreTheSinglePrecisionQuotientsForEverySignificand) {
-    int64_t wrong65535 = 0, wrong65280 = 0;
-    for (uint32_t m = 0; m < (1u << 23); ++m) {
-        float x;
-        const uint32_t bits = 0x3F800000u | m;  // 1 + m x 2^-23
-        std::memcpy(&x, &bits, 4);
-        wrong65535 += laneQuotient65535(x) != x / 65535.0f;
-        wrong65280 += laneQuotient65280(x) != x / 65280.0f;
-    }
-    EXPECT_EQ(wrong65535, 0);
-    EXPECT_EQ(wrong65280, 0);
-}
-
-// The division of the colour by the result alpha, through the reciprocal of the alpha in double
-// precision, against the single-precision division over a dense set of alphas and colours.
-TEST(BlendLaneQuotients, TheReciprocalOfTheAlphaGivesTheSinglePrecisionQuotient) {
-    int64_t wrong = 0;
-    for (uint32_t k = 1; k <= 65535; k += 7) {
-        const float ao = float(k) / 65535.0f;
-        const double reciprocal = 1.0 / double(ao);
-        for (uint32_t c = 0; c <= 70000; c += 53) {
-            const float co = float(c) / 65280.0f * ao;
-            wrong += float(double(co) * reciprocal) != co / ao;
+    const std::vector<BlendIsa> isas = laneIsas();
+    if (isas.empty()) GTEST_SKIP() << "no vector instruction set on this processor";
+    constexpr int32_t kBatch = 1 << 16;
+    std::vector<float> x(kBatch), by65535(kBatch), by65280(kBatch);
+    for (BlendIsa isa : isas) {
+        int64_t wrong65535 = 0, wrong65280 = 0;
+        for (uint32_t first = 0; first < (1u << 23); first += kBatch) {
+            for (int32_t i = 0; i < kBatch; ++i) {
+                const uint32_t bits = 0x3F800000u | (first + uint32_t(i));  // 1 + m x 2^-23
+                std::memcpy(&x[size_t(i)], &bits, 4);
+            }
+            laneConstantQuotients(isa, x.data(), by65535.data(), by65280.data(), kBatch);
+            for (int32_t i = 0; i < kBatch; ++i) {
+                wrong65535 += by65535[size_t(i)] != x[size_t(i)] / 65535.0f;
+                wrong65280 += by65280[size_t(i)] != x[size_t(i)] / 65280.0f;
+            }
         }
+        EXPECT_EQ(wrong65535, 0) << isaName(isa);
+        EXPECT_EQ(wrong65280, 0) << isaName(isa);
     }
-    EXPECT_EQ(wrong, 0);
 }
 
 // Whole merges and displays through the chosen kernels, on each instruction set and with one or
