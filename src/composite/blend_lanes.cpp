@@ -39,6 +39,14 @@ DisplayRowKernel laneDisplayRowKernel(BlendIsa isa, BlendMode mode) {
     }
 }
 
+StripBytesKernel laneStripBytesKernel(BlendIsa isa) {
+    switch (isa) {
+        case BlendIsa::Avx2: return &avx2StripToBgr;
+        case BlendIsa::Sse41: return &sse41StripToBgr;
+        default: return nullptr;
+    }
+}
+
 void laneConstantQuotients(BlendIsa isa, const float *x, float *by65535, float *by65280, int32_t count) {
     if (isa == BlendIsa::Avx2) avx2ConstantQuotients(x, by65535, by65280, count);
     if (isa == BlendIsa::Sse41) sse41ConstantQuotients(x, by65535, by65280, count);

@@ -26,6 +26,14 @@ BlendIsa forceBlendIsa(BlendIsa isa);
 BlendRowKernel laneRowKernel(BlendIsa isa, BlendMode mode);
 DisplayRowKernel laneDisplayRowKernel(BlendIsa isa, BlendMode mode);
 
+// Shows count running results of a strip as blue-green-red bytes over the transparency
+// checkerboard of cells (checkerDark, checkerLight), for the canvas columns u0, u0 + 1, ... of
+// canvas row v: the display's decorations without tracing image and selection overlay. Null on
+// BlendIsa::Scalar.
+using StripBytesKernel = void (*)(const DisplayRun &run, int32_t count, int32_t u0, int32_t v, uint32_t checkerDark,
+                                  uint32_t checkerLight, uint8_t *bgr);
+StripBytesKernel laneStripBytesKernel(BlendIsa isa);
+
 // The per-pixel reference kernels (what blendRowKernel and displayRowKernel give on BlendIsa::Scalar).
 BlendRowKernel scalarBlendRowKernel(BlendMode mode);
 DisplayRowKernel scalarDisplayRowKernel(BlendMode mode);

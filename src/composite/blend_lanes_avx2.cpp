@@ -29,3 +29,8 @@ DisplayRowKernel avx2DisplayRowKernel(BlendMode mode) { return lanes_avx2::kDisp
 void avx2ConstantQuotients(const float *x, float *by65535, float *by65280, int32_t count) {
     lanes_avx2::constantQuotients(x, by65535, by65280, count);
 }
+
+void avx2StripToBgr(const DisplayRun &run, int32_t count, int32_t u0, int32_t v, uint32_t checkerDark,
+                    uint32_t checkerLight, uint8_t *bgr) {
+    lanes_avx2::stripToBgr(run, count, u0, v, checkerDark, checkerLight, bgr);
+}

@@ -12,3 +12,7 @@ BlendRowKernel avx2RowKernel(BlendMode mode);
 DisplayRowKernel avx2DisplayRowKernel(BlendMode mode);
 void sse41ConstantQuotients(const float *x, float *by65535, float *by65280, int32_t count);
 void avx2ConstantQuotients(const float *x, float *by65535, float *by65280, int32_t count);
+void sse41StripToBgr(const DisplayRun &run, int32_t count, int32_t u0, int32_t v, uint32_t checkerDark,
+                     uint32_t checkerLight, uint8_t *bgr);
+void avx2StripToBgr(const DisplayRun &run, int32_t count, int32_t u0, int32_t v, uint32_t checkerDark,
+                    uint32_t checkerLight, uint8_t *bgr);

@@ -24,3 +24,8 @@ DisplayRowKernel sse41DisplayRowKernel(BlendMode mode) { return lanes_sse41::kDi
 void sse41ConstantQuotients(const float *x, float *by65535, float *by65280, int32_t count) {
     lanes_sse41::constantQuotients(x, by65535, by65280, count);
 }
+
+void sse41StripToBgr(const DisplayRun &run, int32_t count, int32_t u0, int32_t v, uint32_t checkerDark,
+                     uint32_t checkerLight, uint8_t *bgr) {
+    lanes_sse41::stripToBgr(run, count, u0, v, checkerDark, checkerLight, bgr);
+}

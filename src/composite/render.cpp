@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "composite/blend_lanes.h"
 #include "composite/display_blend.h"
 #include "composite/view_state.h"
 #include "core/canvas.h"
@@ -281,6 +282,7 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
     if (distinctColumns == 0 || distinctRows == 0) return;
 
     const int32_t stripColumns = std::min(distinctColumns, kStripColumns);
+    const StripBytesKernel toBytes = laneStripBytesKernel(activeBlendIsa());
     std::vector<RowScratch> scratch(static_cast<size_t>(rowWorkerCount()));
     for (RowScratch &s : scratch) {
         for (std::vector<float> *channel : {&s.r, &s.g, &s.b, &s.a}) channel->resize(size_t(stripColumns));
@@ -304,10 +306,17 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
         const int32_t repeat = plan.columns.repeat;
         // Without magnification every distinct column is one output column.
         uint8_t *stripBytes = repeat == 1 ? first : s.bytes.data();
+        // Contiguous columns without tracing image or overlay take the lane form of the decorations.
+        const bool plainBytes = toBytes && plan.columns.contiguous && !decorations.tracing && !decorations.maskLevels;
         for (int32_t x0 = 0; x0 < distinctColumns; x0 += stripColumns) {
             const int32_t count = std::min(stripColumns, distinctColumns - x0);
             compositeStrip(plan, v, x0, count, s);
             const DisplayRun running = s.run();
+            if (plainBytes) {
+                toBytes(running, count, plan.columns.canvas[size_t(x0)], v, decorations.checkerDark,
+                        decorations.checkerLight, stripBytes + 3 * size_t(x0));
+                continue;
+            }
             for (int32_t i = 0; i < count; ++i)
                 decorate(running.value(i), plan.columns.canvas[size_t(x0 + i)], decorations,
                          stripBytes + 3 * size_t(x0 + i));

@@ -251,8 +251,12 @@ TEST_F(BlendLanes, MergesAndTheDisplayMatchThePerPixelKernelsOnEveryInstructionS
     PLX_SetScale(1, 1.0f);
 
     auto everything = [&] {
-        std::vector<uint8_t> shown(size_t(width) * height * 3);
+        std::vector<uint8_t> shown(size_t(width) * height * 3 * 2);
         PLX_Render(shown.data(), width * 3, 0, 0, width, height);
+        // Without the background the checkerboard shows through.
+        PLX_SetLayerOptions(1, 0, 0, 100, "Normal");
+        PLX_Render(shown.data() + size_t(width) * height * 3, width * 3, 0, 0, width, height);
+        PLX_SetLayerOptions(1, 1, 0, 100, "Normal");
         std::vector<uint16_t> flat(size_t(width) * height * 4);
         PLX_Merge(flat.data());
         std::vector<uint16_t> into(size_t(width) * height * 4, 30000);
