@@ -56,8 +56,17 @@ struct OneThread {
     int before;
 };
 
+// Arguments: the source alpha, and the instruction set (0 per pixel, 1 SSE4.1, 2 AVX2; the
+// processor's best when left out).
 void mergeLayer(benchmark::State &state, const char *mode) {
     OneThread one;
+    const BlendIsa before = activeBlendIsa();
+    const BlendIsa wanted = state.range(1) >= 0 ? BlendIsa(state.range(1)) : detectedBlendIsa();
+    if (forceBlendIsa(wanted) != wanted) {
+        forceBlendIsa(before);
+        state.SkipWithError("instruction set not available");
+        return;
+    }
     Canvas canvas(mode, static_cast<uint16_t>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
@@ -68,6 +77,7 @@ void mergeLayer(benchmark::State &state, const char *mode) {
     }
     state.SetBytesProcessed(state.iterations() * int64_t(kLayerBytes));
     state.SetItemsProcessed(state.iterations() * int64_t(kCanvasSide) * kCanvasSide);
+    forceBlendIsa(before);
 }
 
 void BM_MergeLayerNormal(benchmark::State &state) { mergeLayer(state, "Normal"); }
@@ -146,13 +156,27 @@ void BM_MemcpyLayerBytes(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_MemcpyLayerBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MergeLayerNormal)->Arg(65535)->Arg(32768)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MergeLayerMultiply)->Arg(65535)->Arg(32768)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeLayerNormal)
+    ->Args({65535, -1})
+    ->Args({32768, -1})
+    ->Args({32768, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MergeLayerMultiply)
+    ->Args({65535, -1})
+    ->Args({32768, -1})
+    ->Args({32768, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RowKernelInCache)->ArgsProduct({{0, 1, 2, 3, 5, 11, 12, 13, 14, 15, 18, 19, 26, 44, 48, 74}, {0, 1, 2}});
 BENCHMARK(BM_ReadReadWriteLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MergeLayerOverlay)->Arg(32768)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MergeLayerSoftLight)->Arg(32768)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MergeLayerHslColor)->Arg(32768)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MergeLayerAlphaSmoothLum4)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeLayerOverlay)->Args({32768, -1})->Args({32768, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeLayerSoftLight)->Args({32768, -1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeLayerHslColor)->Args({32768, -1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeLayerAlphaSmoothLum4)
+    ->Args({40000, -1})
+    ->Args({40000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
