@@ -65,11 +65,12 @@ std::vector<BlendIsa> laneIsas() {
 
 const char *isaName(BlendIsa isa) { return isa == BlendIsa::Avx2 ? "AVX2" : "SSE4.1"; }
 
-// The settings the alpha modes read, in two variants: the defaults, and others that make the
-// reshaping overshoot white and change the alpha it gives.
+// The settings the alpha modes read, in three variants: the defaults, others that make the
+// reshaping overshoot white and change the alpha it gives, and the Lum4 sets before they are
+// calculated.
 void useSettings(int32_t variant) {
     blendSettings() = BlendSettings{};
-    PLX_CalculateAlphaSmoothLum4Values();
+    if (variant != 2) PLX_CalculateAlphaSmoothLum4Values();  // 2: the Lum4 sets still zero
     PLX_SetAlphaLayerOpacity(variant == 0 ? 100 : 61);
     PLX_SetAlphaLumHighlightStrength(variant == 0 ? 1.0f : 1.7f);
     PLX_SetAlphaLumHighlightTransparent(variant == 0 ? 1.0f : 0.8f);
@@ -99,15 +100,15 @@ TEST_F(BlendLanes, MergeKernelsGiveTheReferenceBytesForEveryMode) {
     if (isas.empty()) GTEST_SKIP() << "no vector instruction set on this processor";
     std::vector<Pixel64> source, destination, mask;
     int64_t laneKernelsSeen = 0;
-    for (int32_t variant = 0; variant < 3; ++variant) {
-        useSettings(variant == 2 ? 1 : 0);
+    for (int32_t variant = 0; variant < 4; ++variant) {
+        useSettings(variant == 2 ? 1 : (variant == 3 ? 2 : 0));
         for (int32_t mode = 0; mode < kBlendModeCount; ++mode) {
             for (int32_t opacity : {256, 255, 128, 1}) {
                 for (bool lock : {false, true}) {
                     makePixels(uint32_t(mode * 977 + opacity * 31 + lock + variant * 7), source, destination, mask);
                     BlendRowParams params = blendRowParams(BlendMode(mode), opacity, lock);
                     if (variant == 2) params.alphaScale = 100;
-                    params.sourceModeTransparentRule = variant != 0;
+                    params.sourceModeTransparentRule = variant == 1 || variant == 2;
                     const Pixel64 *maskPixels = variant == 1 ? mask.data() : nullptr;
                     const int32_t count = int32_t(source.size());
                     std::vector<Pixel64> expected = destination;
