@@ -36,6 +36,7 @@ StripBytesKernel laneStripBytesKernel(BlendIsa isa);
 
 // The per-pixel reference kernels (what blendRowKernel and displayRowKernel give on BlendIsa::Scalar).
 BlendRowKernel scalarBlendRowKernel(BlendMode mode);
+BlendRowKernel scalarSameAlphaModeRowKernel(BlendMode mode);
 DisplayRowKernel scalarDisplayRowKernel(BlendMode mode);
 
 // The quotients x / 65535 and x / 65280 as the lanes of isa compute them (count a multiple of

@@ -72,6 +72,10 @@ BlendRowKernel blendRowKernel(BlendMode mode) {
     return kKernels[size_t(mode)];
 }
 
+BlendRowKernel scalarSameAlphaModeRowKernel(BlendMode mode) {
+    return keepsOwnRuleOnSameMode(mode) ? kKernels[size_t(mode)] : kSameModeKernels[size_t(mode)];
+}
+
 BlendRowKernel sameAlphaModeRowKernel(BlendMode mode) {
     if (keepsOwnRuleOnSameMode(mode)) return blendRowKernel(mode);
     return kSameModeKernels[size_t(mode)];

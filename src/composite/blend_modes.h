@@ -11,6 +11,7 @@
 #include "core/blend_mode.h"
 #include "core/pixel.h"
 
+
 // Everything a row kernel needs besides the pixels. Fill it with blendRowParams() and adjust
 // the merge-only fields; it is read-only while a row loop runs.
 struct BlendRowParams {
@@ -46,8 +47,9 @@ BlendRowKernel sameAlphaModeRowKernel(BlendMode mode);
 
 // One pixel through the rule, with channels 0..65535 (larger values are taken as 65535).
 // lock keeps the destination alpha.
-void mergePixel(int32_t &red, int32_t &green, int32_t &blue, int32_t &alpha, int32_t sourceRed, int32_t sourceGreen,
-                int32_t sourceBlue, int32_t sourceAlpha, BlendMode mode, int32_t opacity, bool lock);
+void mergePixel(int32_t &red, int32_t &green, int32_t &blue, int32_t &alpha, int32_t sourceRed,
+                int32_t sourceGreen, int32_t sourceBlue, int32_t sourceAlpha, BlendMode mode, int32_t opacity,
+                bool lock);
 
 // Fills the 22 Lum4 parameter sets from the built-in table.
 void calculateLum4Parameters(BlendSettings &settings);

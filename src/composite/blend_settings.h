@@ -6,6 +6,7 @@
 
 #include "core/blend_mode.h"
 
+
 // One tone curve of the Lum4 family, mapping a layer's alpha to a darken / lighten amount.
 struct Lum4ParameterSet {
     int32_t base = 0;

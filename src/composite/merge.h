@@ -21,10 +21,10 @@ inline PixelPlane planeOf(LayerSlot &slot) { return {slot.pixels.get(), slot.wid
 struct MergeOptions {
     BlendMode mode = BlendMode::Normal;  // of the source
     bool layerMasked = false;            // a "Layer Mask" slot masks the source
-    int32_t opacity = 256;               // 1/256 steps
-    int32_t alphaScale = 255;            // 0..255: source alpha x (alphaScale + 1) / 256
-    bool lock = false;                   // the destination alpha is never written
-    bool sameAlphaMode = false;          // source and destination layers share an alpha mode
+    int32_t opacity = 256;   // 1/256 steps
+    int32_t alphaScale = 255;  // 0..255: source alpha x (alphaScale + 1) / 256
+    bool lock = false;       // the destination alpha is never written
+    bool sameAlphaMode = false;  // source and destination layers share an alpha mode
 };
 
 // Blends the width x height rectangle at (sourceX, sourceY) of source onto destination at
@@ -32,8 +32,8 @@ struct MergeOptions {
 // rectangle is clipped to both buffers (and the mask applies only where it has pixels). Rows run
 // in parallel above 1000 pixels unless source and destination overlap at different places.
 void mergeCore(const ConstPixelPlane &source, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
-               const ConstPixelPlane *mask, const PixelPlane &destination, int32_t destinationX, int32_t destinationY,
-               const MergeOptions &options);
+               const ConstPixelPlane *mask, const PixelPlane &destination, int32_t destinationX,
+               int32_t destinationY, const MergeOptions &options);
 
 // Merges a canvas-sized RGBA32 image (rows of canvasWidth x 4 bytes, each byte widened << 8) into a
 // canvas-sized layer buffer (rows of rowStride values) with a mode, opacity and lock; alpha scale

@@ -14,6 +14,7 @@
 #include "canvas_fixture.h"
 #include "composite/blend_lanes.h"
 #include "composite/blend_settings.h"
+#include "composite/merge.h"
 #include "pollux.h"
 
 namespace {
@@ -275,6 +276,31 @@ TEST_F(BlendLanes, MergesAndTheDisplayMatchThePerPixelKernelsOnEveryInstructionS
         if (forceBlendIsa(isa) != isa) continue;
         EXPECT_EQ(withThreads(1, everything), reference) << int32_t(isa) << ", one thread";
         EXPECT_EQ(withThreads(4, everything), reference) << int32_t(isa) << ", four threads";
+    }
+}
+
+// A merge whose source and destination overlap a few pixels apart reads pixels the same merge
+// has written; it must give what one pixel at a time gives on every instruction set.
+TEST_F(BlendLanes, OverlappingRectanglesMergeAsOnePixelAtATime) {
+    Random random{5};
+    std::vector<uint16_t> start(3 * 70 * 4);
+    for (uint16_t &v : start) v = random.colour();
+    auto merged = [&](int32_t shift) {
+        std::vector<uint16_t> pixels = start;
+        const ConstPixelPlane source{pixels.data(), 70, 3, 70 * 4};
+        const PixelPlane destination{pixels.data(), 70, 3, 70 * 4};
+        MergeOptions options;
+        options.mode = BlendMode::Multiply;
+        mergeCore(source, 0, 0, 60, 3, nullptr, destination, shift, 0, options);
+        return pixels;
+    };
+    for (int32_t shift : {1, 3, 7}) {
+        forceBlendIsa(BlendIsa::Scalar);
+        const std::vector<uint16_t> expected = merged(shift);
+        for (BlendIsa isa : laneIsas()) {
+            forceBlendIsa(isa);
+            EXPECT_EQ(merged(shift), expected) << isaName(isa) << " shift " << shift;
+        }
     }
 }
 
