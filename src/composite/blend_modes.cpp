@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "composite/blend_lanes.h"
 #include "composite/blend_pixel.h"
 #include "composite/blend_settings.h"
 #include "core/layer_slot.h"
@@ -62,9 +63,23 @@ constexpr auto kSameModeKernels = makeSameModeTable(std::make_index_sequence<kBl
 
 }  // namespace
 
-BlendRowKernel blendRowKernel(BlendMode mode) { return kKernels[size_t(mode)]; }
+BlendRowKernel scalarBlendRowKernel(BlendMode mode) { return kKernels[size_t(mode)]; }
 
-BlendRowKernel sameAlphaModeRowKernel(BlendMode mode) { return kSameModeKernels[size_t(mode)]; }
+BlendRowKernel blendRowKernel(BlendMode mode) {
+    const BlendIsa isa = activeBlendIsa();
+    if (isa != BlendIsa::Scalar)
+        if (const BlendRowKernel lanes = laneRowKernel(isa, mode)) return lanes;
+    return kKernels[size_t(mode)];
+}
+
+BlendRowKernel scalarSameAlphaModeRowKernel(BlendMode mode) {
+    return keepsOwnRuleOnSameMode(mode) ? kKernels[size_t(mode)] : kSameModeKernels[size_t(mode)];
+}
+
+BlendRowKernel sameAlphaModeRowKernel(BlendMode mode) {
+    if (keepsOwnRuleOnSameMode(mode)) return blendRowKernel(mode);
+    return kSameModeKernels[size_t(mode)];
+}
 
 BlendRowParams blendRowParams(BlendMode mode, int32_t opacity, bool lock) {
     BlendRowParams params;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "composite/blend_lanes.h"
 #include "composite/blend_modes.h"
 #include "core/canvas.h"
 #include "core/layer_slot.h"
@@ -118,7 +119,7 @@ void mergeCore(const ConstPixelPlane &source, int32_t sourceX, int32_t sourceY, 
         BlendRowParams params = blendRowParams(options.mode, options.opacity, options.lock);
         params.alphaScale = uint32_t(std::clamp(options.alphaScale, 0, 255));
         params.sourceModeTransparentRule = true;
-        const BlendRowKernel kernel =
+        const BlendRowKernel chosen =
             options.sameAlphaMode ? sameAlphaModeRowKernel(options.mode) : blendRowKernel(options.mode);
 
         // Rows are independent unless the two rectangles share memory at different places.
@@ -128,6 +129,11 @@ void mergeCore(const ConstPixelPlane &source, int32_t sourceX, int32_t sourceY, 
             source.pixels == destination.pixels && source.stride == destination.stride && sx == dx && sy == dy;
         const bool independentRows = samePlace || !overlap(sourceSpan, destinationSpan);
         const bool inParallel = independentRows && aboveParallelPixelThreshold(columns, rows);
+        // The lane kernels read several pixels before they write them; where the two rectangles
+        // overlap at different places, pixels go one at a time as the rule reads them.
+        const BlendRowKernel kernel = independentRows         ? chosen
+                                      : options.sameAlphaMode ? scalarSameAlphaModeRowKernel(options.mode)
+                                                              : scalarBlendRowKernel(options.mode);
 
         forEachRow(0, int32_t(rows), inParallel, [&](int32_t r) noexcept {
             const Pixel64 *from = pixelAt(source, sx, sy + r);

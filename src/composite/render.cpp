@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "composite/blend_lanes.h"
 #include "composite/display_blend.h"
 #include "composite/view_state.h"
 #include "core/canvas.h"
@@ -75,66 +76,113 @@ struct RenderPlan {
     bool background = false;                  // slot 1 is the first entry
     int32_t paintIndex = -1;                  // list position that shows the stroke in progress
     std::vector<BlendRowParams> layerParams;  // per list entry, read once per render
-    BlendRowParams paintParams;               // the stroke's, over the layer at paintIndex
+    std::vector<DisplayRowKernel> layerKernels;
+    BlendRowParams paintParams;  // the stroke's, over the layer at paintIndex
     Axis columns, rows;
 };
 
-// Layer pixels of one canvas row at the given columns; transparent where the layer ends.
-void gatherRow(const LayerSlot &slot, int32_t y, const Axis &columns, Pixel64 *out) {
-    const size_t count = columns.canvas.size();
+// Display pixels are composited in strips of this many columns: the running results of a strip
+// (20 bytes a pixel) and one layer's pixels stay in the first-level cache while every layer is
+// laid over them.
+constexpr int32_t kStripColumns = 512;
+
+// Layer pixels of one canvas row at the columns first .. first + count - 1 of the axis: the
+// layer's own row where the columns are contiguous and inside it, otherwise gathered into out
+// (transparent where the layer ends).
+const Pixel64 *stripPixels(const LayerSlot &slot, int32_t y, const Axis &columns, int32_t first, int32_t count,
+                           Pixel64 *out) {
     if (y >= slot.height || !slot.pixels) {
-        std::memset(out, 0, count * sizeof(Pixel64));
-        return;
+        std::memset(out, 0, size_t(count) * sizeof(Pixel64));
+        return out;
     }
     const Pixel64 *row = slot.row(y);
-    if (columns.contiguous && !columns.canvas.empty() && columns.canvas.back() < slot.width) {
-        std::memcpy(out, row + columns.canvas.front(), count * sizeof(Pixel64));
-        return;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t x = columns.canvas[i];
+    if (columns.contiguous && columns.canvas[size_t(first + count - 1)] < slot.width)
+        return row + columns.canvas[size_t(first)];
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = columns.canvas[size_t(first + i)];
         out[i] = x < slot.width ? row[x] : Pixel64{0, 0, 0, 0};
     }
+    return out;
+}
+
+// The same pixels in out, which the caller may change.
+Pixel64 *stripCopy(const LayerSlot &slot, int32_t y, const Axis &columns, int32_t first, int32_t count, Pixel64 *out) {
+    const Pixel64 *pixels = stripPixels(slot, y, columns, first, count, out);
+    if (pixels != out) std::memcpy(out, pixels, size_t(count) * sizeof(Pixel64));
+    return out;
 }
 
 struct RowScratch {
-    std::vector<DisplayPixel> running;
+    std::vector<float> r, g, b, a;  // the running results of one strip
+    std::vector<int32_t> isFloat;
     std::vector<Pixel64> layer, paint, mask;
     std::vector<uint8_t> bytes;  // three a distinct column
+    DisplayRun run() { return {r.data(), g.data(), b.data(), a.data(), isFloat.data()}; }
 };
 
-// Composites one canvas row of the plan into running results.
-void compositeRow(const RenderPlan &plan, int32_t y, RowScratch &scratch) {
+bool masksTheLayerBelow(const RenderPlan &plan, size_t k) {
+    return k + 1 < plan.layers.size() && layerTable().slots[plan.layers[k + 1]].blendMode == BlendMode::LayerMask;
+}
+
+// The lowest list entry whose result shows in this strip: an opaque "Normal" layer at full
+// opacity replaces whatever lies below it pixel for pixel, so the layers under a strip it covers
+// entirely need not be composited. Layers the stroke, a mask or the background rule change are
+// never taken as covering.
+size_t firstShownLayer(const RenderPlan &plan, int32_t y, int32_t first, int32_t count) {
     const LayerTable &layers = layerTable();
-    const int32_t count = int32_t(plan.columns.canvas.size());
-    std::fill(scratch.running.begin(), scratch.running.end(), DisplayPixel{});
-    for (size_t k = 0; k < plan.layers.size(); ++k) {
+    if (!plan.columns.contiguous) return 0;
+    for (size_t k = plan.layers.size(); k-- > 1;) {
         const LayerSlot &slot = layers.slots[plan.layers[k]];
-        Pixel64 *pixels = scratch.layer.data();
-        gatherRow(slot, y, plan.columns, pixels);
+        if (slot.blendMode != BlendMode::Normal || plan.layerParams[k].opacity < 255 || int32_t(k) == plan.paintIndex ||
+            masksTheLayerBelow(plan, k) || y >= slot.height ||
+            plan.columns.canvas[size_t(first + count - 1)] >= slot.width)
+            continue;
+        const Pixel64 *row = slot.row(y) + plan.columns.canvas[size_t(first)];
+        int32_t i = 0;
+        while (i < count && row[i].a >= 65280) ++i;
+        if (i == count) return k;
+    }
+    return 0;
+}
+
+// Composites columns first .. first + count - 1 of one canvas row of the plan into the strip's
+// running results.
+void compositeStrip(const RenderPlan &plan, int32_t y, int32_t first, int32_t count, RowScratch &scratch) {
+    const LayerTable &layers = layerTable();
+    const DisplayRun running = scratch.run();
+    running.clear(count);
+    for (size_t k = firstShownLayer(plan, y, first, count); k < plan.layers.size(); ++k) {
+        const LayerSlot &slot = layers.slots[plan.layers[k]];
         const bool isBackground = k == 0 && plan.background;
-        if (isBackground)
-            for (int32_t i = 0; i < count; ++i) pixels[i].a = 65535;
-        if (int32_t(k) == plan.paintIndex) {
-            // The stroke shown as merging it would leave the layer.
-            const LayerSlot &paint = layers.paintLayer;
-            gatherRow(paint, y, plan.columns, scratch.paint.data());
-            for (int32_t i = 0; i < count; ++i)
-                scratch.paint[i].a = uint16_t(((uint32_t(paint.alphaScale) + 1) * scratch.paint[i].a) >> 8);
-            blendRowKernel(paint.blendMode)(scratch.paint.data(), nullptr, pixels, count, plan.paintParams);
-        }
-        if (k + 1 < plan.layers.size()) {
-            const LayerSlot &maskSlot = layers.slots[plan.layers[k + 1]];
-            if (maskSlot.blendMode == BlendMode::LayerMask) {
-                gatherRow(maskSlot, y, plan.columns, scratch.mask.data());
+        const bool isPaintTarget = int32_t(k) == plan.paintIndex;
+        const bool masked = masksTheLayerBelow(plan, k);
+        const Pixel64 *shown;
+        if (!isBackground && !isPaintTarget && !masked) {
+            shown = stripPixels(slot, y, plan.columns, first, count, scratch.layer.data());
+        } else {
+            Pixel64 *pixels = stripCopy(slot, y, plan.columns, first, count, scratch.layer.data());
+            if (isBackground)
+                for (int32_t i = 0; i < count; ++i) pixels[i].a = 65535;
+            if (isPaintTarget) {
+                // The stroke shown as merging it would leave the layer.
+                const LayerSlot &paint = layers.paintLayer;
+                Pixel64 *stroke = stripCopy(paint, y, plan.columns, first, count, scratch.paint.data());
+                for (int32_t i = 0; i < count; ++i)
+                    stroke[i].a = uint16_t(((uint32_t(paint.alphaScale) + 1) * stroke[i].a) >> 8);
+                blendRowKernel(paint.blendMode)(stroke, nullptr, pixels, count, plan.paintParams);
+            }
+            if (masked) {
+                const LayerSlot &maskSlot = layers.slots[plan.layers[k + 1]];
+                const Pixel64 *mask = stripPixels(maskSlot, y, plan.columns, first, count, scratch.mask.data());
                 for (int32_t i = 0; i < count; ++i) {
-                    const Pixel64 &m = scratch.mask[i];
+                    const Pixel64 &m = mask[i];
                     if (m.a > 0) pixels[i].a = uint16_t((((uint32_t(m.r) + m.g + m.b) / 3) * pixels[i].a) >> 16);
                     if (isBackground) pixels[i].a = 65535;
                 }
             }
+            shown = pixels;
         }
-        displayRowKernel(slot.blendMode)(pixels, scratch.running.data(), count, plan.layerParams[k]);
+        plan.layerKernels[k](shown, running, count, plan.layerParams[k]);
     }
 }
 
@@ -214,6 +262,7 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
     for (int32_t n : plan.layers) {
         const LayerSlot &slot = layers.slots[n];
         plan.layerParams.push_back(blendRowParams(slot.blendMode, slot.opacity, false));
+        plan.layerKernels.push_back(displayRowKernel(slot.blendMode));
     }
     if (plan.paintIndex >= 0) {
         const LayerSlot &under = layers.slots[plan.layers[size_t(plan.paintIndex)]];
@@ -232,12 +281,15 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
     const int32_t distinctRows = int32_t(plan.rows.canvas.size());
     if (distinctColumns == 0 || distinctRows == 0) return;
 
+    const int32_t stripColumns = std::min(distinctColumns, kStripColumns);
+    const StripBytesKernel toBytes = laneStripBytesKernel(activeBlendIsa());
     std::vector<RowScratch> scratch(static_cast<size_t>(rowWorkerCount()));
     for (RowScratch &s : scratch) {
-        s.running.resize(size_t(distinctColumns));
-        s.layer.resize(size_t(distinctColumns));
-        s.paint.resize(size_t(distinctColumns));
-        s.mask.resize(size_t(distinctColumns));
+        for (std::vector<float> *channel : {&s.r, &s.g, &s.b, &s.a}) channel->resize(size_t(stripColumns));
+        s.isFloat.resize(size_t(stripColumns));
+        s.layer.resize(size_t(stripColumns));
+        s.paint.resize(size_t(stripColumns));
+        s.mask.resize(size_t(stripColumns));
         s.bytes.resize(size_t(distinctColumns) * 3);
     }
     const int32_t outputColumns = plan.columns.outputCount;
@@ -246,21 +298,31 @@ void render(uint8_t *output, int32_t outputRowBytes, int32_t x, int32_t y, int32
     forEachRow(distinctRows, inParallel, [&](int32_t r) noexcept {
         RowScratch &s = scratch[size_t(rowWorkerIndex())];
         const int32_t v = plan.rows.canvas[r];
-        compositeRow(plan, v, s);
         const int32_t firstOutputRow = int32_t(std::min<int64_t>(int64_t(r) * plan.rows.repeat, plan.rows.outputCount));
         const int32_t endOutputRow =
             int32_t(std::min<int64_t>(int64_t(firstOutputRow) + plan.rows.repeat, plan.rows.outputCount));
         uint8_t *first = output + int64_t(firstOutputRow) * outputRowBytes;
         const RowDecorations decorations = rowDecorations(v);
         const int32_t repeat = plan.columns.repeat;
-        if (repeat == 1) {
-            for (int32_t i = 0; i < outputColumns; ++i)
-                decorate(s.running[i].value(), plan.columns.canvas[i], decorations, first + 3 * i);
-        } else {
-            for (int32_t i = 0; i < distinctColumns; ++i)
-                decorate(s.running[i].value(), plan.columns.canvas[i], decorations, &s.bytes[size_t(i) * 3]);
-            for (int32_t i = 0; i < outputColumns; ++i) std::memcpy(first + 3 * i, &s.bytes[size_t(i / repeat) * 3], 3);
+        // Without magnification every distinct column is one output column.
+        uint8_t *stripBytes = repeat == 1 ? first : s.bytes.data();
+        // Contiguous columns without tracing image or overlay take the lane form of the decorations.
+        const bool plainBytes = toBytes && plan.columns.contiguous && !decorations.tracing && !decorations.maskLevels;
+        for (int32_t x0 = 0; x0 < distinctColumns; x0 += stripColumns) {
+            const int32_t count = std::min(stripColumns, distinctColumns - x0);
+            compositeStrip(plan, v, x0, count, s);
+            const DisplayRun running = s.run();
+            if (plainBytes) {
+                toBytes(running, count, plan.columns.canvas[size_t(x0)], v, decorations.checkerDark,
+                        decorations.checkerLight, stripBytes + 3 * size_t(x0));
+                continue;
+            }
+            for (int32_t i = 0; i < count; ++i)
+                decorate(running.value(i), plan.columns.canvas[size_t(x0 + i)], decorations,
+                         stripBytes + 3 * size_t(x0 + i));
         }
+        if (repeat != 1)
+            for (int32_t i = 0; i < outputColumns; ++i) std::memcpy(first + 3 * i, &s.bytes[size_t(i / repeat) * 3], 3);
         for (int32_t j = firstOutputRow + 1; j < endOutputRow; ++j)
             std::memcpy(output + int64_t(j) * outputRowBytes, first, size_t(outputColumns) * 3);
     });
