@@ -18,7 +18,17 @@ struct Options {
 // Seconds since an arbitrary start (steady clock).
 double now();
 
-// Runs setup and work once untimed, then `repeats` times with only work timed; the median time.
+// One side of a comparison: setup runs untimed before every timed run of work.
+struct Contender {
+    std::function<void()> setup;
+    std::function<void()> work;
+};
+
+// Runs every contender once untimed, then `repeats` rounds in which each contender runs once in
+// turn, timed; the median time of each. Taking turns spreads any change in the machine's load
+// over all sides of a comparison alike.
+std::vector<double> medianSeconds(int repeats, const std::vector<Contender> &contenders);
+// One contender alone.
 double medianSeconds(int repeats, const std::function<void()> &setup, const std::function<void()> &work);
 inline double medianSeconds(int repeats, const std::function<void()> &work) {
     return medianSeconds(
@@ -65,6 +75,11 @@ void printTable();
 // Lines printed under the table (details of a summary row).
 void addNote(const std::string &line);
 
+// Empties pollux's last error text before a group; after it, a row saying what pollux reported
+// when the text is no longer empty (a refused call takes no time and would look fast).
+void clearPolluxError();
+void checkPolluxError(const std::string &group);
+
 // Text of a figure: "87.3 M px/s", "412 ms", "31.2 MB".
 std::string rate(double pixelsPerSecond);
 std::string duration(double seconds);
@@ -78,10 +93,6 @@ std::string goalText(Goal goal, double value, const std::string &unit);
 std::vector<uint8_t> paintingRGBA32(int32_t width, int32_t height, uint32_t seed, uint8_t alphaLow, uint8_t alphaHigh);
 // The same picture at 16 bits a channel, each value v as v * 257 (so v is its high byte).
 std::vector<uint16_t> widenRGBA32(const std::vector<uint8_t> &picture);
-
-// Pixels a second of a loop that reads two 4096 x 4096 buffers of 8-byte pixels and writes one of
-// them, on the calling thread: the bandwidth limit of a blend.
-double readReadWriteLimit(int repeats);
 
 // The measurement groups (each adds its rows).
 void runMerge(const Options &options);

@@ -41,65 +41,81 @@ int32_t dabsPerRun(int32_t size) {
     return dabs / kBatch * kBatch;
 }
 
-double polluxRate(int32_t size, int repeats, const Positions &at) {
-    PLX_CreateImage(nullptr, kCanvasSide, kCanvasSide, kMaxBrush, 0);
-    PLX_CreateLayer(1, kCanvasSide, kCanvasSide);
-    PLX_CreateLayer(2, kCanvasSide, kCanvasSide);
-    PLX_SetLayerOptions(2, 1, 0, 100, "Normal");
-    PLX_SetLayer(2);
-    PLX_SetSize(size);
-    PLX_SetAlpha(100);
-    PLX_SetDensity(256);
-    PLX_SetTool(1.0f, 0, 0, 0, 128, 0, 0, 0, 0, 0, 0, 0, 0, "", "", 0);
-    PLX_CreatePaintLayer(100, 100, "Normal");
-    int32_t i = 0;
-    for (int32_t n = 0; n < 2 * kPositions; ++n, i = (i + 1) % kPositions)
-        PLX_DrawDabGrit(at.xs[size_t(i)], at.ys[size_t(i)], 0xC000, 0x4000, 0x2000);
-    const int32_t dabs = dabsPerRun(size);
-    const double seconds = medianSeconds(repeats, [&] {
+// pollux's canvas with the paint layer, warmed up; each run draws dabsPerRun(size) dabs.
+struct PolluxDabs {
+    PolluxDabs(int32_t size, const Positions &at) : size(size), at(at) {
+        PLX_CreateImage(nullptr, kCanvasSide, kCanvasSide, kMaxBrush, 0);
+        PLX_CreateLayer(1, kCanvasSide, kCanvasSide);
+        PLX_CreateLayer(2, kCanvasSide, kCanvasSide);
+        PLX_SetLayerOptions(2, 1, 0, 100, "Normal");
+        PLX_SetLayer(2);
+        PLX_SetSize(size);
+        PLX_SetAlpha(100);
+        PLX_SetDensity(256);
+        PLX_SetTool(1.0f, 0, 0, 0, 128, 0, 0, 0, 0, 0, 0, 0, 0, "", "", 0);
+        PLX_CreatePaintLayer(100, 100, "Normal");
+        draw(2 * kPositions);
+    }
+    ~PolluxDabs() { PLX_DeleteImage(); }
+    void draw(int32_t dabs) {
         for (int32_t n = 0; n < dabs; ++n, i = (i + 1) % kPositions)
             PLX_DrawDabGrit(at.xs[size_t(i)], at.ys[size_t(i)], 0xC000, 0x4000, 0x2000);
-    });
-    PLX_DeleteImage();
-    return double(dabs) * size * size / seconds;
-}
+    }
+    Contender contender() {
+        return {nullptr, [this] { draw(dabsPerRun(size)); }};
+    }
+    int32_t size;
+    const Positions &at;
+    int32_t i = 0;
+};
 
 #if defined(POLLUX_COMPARE_MYPAINT)
 // The same colour (0.75, 0.25, 0.125), full opacity, hardness 0.5, normal paint (alpha_eraser 1),
-// round, not rotated, no alpha lock, no colourize.
-double mypaintRate(int32_t size, int repeats, const Positions &at) {
-    MyPaintFixedTiledSurface *fixed = mypaint_fixed_tiled_surface_new(kCanvasSide, kCanvasSide);
-    MyPaintSurface *surface = mypaint_fixed_tiled_surface_interface(fixed);
-    const float radius = float(size / 2);
-    int32_t i = 0;
-    auto batch = [&] {
+// round, not rotated, no alpha lock, no colourize, on a fixed tiled surface, warmed up.
+struct MyPaintDabs {
+    MyPaintDabs(int32_t size, const Positions &at)
+        : size(size),
+          at(at),
+          fixed(mypaint_fixed_tiled_surface_new(kCanvasSide, kCanvasSide)),
+          surface(mypaint_fixed_tiled_surface_interface(fixed)) {
+        for (int32_t n = 0; n < 2 * kPositions; n += kBatch) batch();
+    }
+    ~MyPaintDabs() { mypaint_surface_unref(surface); }
+    void batch() {
+        const float radius = float(size / 2);
         mypaint_surface_begin_atomic(surface);
         for (int32_t n = 0; n < kBatch; ++n, i = (i + 1) % kPositions)
             mypaint_surface_draw_dab(surface, float(at.xs[size_t(i)]), float(at.ys[size_t(i)]), radius, 0.75f, 0.25f,
                                      0.125f, 1.0f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
         MyPaintRectangle roi;
         mypaint_surface_end_atomic(surface, &roi);
-    };
-    for (int32_t n = 0; n < 2 * kPositions; n += kBatch) batch();
-    const int32_t dabs = dabsPerRun(size);
-    const double seconds = medianSeconds(repeats, [&] {
-        for (int32_t n = 0; n < dabs; n += kBatch) batch();
-    });
-    mypaint_surface_unref(surface);
-    return double(dabs) * size * size / seconds;
-}
+    }
+    Contender contender() {
+        return {nullptr, [this] {
+                    for (int32_t n = 0; n < dabsPerRun(size); n += kBatch) batch();
+                }};
+    }
+    int32_t size;
+    const Positions &at;
+    MyPaintFixedTiledSurface *fixed;
+    MyPaintSurface *surface;
+    int32_t i = 0;
+};
 #endif
 
 void dabRow(int32_t size, int threads, int repeats, const Positions &at) {
     const ThreadCount count(threads);
     const std::string work = "plain round dab " + std::to_string(size) + " px, " +
                              (threads == 1 ? std::string("1 thread") : std::to_string(threads) + " threads");
-    const double pollux = polluxRate(size, repeats, at);
+    const double covered = double(dabsPerRun(size)) * size * size;
+    PolluxDabs pollux(size, at);
 #if defined(POLLUX_COMPARE_MYPAINT)
-    const double mypaint = mypaintRate(size, repeats, at);
-    addRow(work, rate(pollux), "libmypaint " + rate(mypaint), pollux / mypaint, "x", Goal::AtLeast, 2);
+    MyPaintDabs mypaint(size, at);
+    const std::vector<double> t = medianSeconds(repeats, {pollux.contender(), mypaint.contender()});
+    addRow(work, rate(covered / t[0]), "libmypaint " + rate(covered / t[1]), t[1] / t[0], "x", Goal::AtLeast, 2);
 #else
-    addMissingRow(work, rate(pollux), "libmypaint", goalText(Goal::AtLeast, 2, "x"));
+    const double t = medianSeconds(repeats, {pollux.contender()})[0];
+    addMissingRow(work, rate(covered / t), "libmypaint", goalText(Goal::AtLeast, 2, "x"));
 #endif
 }
 }  // namespace

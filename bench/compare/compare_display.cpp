@@ -49,13 +49,13 @@ void runDisplay(const Options &options) {
     PLX_SetViewSize(kWidth, kHeight);
     PLX_SetScale(1, 1.0f);
     std::vector<uint8_t> output(size_t(kWidth) * kHeight * 3);
-    const double render =
-        medianSeconds(options.repeats, [&] { PLX_Render(output.data(), kWidth * 3, 0, 0, kWidth, kHeight); });
-    PLX_DeleteImage();
-
     std::vector<uint8_t> from(kLayerBytes * kLayers, 1), to(kLayerBytes * kLayers, 2);
-    const double copy = medianSeconds(options.repeats, [&] { copyOnAllCores(to.data(), from.data(), from.size()); });
-    const double copyOne = medianSeconds(options.repeats, [&] { copyOnAllCores(to.data(), from.data(), kLayerBytes); });
+    const std::vector<double> t = medianSeconds(
+        options.repeats, {{nullptr, [&] { PLX_Render(output.data(), kWidth * 3, 0, 0, kWidth, kHeight); }},
+                          {nullptr, [&] { copyOnAllCores(to.data(), from.data(), from.size()); }},
+                          {nullptr, [&] { copyOnAllCores(to.data(), from.data(), kLayerBytes); }}});
+    PLX_DeleteImage();
+    const double render = t[0], copy = t[1], copyOne = t[2];
     addRow("display render, 6 layers mixed modes, 4096x3072, all cores", duration(render),
            "memcpy of the 6 layers' bytes " + duration(copy), render / copy, "x", Goal::AtMost, 3);
     addNote(

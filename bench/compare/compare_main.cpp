@@ -40,19 +40,28 @@ bool Options::wants(const char *group) const {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-double medianSeconds(int repeats, const std::function<void()> &setup, const std::function<void()> &work) {
-    setup();
-    work();
-    std::vector<double> times;
-    for (int i = 0; i < std::max(repeats, 1); ++i) {
-        setup();
+std::vector<double> medianSeconds(int repeats, const std::vector<Contender> &contenders) {
+    auto once = [](const Contender &c) {
+        if (c.setup) c.setup();
         const double start = now();
-        work();
-        times.push_back(now() - start);
+        c.work();
+        return now() - start;
+    };
+    for (const Contender &c : contenders) once(c);
+    std::vector<std::vector<double>> times(contenders.size());
+    for (int round = 0; round < std::max(repeats, 1); ++round)
+        for (size_t i = 0; i < contenders.size(); ++i) times[i].push_back(once(contenders[i]));
+    std::vector<double> medians;
+    for (std::vector<double> &t : times) {
+        std::sort(t.begin(), t.end());
+        const size_t n = t.size();
+        medians.push_back(n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2);
     }
-    std::sort(times.begin(), times.end());
-    const size_t n = times.size();
-    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    return medians;
+}
+
+double medianSeconds(int repeats, const std::function<void()> &setup, const std::function<void()> &work) {
+    return medianSeconds(repeats, {Contender{setup, work}})[0];
 }
 
 ThreadCount::ThreadCount(int threads) : before_(omp_get_max_threads()) { omp_set_num_threads(threads); }
@@ -111,6 +120,14 @@ void addMissingRow(const std::string &work, const std::string &pollux, const std
 }
 
 void addNote(const std::string &line) { notes().push_back(line); }
+
+void clearPolluxError() { PLX_SetLastError(""); }
+
+void checkPolluxError(const std::string &group) {
+    const char *text = PLX_GetLastError();
+    if (text && *text)
+        addRow(Row{group + ": pollux reported an error", text, "-", "the figures above are void", "-", "short"});
+}
 
 void printTable() {
     const char *heads[] = {"work", "pollux", "peer / baseline", "ratio", "goal", ""};
@@ -268,13 +285,18 @@ int main(int argc, char **argv) {
     const std::string loadBefore = loadAverage();
     std::fprintf(stderr, "pollux_compare: %d threads, median of %d runs; peers built in:%s; load %s\n",
                  compare::allCores(), options.repeats, peersBuiltIn().c_str(), loadBefore.c_str());
-    if (options.wants("merge")) compare::runMerge(options);
-    if (options.wants("modes")) compare::runModes(options);
-    if (options.wants("display")) compare::runDisplay(options);
-    if (options.wants("dab")) compare::runDabs(options);
-    if (options.wants("resize")) compare::runResize(options);
-    if (options.wants("undo")) compare::runUndo(options);
-    if (options.wants("png")) compare::runPng(options);
+    const struct {
+        const char *name;
+        void (*run)(const compare::Options &);
+    } groups[] = {{"merge", compare::runMerge}, {"modes", compare::runModes},   {"display", compare::runDisplay},
+                  {"dab", compare::runDabs},    {"resize", compare::runResize}, {"undo", compare::runUndo},
+                  {"png", compare::runPng}};
+    for (const auto &group : groups) {
+        if (!options.wants(group.name)) continue;
+        compare::clearPolluxError();
+        group.run(options);
+        compare::checkPolluxError(group.name);
+    }
     std::printf("pollux_compare: %d threads (all cores), median of %d runs; peers built in:%s\n", compare::allCores(),
                 options.repeats, peersBuiltIn().c_str());
     std::printf("load average before %s, after %s (rows on all cores need an idle machine)\n\n", loadBefore.c_str(),

@@ -1,7 +1,8 @@
 // Whole-layer merges on one thread: pollux's PLX_MergeLayer of a partly transparent 4096 x 4096
 // layer onto an opaque one, beside the one-thread read-read-write limit (a loop that reads two
-// layer-sized buffers of 8-byte pixels and writes one of them back) and pixman's 8-bit operators
-// on the same picture. The destination is put back outside the timed part before every run.
+// layer-sized buffers of 8-byte pixels and writes one of them back, as a merge does) and pixman's
+// 8-bit operators on the same picture. The destination is put back outside the timed part before
+// every run; the sides of each comparison take turns.
 #if defined(POLLUX_COMPARE_PIXMAN)
 #include <pixman.h>
 #endif
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "compare.h"
 #include "pollux.h"
@@ -33,7 +35,7 @@ __attribute__((noinline)) void readReadWrite(const uint16_t *source, uint16_t *d
 }
 
 // The two pictures of every merge: an opaque destination and a partly transparent source (alpha
-// 24..232 of 255 in bands), as pollux layers 1 and 2 and as plain buffers.
+// 24..232 of 255 in bands), as 8-bit straight RGBA and at 16 bits.
 struct MergePictures {
     MergePictures()
         : destination8(paintingRGBA32(kSide, kSide, 1, 255, 255)),
@@ -44,6 +46,7 @@ struct MergePictures {
     std::vector<uint16_t> destination, source;
 };
 
+// Layer 2 (the source) merged onto layer 1 (the destination, put back before each run).
 struct PolluxMerge {
     explicit PolluxMerge(const MergePictures &pictures) : pictures(pictures) {
         PLX_CreateImage(nullptr, kSide, kSide, 16, 0);
@@ -53,29 +56,26 @@ struct PolluxMerge {
         PLX_SetRGBA64Layer(pictures.source.data(), kSide * 8, 2);
     }
     ~PolluxMerge() { PLX_DeleteImage(); }
-    // Pixels a second of merging layer 2 onto layer 1 in `mode` (the calling thread count).
-    double rate(const char *mode, int repeats) const {
-        PLX_SetLayerOptions(2, 1, 0, 100, mode);
-        const double seconds = medianSeconds(
-            repeats, [&] { PLX_SetRGBA64Layer(pictures.destination.data(), kSide * 8, 1); },
-            [] { PLX_MergeLayer(2, 1); });
-        return double(kPixels) / seconds;
+    Contender in(const char *mode) const {
+        return {[this, mode] {
+                    PLX_SetLayerOptions(2, 1, 0, 100, mode);
+                    PLX_SetRGBA64Layer(pictures.destination.data(), kSide * 8, 1);
+                },
+                [] { PLX_MergeLayer(2, 1); }};
     }
     const MergePictures &pictures;
 };
 
-}  // namespace
+// The limit's buffers: the loop over two layer-sized buffers, the destination put back each run.
+struct Limit {
+    Limit() : source(kPixels * 4, 0x1234), saved(kPixels * 4, 0x4321), destination(kPixels * 4) {}
+    Contender contender() {
+        return {[this] { std::memcpy(destination.data(), saved.data(), saved.size() * 2); },
+                [this] { readReadWrite(source.data(), destination.data(), destination.size()); }};
+    }
+    std::vector<uint16_t> source, saved, destination;
+};
 
-// Pixels a second of the read-read-write loop over two layer-sized buffers on the calling thread.
-double readReadWriteLimit(int repeats) {
-    std::vector<uint16_t> source(kPixels * 4, 0x1234), saved(kPixels * 4, 0x4321), destination(kPixels * 4);
-    const double seconds = medianSeconds(
-        repeats, [&] { std::memcpy(destination.data(), saved.data(), saved.size() * 2); },
-        [&] { readReadWrite(source.data(), destination.data(), destination.size()); });
-    return double(kPixels) / seconds;
-}
-
-namespace {
 #if defined(POLLUX_COMPARE_PIXMAN)
 // The picture as pixman's premultiplied a8r8g8b8.
 std::vector<uint32_t> premultipliedARGB(const std::vector<uint8_t> &rgba) {
@@ -89,22 +89,28 @@ std::vector<uint32_t> premultipliedARGB(const std::vector<uint8_t> &rgba) {
     return argb;
 }
 
-// Pixels a second of pixman compositing the source onto the destination with `op` (pixman runs
-// on the calling thread).
-double pixmanRate(const MergePictures &pictures, pixman_op_t op, int repeats) {
-    std::vector<uint32_t> source = premultipliedARGB(pictures.source8);
-    const std::vector<uint32_t> saved = premultipliedARGB(pictures.destination8);
-    std::vector<uint32_t> destination(saved.size());
-    pixman_image_t *s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, source.data(), kSide * 4);
-    pixman_image_t *d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, destination.data(), kSide * 4);
-    const double seconds = medianSeconds(
-        repeats, [&] { std::memcpy(destination.data(), saved.data(), saved.size() * 4); },
-        [&] { pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, kSide, kSide); });
-    pixman_image_unref(s);
-    pixman_image_unref(d);
-    return double(kPixels) / seconds;
-}
+// pixman compositing the source onto the destination (pixman runs on the calling thread).
+struct Pixman {
+    explicit Pixman(const MergePictures &pictures)
+        : source(premultipliedARGB(pictures.source8)),
+          saved(premultipliedARGB(pictures.destination8)),
+          destination(saved.size()),
+          s(pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, source.data(), kSide * 4)),
+          d(pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, destination.data(), kSide * 4)) {}
+    ~Pixman() {
+        pixman_image_unref(s);
+        pixman_image_unref(d);
+    }
+    Contender in(pixman_op_t op) {
+        return {[this] { std::memcpy(destination.data(), saved.data(), saved.size() * 4); },
+                [this, op] { pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, kSide, kSide); }};
+    }
+    std::vector<uint32_t> source, saved, destination;
+    pixman_image_t *s, *d;
+};
 #endif
+
+double perSecond(double seconds) { return double(kPixels) / seconds; }
 }  // namespace
 
 void runMerge(const Options &options) {
@@ -112,15 +118,20 @@ void runMerge(const Options &options) {
     const ThreadCount one(1);
     const MergePictures pictures;
     const PolluxMerge merge(pictures);
-    const double normal = merge.rate("Normal", options.repeats);
-    const double multiply = merge.rate("Multiply", options.repeats);
-    const double overlay = merge.rate("Overlay", options.repeats);
-    const double limit = readReadWriteLimit(options.repeats);
-    addRow("merge Normal (partly transparent), 1 thread", rate(normal), "read-read-write limit " + rate(limit),
-           normal / limit, " of limit", Goal::AtLeast, 0.7);
+    Limit limit;
+    std::vector<Contender> sides = {merge.in("Normal"), merge.in("Multiply"), merge.in("Overlay"), limit.contender()};
 #if defined(POLLUX_COMPARE_PIXMAN)
-    const double over = pixmanRate(pictures, PIXMAN_OP_OVER, options.repeats);
-    const double pixmanMultiply = pixmanRate(pictures, PIXMAN_OP_MULTIPLY, options.repeats);
+    Pixman pixman(pictures);
+    sides.push_back(pixman.in(PIXMAN_OP_OVER));
+    sides.push_back(pixman.in(PIXMAN_OP_MULTIPLY));
+#endif
+    const std::vector<double> t = medianSeconds(options.repeats, sides);
+    const double normal = perSecond(t[0]), multiply = perSecond(t[1]), overlay = perSecond(t[2]),
+                 bound = perSecond(t[3]);
+    addRow("merge Normal (partly transparent), 1 thread", rate(normal), "read-read-write limit " + rate(bound),
+           normal / bound, " of limit", Goal::AtLeast, 0.7);
+#if defined(POLLUX_COMPARE_PIXMAN)
+    const double over = perSecond(t[4]), pixmanMultiply = perSecond(t[5]);
     addRow("merge Normal, 1 thread", rate(normal), "pixman 8-bit OVER " + rate(over), normal / over, "x", Goal::None,
            0);
     addRow("merge Multiply, 1 thread", rate(multiply), "pixman 8-bit MULTIPLY " + rate(pixmanMultiply),
@@ -141,8 +152,7 @@ void runModes(const Options &options) {
     const ThreadCount one(1);
     const MergePictures pictures;
     const PolluxMerge merge(pictures);
-    const int repeats = std::min(options.repeats, 3);
-    const double limit = readReadWriteLimit(repeats);
+    Limit limit;
     struct Family {
         const char *work;
         std::vector<const char *> modes;
@@ -156,20 +166,26 @@ void runModes(const Options &options) {
          0.5},
         {"HSL modes (Colorize, HSL *), 1 thread", {"Colorize", "HSL Hue", "HSL Sat", "HSL Lum", "HSL Color"}, 0.25},
     };
-    addNote("Per mode, one thread, 4096 x 4096 partly transparent layer onto an opaque one (limit " + rate(limit) +
+    std::vector<Contender> sides = {limit.contender()};
+    for (const Family &family : families)
+        for (const char *mode : family.modes) sides.push_back(merge.in(mode));
+    // Every mode merges the whole layer: three rounds are enough to take a median.
+    const std::vector<double> t = medianSeconds(std::min(options.repeats, 3), sides);
+    const double bound = perSecond(t[0]);
+    addNote("Per mode, one thread, 4096 x 4096 partly transparent layer onto an opaque one (limit " + rate(bound) +
             "):");
+    size_t next = 1;
     for (const Family &family : families) {
         double worst = 0;
         const char *worstMode = "";
         for (const char *mode : family.modes) {
-            const double r = merge.rate(mode, repeats);
-            std::fprintf(stderr, "  %-12s %s (%s of limit)\n", mode, rate(r).c_str(), fixed(r / limit, 2).c_str());
+            const double r = perSecond(t[next++]);
             addNote("  " + std::string(mode) + std::string(size_t(std::max(0, 12 - int(std::strlen(mode)))), ' ') +
-                    rate(r) + "  " + fixed(r / limit, 2) + " of limit" + (r / limit < family.goal ? "  short" : ""));
+                    rate(r) + "  " + fixed(r / bound, 2) + " of limit" + (r / bound < family.goal ? "  short" : ""));
             if (worst == 0 || r < worst) worst = r, worstMode = mode;
         }
-        addRow(std::string(family.work) + ", worst: " + worstMode, rate(worst), "read-read-write limit " + rate(limit),
-               worst / limit, " of limit", Goal::AtLeast, family.goal);
+        addRow(std::string(family.work) + ", worst: " + worstMode, rate(worst), "read-read-write limit " + rate(bound),
+               worst / bound, " of limit", Goal::AtLeast, family.goal);
     }
 }
 

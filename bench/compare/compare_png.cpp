@@ -60,40 +60,43 @@ void runPng(const Options &options) {
     PLX_CreateLayer(1, kSide, kSide);
     PLX_SetLayerOptions(1, 1, 0, 100, "Normal");
     PLX_SetRGBA64Layer(widenRGBA32(paintingRGBA32(kSide, kSide, 5, 255, 255)).data(), kSide * 8, 1);
-    const double pollux = medianSeconds(
-        options.repeats, [&] { std::remove(polluxPath.c_str()); },
-        [&] { PLX_SavePageToFileRGB24(polluxPath.c_str(), ".png", 96); });
-    PLX_DeleteImage();
+    auto polluxSave = [&] { PLX_SavePageToFileRGB24(polluxPath.c_str(), ".png", 96); };
+    auto removeBoth = [&] {
+        std::remove(polluxPath.c_str());
+        std::remove(libpngPath.c_str());
+    };
+    polluxSave();
     const double polluxBytes = fileBytes(polluxPath);
     const std::string work = "page save 4096^2 as PNG";
-    const std::string polluxFigure = duration(pollux) + ", " + megabytes(polluxBytes);
+    const std::string goal = ">= 3x faster, <= 1.1x size";
 #if defined(POLLUX_COMPARE_PNG)
     const std::vector<uint8_t> rgb = readRgb(polluxPath);
     if (rgb.empty()) {
-        addRow(Row{work, polluxFigure, "libpng: pollux's file did not read back", "-", ">= 3x faster, <= 1.1x size",
-                   "short"});
+        addRow(Row{work, megabytes(polluxBytes), "libpng: pollux's file did not read back", "-", goal, "short"});
     } else {
         bool written = true;
-        const double libpng = medianSeconds(
-            options.repeats, [&] { std::remove(libpngPath.c_str()); },
-            [&] {
-                png_image image{};
-                image.version = PNG_IMAGE_VERSION;
-                image.width = kSide;
-                image.height = kSide;
-                image.format = PNG_FORMAT_RGB;
-                written = png_image_write_to_file(&image, libpngPath.c_str(), 0, rgb.data(), 0, nullptr) && written;
-            });
+        auto libpngSave = [&] {
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            image.width = kSide;
+            image.height = kSide;
+            image.format = PNG_FORMAT_RGB;
+            written = png_image_write_to_file(&image, libpngPath.c_str(), 0, rgb.data(), 0, nullptr) && written;
+        };
+        const std::vector<double> t =
+            medianSeconds(options.repeats, {{removeBoth, polluxSave}, {removeBoth, libpngSave}});
         const double libpngBytes = fileBytes(libpngPath);
-        const double faster = libpng / pollux, size = polluxBytes / libpngBytes;
+        const double faster = t[1] / t[0], size = polluxBytes / libpngBytes;
         const bool holds = written && faster >= 3.0 && size <= 1.1;
-        addRow(Row{work, polluxFigure, "libpng defaults " + duration(libpng) + ", " + megabytes(libpngBytes),
-                   fixed(faster, 2) + "x faster, " + fixed(size, 3) + "x size", ">= 3x faster, <= 1.1x size",
-                   holds ? "holds" : "short"});
+        addRow(Row{work, duration(t[0]) + ", " + megabytes(polluxBytes),
+                   "libpng defaults " + duration(t[1]) + ", " + megabytes(libpngBytes),
+                   fixed(faster, 2) + "x faster, " + fixed(size, 3) + "x size", goal, holds ? "holds" : "short"});
     }
 #else
-    addMissingRow(work, polluxFigure, "libpng", ">= 3x faster, <= 1.1x size");
+    const double t = medianSeconds(options.repeats, removeBoth, polluxSave);
+    addMissingRow(work, duration(t) + ", " + megabytes(polluxBytes), "libpng", goal);
 #endif
+    PLX_DeleteImage();
     std::remove(polluxPath.c_str());
     std::remove(libpngPath.c_str());
     rmdir(folder);

@@ -15,25 +15,26 @@ void runUndo(const Options &options) {
     std::fprintf(stderr, "undo: save of the whole 4096^2 canvas\n");
     constexpr int32_t kSide = 4096;
     constexpr size_t kLayerBytes = size_t(kSide) * kSide * 8;
-    double save;
-    {
-        const ThreadCount all(allCores());
-        PLX_CreateImage(nullptr, kSide, kSide, 16, 0);
-        PLX_CreateLayer(1, kSide, kSide);
-        PLX_CreateLayer(2, kSide, kSide);
-        PLX_SetRGBA64Layer(widenRGBA32(paintingRGBA32(kSide, kSide, 3, 0, 255)).data(), kSide * 8, 2);
-        PLX_SetLayer(2);
-        PLX_SetUndoLevels(1);
-        PLX_SetUndoMB(8192);
-        save = medianSeconds(
-            options.repeats, [] { PLX_InvalidateDirtyUndoCanvas(); }, [] { PLX_SaveUndoBuffer(1, 1); });
-        PLX_DeleteImage();
-    }
-    double copy;
-    {
-        const ThreadCount one(1);
-        std::vector<uint8_t> from(kLayerBytes, 1), to(kLayerBytes, 2);
-        copy = medianSeconds(options.repeats, [&] { std::memcpy(to.data(), from.data(), kLayerBytes); });
+    const ThreadCount all(allCores());
+    PLX_CreateImage(nullptr, kSide, kSide, 16, 0);
+    PLX_CreateLayer(1, kSide, kSide);
+    PLX_CreateLayer(2, kSide, kSide);
+    PLX_SetRGBA64Layer(widenRGBA32(paintingRGBA32(kSide, kSide, 3, 0, 255)).data(), kSide * 8, 2);
+    PLX_SetLayer(2);
+    PLX_SetUndoLevels(1);
+    PLX_SetUndoMB(8192);
+    std::vector<uint8_t> from(kLayerBytes, 1), to(kLayerBytes, 2);
+    // memcpy runs on the calling thread whatever the OpenMP count.
+    const std::vector<double> t =
+        medianSeconds(options.repeats, {{[] { PLX_InvalidateDirtyUndoCanvas(); }, [] { PLX_SaveUndoBuffer(1, 1); }},
+                                        {nullptr, [&] { std::memcpy(to.data(), from.data(), kLayerBytes); }}});
+    const bool saved = PLX_CanUndo() != 0;
+    PLX_DeleteImage();
+    const double save = t[0], copy = t[1];
+    if (!saved) {
+        addRow(
+            Row{"undo save, full 4096^2 canvas (pixels and mask)", "nothing was saved", "-", "-", "<= 1.50x", "short"});
+        return;
     }
     addRow("undo save, full 4096^2 canvas (pixels and mask)", duration(save),
            "1-thread memcpy of the layer " + duration(copy), save / copy, "x", Goal::AtMost, 1.5);
