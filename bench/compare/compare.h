@@ -12,6 +12,7 @@ namespace compare {
 struct Options {
     int repeats = 5;                  // timed runs a measurement (after one untimed warm-up)
     std::vector<std::string> groups;  // empty: every group
+    std::string tsv;                  // also write the rows to this file, tab-separated
     bool wants(const char *group) const;
 };
 
@@ -72,6 +73,8 @@ void addRow(Row row);
 void addMissingRow(const std::string &work, const std::string &pollux, const std::string &peerName,
                    const std::string &goal);
 void printTable();
+// The rows as tab-separated values with a header line; false when the file cannot be written.
+bool writeTsv(const std::string &path);
 // Lines printed under the table (details of a summary row).
 void addNote(const std::string &line);
 

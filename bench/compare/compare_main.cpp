@@ -1,7 +1,7 @@
 // pollux_compare: measures, in one run, each speed goal of the engine against its baseline or
 // peer library on the same picture, and prints a table of ratios with "holds" or "short".
 //
-//   pollux_compare [--repeats N] [--only group,group...]
+//   pollux_compare [--repeats N] [--only group,group...] [--tsv file]
 //   groups: merge modes display dab resize undo png
 #include <omp.h>
 #if defined(POLLUX_COMPARE_VIPS)
@@ -157,6 +157,16 @@ void printTable() {
     for (const std::string &n : notes()) std::printf("%s\n", n.c_str());
 }
 
+bool writeTsv(const std::string &path) {
+    FILE *f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    std::fprintf(f, "work\tpollux\tpeer\tratio\tgoal\tverdict\n");
+    for (const Row &r : rows())
+        std::fprintf(f, "%s\t%s\t%s\t%s\t%s\t%s\n", r.work.c_str(), r.pollux.c_str(), r.peer.c_str(), r.ratio.c_str(),
+                     r.goal.c_str(), r.verdict.c_str());
+    return std::fclose(f) == 0;
+}
+
 // ---- Pictures ----------------------------------------------------------------------------------
 
 std::vector<uint8_t> paintingRGBA32(int32_t width, int32_t height, uint32_t seed, uint8_t alphaLow, uint8_t alphaHigh) {
@@ -232,7 +242,7 @@ std::string loadAverage() {
 
 void usage() {
     std::printf(
-        "usage: pollux_compare [--repeats N] [--only GROUP[,GROUP...]]\n"
+        "usage: pollux_compare [--repeats N] [--only GROUP[,GROUP...]] [--tsv FILE]\n"
         "groups: merge modes display dab resize undo png (default: all)\n");
 }
 
@@ -263,6 +273,8 @@ int main(int argc, char **argv) {
         const std::string arg = argv[i];
         if (arg == "--repeats" && i + 1 < argc) {
             options.repeats = std::clamp(std::atoi(argv[++i]), 1, 100);
+        } else if (arg == "--tsv" && i + 1 < argc) {
+            options.tsv = argv[++i];
         } else if (arg == "--only" && i + 1 < argc) {
             std::stringstream list(argv[++i]);
             for (std::string group; std::getline(list, group, ',');)
@@ -302,6 +314,10 @@ int main(int argc, char **argv) {
     std::printf("load average before %s, after %s (rows on all cores need an idle machine)\n\n", loadBefore.c_str(),
                 loadAverage().c_str());
     compare::printTable();
+    if (!options.tsv.empty() && !compare::writeTsv(options.tsv)) {
+        std::fprintf(stderr, "pollux_compare: cannot write %s\n", options.tsv.c_str());
+        return 1;
+    }
 #if defined(POLLUX_COMPARE_VIPS)
     vips_shutdown();
 #endif
