@@ -56,6 +56,13 @@ void runDisplay(const Options &options) {
                           {nullptr, [&] { copyOnAllCores(to.data(), from.data(), kLayerBytes); }}});
     PLX_DeleteImage();
     const double render = t[0], copy = t[1], copyOne = t[2];
+    // The render wrote the picture: many different bytes in the output, not one fill.
+    std::vector<bool> seen(256);
+    for (size_t i = 0; i < output.size(); i += 997) seen[output[i]] = true;
+    if (std::count(seen.begin(), seen.end(), true) < 64) {
+        addRow(Row{"display render", "the output is nearly uniform", "-", "-", "<= 3.00x", "short"});
+        return;
+    }
     addRow("display render, 6 layers mixed modes, 4096x3072, all cores", duration(render),
            "memcpy of the 6 layers' bytes " + duration(copy), render / copy, "x", Goal::AtMost, 3);
     addNote(

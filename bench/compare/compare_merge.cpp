@@ -56,6 +56,14 @@ struct PolluxMerge {
         PLX_SetRGBA64Layer(pictures.source.data(), kSide * 8, 2);
     }
     ~PolluxMerge() { PLX_DeleteImage(); }
+    // After a merge, layer 1 no longer holds the destination picture.
+    bool merged() const {
+        std::vector<uint16_t> now(pictures.destination.size());
+        PLX_GetRGBA64Layer(now.data(), kSide * 8, 1);
+        const bool changed = now != pictures.destination;
+        if (!changed) addRow(Row{"merge: layer 1 unchanged by PLX_MergeLayer", "-", "-", "-", "-", "short"});
+        return changed;
+    }
     Contender in(const char *mode) const {
         return {[this, mode] {
                     PLX_SetLayerOptions(2, 1, 0, 100, mode);
@@ -126,6 +134,7 @@ void runMerge(const Options &options) {
     sides.push_back(pixman.in(PIXMAN_OP_MULTIPLY));
 #endif
     const std::vector<double> t = medianSeconds(options.repeats, sides);
+    if (!merge.merged()) return;
     const double normal = perSecond(t[0]), multiply = perSecond(t[1]), overlay = perSecond(t[2]),
                  bound = perSecond(t[3]);
     addRow("merge Normal (partly transparent), 1 thread", rate(normal), "read-read-write limit " + rate(bound),
@@ -171,6 +180,7 @@ void runModes(const Options &options) {
         for (const char *mode : family.modes) sides.push_back(merge.in(mode));
     // Every mode merges the whole layer: three rounds are enough to take a median.
     const std::vector<double> t = medianSeconds(std::min(options.repeats, 3), sides);
+    if (!merge.merged()) return;
     const double bound = perSecond(t[0]);
     addNote("Per mode, one thread, 4096 x 4096 partly transparent layer onto an opaque one (limit " + rate(bound) +
             "):");
