@@ -27,7 +27,7 @@ struct Contender {
 
 // Runs every contender once untimed, then `repeats` rounds in which each contender runs once in
 // turn, timed; the median time of each. Taking turns spreads any change in the machine's load
-// over all sides of a comparison alike.
+// over all sides of a comparison alike. When the untimed round took over 5 s, three rounds at most.
 std::vector<double> medianSeconds(int repeats, const std::vector<Contender> &contenders);
 // One contender alone.
 double medianSeconds(int repeats, const std::function<void()> &setup, const std::function<void()> &work);

@@ -32,6 +32,7 @@ std::vector<std::string> &notes() {
     return all;
 }
 const int kStartThreads = omp_get_max_threads();
+constexpr double kLongRound = 5.0;  // seconds
 }  // namespace
 
 bool Options::wants(const char *group) const {
@@ -47,9 +48,12 @@ std::vector<double> medianSeconds(int repeats, const std::vector<Contender> &con
         c.work();
         return now() - start;
     };
-    for (const Contender &c : contenders) once(c);
+    double warmUp = 0;
+    for (const Contender &c : contenders) warmUp += once(c);
+    // A round that takes long (a busy machine, a slow peer) is repeated three times at most.
+    const int rounds = warmUp > kLongRound ? std::min(repeats, 3) : repeats;
     std::vector<std::vector<double>> times(contenders.size());
-    for (int round = 0; round < std::max(repeats, 1); ++round)
+    for (int round = 0; round < std::max(rounds, 1); ++round)
         for (size_t i = 0; i < contenders.size(); ++i) times[i].push_back(once(contenders[i]));
     std::vector<double> medians;
     for (std::vector<double> &t : times) {
