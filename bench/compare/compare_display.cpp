@@ -65,6 +65,7 @@ void runDisplay(const Options &options) {
     }
     addRow("display render, 6 layers mixed modes, 4096x3072, all cores", duration(render),
            "memcpy of the 6 layers' bytes " + duration(copy), render / copy, "x", Goal::AtMost, 3);
+    addNote("");
     addNote(
         "Display: layers in Normal, Multiply, Screen 80 %, Overlay, Soft Light 70 %, Normal 90 %, each partly "
         "transparent; an all-core memcpy of one layer's bytes takes " +
