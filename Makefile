@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 # spinning, or an oversubscribed machine spends its time in the waits.
 TEST_ENV = OMP_WAIT_POLICY=passive
 
-.PHONY: all bootstrap build demo test test-fast test-san bench fuzz install clean
+.PHONY: all bootstrap build demo test test-fast test-san bench bench-google fuzz install clean
 
 all: build
 
@@ -38,7 +38,16 @@ test-san: bootstrap $(SAN_BUILD)/CMakeCache.txt
 
 test: test-fast test-san
 
-bench: build
+# The comparison with the peer libraries (scripts/packages-bench.txt): one table of every speed goal.
+# COMPARE_ARGS="--only merge,dab --repeats 3" narrows it. `make bench-google` runs bench/bench_*.
+COMPARE_ARGS ?=
+bench: bootstrap
+	@scripts/bootstrap scripts/packages-bench.txt
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPOLLUX_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target pollux_compare
+	$(BUILD)/bench/compare/pollux_compare $(COMPARE_ARGS)
+
+bench-google: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # Fuzz campaigns with clang's libFuzzer: `make fuzz SECONDS=1800` runs every target that long,
