@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "brush/blend_buffer.h"
 #include "brush/brush_buffers.h"
+#include "brush/dab_setup.h"
 #include "brush/image_brush.h"
 #include "brush/tool_state.h"
 #include "composite/blend_settings.h"
@@ -27,6 +28,7 @@ struct EngineState {
     MaskPlane mask;
     UndoStore undo;
     BrushBuffers brush;
+    DabSetUpCache dabSetUp;
     ToolState tool;
     ToolColor paintColour;
     BlendBuffers blend;
