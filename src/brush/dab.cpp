@@ -354,7 +354,7 @@ void renderPending(std::vector<PreparedDab> &pending) {
         pending.clear();
         return;
     }
-    for (PreparedDab &p : pending) p.dab.prefetchNextRow = false;
+    for (PreparedDab &p : pending) p.dab.prefetchRows = 0;
     const int32_t lanes = threads * kMinRowsPerThread;
     const std::vector<PreparedDab> &dabs = pending;
     // Lanes are handed out in blocks of kMinRowsPerThread to each thread: lane k of thread t takes

@@ -19,6 +19,10 @@ struct DabWriteRules {
     int32_t alphaLevel = 0;   // above 0: the alpha written, whatever the composition gave
 };
 
+// Rows the plain loop looks ahead: a row of a small dab takes about as long as memory takes to
+// answer.
+constexpr int32_t kDabPrefetchRows = 1;
+
 // Everything a row of a dab reads, gathered once per dab on the caller's thread.
 struct DabContext {
     int32_t left = 0, top = 0, right = 0, bottom = 0;  // the dab square, right and bottom exclusive
@@ -64,9 +68,9 @@ struct DabContext {
     Pixel64 *dest = nullptr;
     int32_t destStride = 0;  // pixels a row
     DabWriteRules write;
-    // The plain loop asks for the next row's pixels while it works on a row. Off where that row
-    // belongs to another thread (batches): the row would be fetched for writing twice.
-    bool prefetchNextRow = true;
+    // The plain loop asks for the pixels this many rows further on while it works on a row. 0
+    // where those rows belong to other threads (batches): they would be fetched for writing twice.
+    int32_t prefetchRows = kDabPrefetchRows;
 };
 
 // The tip rows and columns a dab's rows and columns sample, limited to the tip.
