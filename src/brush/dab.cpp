@@ -349,7 +349,10 @@ void renderPending(std::vector<PreparedDab> &pending) {
     int64_t rows = 0;
     for (const PreparedDab &p : pending) rows += int64_t(p.dab.bottom) - p.dab.top;
     const int32_t threads = rowWorkerCount();
-    if (threads <= 1 || pending.size() < 2 || rows < kParallelBatchRows) {
+    // Dabs of more than 35 rows fan out on their own, one after the other, which keeps the rows of
+    // one dab streaming through each thread; smaller ones are dealt out together.
+    const bool largeDabs = rows > int64_t(pending.size()) * kParallelRowThreshold;
+    if (threads <= 1 || pending.size() < 2 || rows < kParallelBatchRows || largeDabs) {
         for (const PreparedDab &p : pending) renderDab(p);
         pending.clear();
         return;
@@ -364,13 +367,18 @@ void renderPending(std::vector<PreparedDab> &pending) {
         const size_t n = dabs.size();
         for (size_t k = 0; k < n; ++k) {
             const PreparedDab &p = dabs[k];
-            if (k + 1 < n) {
-                const DabContext &next = dabs[k + 1].dab;
-                const int32_t y = firstRowOfLane(next.top, residue, lanes);
-                if (y < next.bottom) prefetchDabRow(next, y);
-            }
-            for (int64_t y = firstRowOfLane(p.dab.top, residue, lanes); y < p.dab.bottom; y += lanes)
+            for (int64_t y = firstRowOfLane(p.dab.top, residue, lanes); y < p.dab.bottom; y += lanes) {
+                // Ask for the lane's next row (of this dab, or else of the next one) while this one is
+                // worked on.
+                if (y + lanes < p.dab.bottom) {
+                    prefetchDabRow(p.dab, int32_t(y + lanes));
+                } else if (k + 1 < n) {
+                    const DabContext &next = dabs[k + 1].dab;
+                    const int32_t nextY = firstRowOfLane(next.top, residue, lanes);
+                    if (nextY < next.bottom) prefetchDabRow(next, nextY);
+                }
                 p.render(p.dab, int32_t(y));
+            }
         }
     });
     pending.clear();
