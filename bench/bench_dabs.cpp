@@ -15,6 +15,7 @@
 #include <mypaint-surface.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -94,14 +95,58 @@ void BM_DabPlain(benchmark::State &state) {
     report(state, size);
 }
 
+// The same dabs, a batch a call (PLX_DrawDabGritBatch): the rows of all of a batch's dabs are
+// spread over the threads together, so small dabs use them too.
+void BM_DabPlainBatch(benchmark::State &state) {
+    const int32_t size = int32_t(state.range(0));
+    Threads threads(state.range(1));
+    Canvas canvas(size, false);
+    std::vector<int32_t> dabs;
+    for (int32_t i = 0; i < kPositions; ++i)
+        dabs.insert(dabs.end(), {canvas.xs[i], canvas.ys[i], 0xC000, 0x4000, 0x2000});
+    PLX_DrawDabGritBatch(dabs.data(), kPositions);
+    PLX_DrawDabGritBatch(dabs.data(), kPositions);
+    int32_t i = 0;
+    for (auto _ : state) {
+        PLX_DrawDabGritBatch(dabs.data() + size_t(i) * 5, kBatch);
+        i = (i + kBatch) % kPositions;
+    }
+    report(state, size);
+}
+
+// A stroke: dabs an eighth of their size apart along a line (each overlapping the seven before),
+// a batch a call.
+void BM_DabStrokeBatch(benchmark::State &state) {
+    const int32_t size = int32_t(state.range(0));
+    Threads threads(state.range(1));
+    Canvas canvas(size, false);
+    std::vector<int32_t> dabs;
+    const int32_t step = std::max(1, size / 8);
+    for (int32_t i = 0; i < kPositions; ++i) {
+        const int32_t along = (i * step) % (kCanvasSide - 2 * kMaxBrush);
+        const int32_t line = (i * step) / (kCanvasSide - 2 * kMaxBrush);
+        dabs.insert(dabs.end(), {kMaxBrush + along, kMaxBrush + (line * kMaxBrush) % (kCanvasSide - 2 * kMaxBrush),
+                                 0xC000, 0x4000, 0x2000});
+    }
+    PLX_DrawDabGritBatch(dabs.data(), kPositions);
+    int32_t i = 0;
+    for (auto _ : state) {
+        PLX_DrawDabGritBatch(dabs.data() + size_t(i) * 5, kBatch);
+        i = (i + kBatch) % kPositions;
+    }
+    report(state, size);
+}
+
 void BM_DabSmudge(benchmark::State &state) {
     const int32_t size = int32_t(state.range(0));
     Threads threads(state.range(1));
     Canvas canvas(size, true);
     int32_t i = 0;
-    for (int32_t n = 0; n < kWarmUpDabs; ++n, i = (i + 1) % kPositions) PLX_DrawDabGrit(canvas.xs[i], canvas.ys[i], 0, 0, 0);
+    for (int32_t n = 0; n < kWarmUpDabs; ++n, i = (i + 1) % kPositions)
+        PLX_DrawDabGrit(canvas.xs[i], canvas.ys[i], 0, 0, 0);
     for (auto _ : state) {
-        for (int32_t n = 0; n < kBatch; ++n, i = (i + 1) % kPositions) PLX_DrawDabGrit(canvas.xs[i], canvas.ys[i], 0, 0, 0);
+        for (int32_t n = 0; n < kBatch; ++n, i = (i + 1) % kPositions)
+            PLX_DrawDabGrit(canvas.xs[i], canvas.ys[i], 0, 0, 0);
     }
     report(state, size);
 }
@@ -161,10 +206,12 @@ void sizesAndThreads(benchmark::internal::Benchmark *b) {
 }
 }  // namespace
 
-BENCHMARK(BM_DabPlain)->Apply(sizesAndThreads);
+BENCHMARK(BM_DabPlain)->Apply(sizesAndThreads)->UseRealTime();
+BENCHMARK(BM_DabPlainBatch)->Apply(sizesAndThreads)->UseRealTime();
+BENCHMARK(BM_DabStrokeBatch)->Apply(sizesAndThreads)->UseRealTime();
 #if defined(POLLUX_BENCH_WITH_MYPAINT)
-BENCHMARK(BM_MyPaintPlain)->Apply(sizesAndThreads);
+BENCHMARK(BM_MyPaintPlain)->Apply(sizesAndThreads)->UseRealTime();
 #endif
-BENCHMARK(BM_DabSmudge)->Apply(sizesAndThreads);
+BENCHMARK(BM_DabSmudge)->Apply(sizesAndThreads)->UseRealTime();
 BENCHMARK(BM_MemcpySquare)->Arg(16)->Arg(32)->Arg(64)->Arg(128);
 BENCHMARK_MAIN();

@@ -866,6 +866,14 @@ PLX_API void PLX_WarpPointToPoint(int32_t x1, int32_t y1, int32_t x2, int32_t y2
    family such as "DejaVu Sans"). A null record clears it, which selects the default sans face. */
 PLX_API void PLX_SetFontRecord(int32_t which, const uint8_t *record);
 
+/* ---- Host extensions: painting ---------------------------------------------------------------------- */
+
+/* Draws count dabs exactly as count calls of PLX_DrawDabGrit in this order would: dabs holds 5 values a
+   dab (x, y, red, green, blue). Dabs that only read the blend buffer are rendered together, their rows
+   spread over the cores (also where they overlap), so a stroke's small dabs use the threads too.
+   Nothing happens for a null array, or a count below 1 or above 16777216. */
+PLX_API void PLX_DrawDabGritBatch(const int32_t *dabs, int32_t count);
+
 /* ---- Host extensions: Lua messages and Escape ------------------------------------------------------- */
 /* Messages of Lua filter scripts: kind PLX_SCRIPT_MESSAGE_BOX (0) is a modal message box with an OK
    button (text and caption; "Lua Script Error" for a failed run), kind PLX_SCRIPT_DEBUG_OUTPUT (1) is

@@ -1,11 +1,13 @@
 // Dabs: one stamp of the brush tip into the paint layer, the current layer or the mask plane. This
 // file sets a dab up and chooses its row loop; the loops live in dab_*_row.cpp.
 #include <algorithm>
+#include <cstring>
 
 #include "brush/blend_buffer.h"
 #include "brush/brush_buffers.h"
 #include "brush/dab_context.h"
 #include "brush/dab_rows.h"
+#include "brush/dab_setup.h"
 #include "brush/tool_state.h"
 #include "core/canvas.h"
 #include "core/layer_slot.h"
@@ -20,7 +22,7 @@
 #include "support/last_error.h"
 #include "support/parallel_rows.h"
 
-bool prepareTip(DabContext &dab) {
+bool prepareTip(DabContext &dab, DabScale &scale) {
     const ToolState &t = toolState();
     dab.tipRowLength = canvas().maxBrushSize;
     dab.brushSize = t.brushSize;
@@ -32,9 +34,10 @@ bool prepareTip(DabContext &dab) {
     if (!dab.shape) return false;
     dab.straightColumns = true;
     for (int32_t i = 0; i < t.scaledSize; ++i) {
-        dab.scale[i] = std::clamp(t.scaleTable[i], 0, dab.brushSize - 1);
-        dab.straightColumns = dab.straightColumns && dab.scale[i] == i;
+        scale.values[i] = std::clamp(t.scaleTable[i], 0, dab.brushSize - 1);
+        dab.straightColumns = dab.straightColumns && scale.values[i] == i;
     }
+    dab.scale = scale.values;
     dab.tipCentre = dab.brushSize / 2;
     dab.density = t.density;
     dab.reduceAlpha = t.alphaPercent < 100;
@@ -44,13 +47,17 @@ bool prepareTip(DabContext &dab) {
     dab.cosine = t.rotateCos;
     dab.solid = t.solidBrush != 0;
     dab.texture = layerTable().texture.get();
-    if (t.gritCellSize != 0 && t.gritTile >= 0 && t.gritTile < kScratchTileCount) {
-        const uint8_t *tile = brushBuffers().scratchTiles[t.gritTile].get();
-        const int64_t offset =
-            t.gritOffset >= 0 && t.gritOffset <= int64_t(kGritMargin - 1) * (dab.tipRowLength + 1) ? t.gritOffset : 0;
-        if (tile) dab.grit = tile + offset;
-    }
+    dab.grit = currentGrit(dab.tipRowLength);
     return true;
+}
+
+const uint8_t *currentGrit(int32_t tipRowLength) {
+    const ToolState &t = toolState();
+    if (t.gritCellSize == 0 || t.gritTile < 0 || t.gritTile >= kScratchTileCount) return nullptr;
+    const uint8_t *tile = brushBuffers().scratchTiles[t.gritTile].get();
+    const int64_t offset =
+        t.gritOffset >= 0 && t.gritOffset <= int64_t(kGritMargin - 1) * (tipRowLength + 1) ? t.gritOffset : 0;
+    return tile ? tile + offset : nullptr;
 }
 
 void prepareVariation(DabContext &dab) {
@@ -85,27 +92,137 @@ RowRenderer chooseRowRenderer(const DabContext &dab) {
     return renderGeneralRow;
 }
 
-void drawColourDab(int32_t x, int32_t y) {
+// The key of the shared set-up for the dab about to be drawn into `layer`.
+DabSetUpKey setUpKey(const LayerSlot *layer, bool paintLayer, bool blending, bool erasing, bool direct, bool grit) {
+    const ToolState &t = toolState();
+    DabSetUpKey k;
+    k.canvasWidth = canvas().width;
+    k.canvasHeight = canvas().height;
+    k.maxBrushSize = canvas().maxBrushSize;
+    k.layer = layer;
+    k.layerPixels = layer->pixels.get();
+    k.layerWidth = layer->width;
+    k.layerHeight = layer->height;
+    k.paintLayer = paintLayer;
+    const LayerSlot *current = layerTable().currentSlot;
+    k.currentSlot = current;
+    k.transparencyLocked = current ? current->transparencyLocked : 0;
+    k.alphaLocked = canvas().alphaLocked;
+    k.currentLayer = layerTable().currentLayer;
+    k.brushSize = t.brushSize;
+    k.scaledSize = t.scaledSize;
+    k.density = t.density;
+    k.alphaPercent = t.alphaPercent;
+    k.alpha128 = t.alpha128;
+    k.rotateMode = t.rotateMode;
+    k.rotateSin = t.rotateSin;
+    k.rotateCos = t.rotateCos;
+    k.solidBrush = t.solidBrush;
+    k.gritCellSize = t.gritCellSize;
+    k.grit = grit;
+    k.pixColorVary = t.pixColorVary;
+    k.pixLumVary = t.pixLumVary;
+    k.colourBytes = randomState().colorVaryBytes.data.get();
+    k.colourLength = randomState().colorVaryBytes.length;
+    k.lumBytes = randomState().lumVaryBytes.data.get();
+    k.lumLength = randomState().lumVaryBytes.length;
+    k.blendRemix = t.blendRemix;
+    k.imageBrushMode = t.imageBrushMode;
+    k.blendStrength = t.blendStrength;
+    k.blendKeep = t.blendKeep;
+    k.primaryColorStrength = t.primaryColorStrength;
+    k.primaryKeep = t.primaryKeep;
+    k.mixMode = t.mixMode;
+    k.mixAmount = t.mixAmount;
+    k.mixKeep = t.mixKeep;
+    k.mixShift = t.mixShift;
+    for (int b = 0; b < 4; ++b) {
+        k.banks[b][0] = t.colorBanks[b].r;
+        k.banks[b][1] = t.colorBanks[b].g;
+        k.banks[b][2] = t.colorBanks[b].b;
+    }
+    k.colorLocked = t.colorLocked;
+    k.blobLocked = t.blobLocked;
+    k.alphaLevel = t.alphaLevel;
+    k.blending = blending;
+    k.erasing = erasing;
+    k.direct = direct;
+    k.shape = brushBuffers().brushShapeBuffer.get();
+    k.texture = layerTable().texture.get();
+    k.mask = maskPlane().levels.get();
+    k.mask = maskPlane().enabled ? k.mask : nullptr;
+    k.blend = blending ? selectedBlendPixels() : nullptr;
+    k.specialisedRows = specialisedRows;
+    return k;
+}
+
+// The shared set-up: everything of the context that does not depend on the dab's place or colour.
+void makeSharedSetUp(DabSetUpCache &cache, LayerSlot &layer, bool paintLayer) {
+    const ToolState &t = toolState();
+    DabContext &dab = cache.shared.dab;
+    dab = DabContext{};
+    dab.blending = cache.key.blending;
+    dab.erasing = cache.key.erasing;
+    dab.direct = cache.key.direct;
+    dab.width = std::min(canvas().width, layer.width);
+    dab.height = std::min(canvas().height, layer.height);
+    cache.ready = prepareTip(dab, cache.scale);
+    cache.shared.render = nullptr;
+    if (!cache.ready) return;
+    dab.pixColorVary = t.pixColorVary;
+    dab.pixLumVary = t.pixLumVary;
+    if (t.pixColorVary > 0 && randomState().colorVaryBytes.data && randomState().colorVaryBytes.length > 0) {
+        dab.colourBytes = randomState().colorVaryBytes.data.get();
+        dab.colourLength = randomState().colorVaryBytes.length;
+    }
+    if (t.pixLumVary > 0 && randomState().lumVaryBytes.data && randomState().lumVaryBytes.length > 0) {
+        dab.lumBytes = randomState().lumVaryBytes.data.get();
+        dab.lumLength = randomState().lumVaryBytes.length;
+    }
+    dab.canvasWidth = canvas().width;
+    dab.mask = maskPlane().enabled && maskPlane().levels ? maskPlane().levels.get() : nullptr;
+    dab.remix = t.blendRemix != 0;
+    dab.imageBrush = t.imageBrushMode != 0;
+    dab.blendStrength = t.blendStrength;
+    dab.blendKeep = t.blendKeep;
+    dab.primaryStrength = t.primaryColorStrength;
+    dab.primaryKeep = t.primaryKeep;
+    dab.mix = mixSettingsOfTool();
+    dab.dest = layer.row(0);
+    dab.destStride = layer.width;
+    dab.write.colorLocked = t.colorLocked != 0;
+    dab.write.blobLocked = t.blobLocked != 0;
+    dab.write.alphaLevel = t.alphaLevel;
+    dab.write.capByMask = !dab.direct && dab.mask;
+    const LayerSlot *current = layerTable().currentSlot;
+    dab.write.alphaWritable = paintLayer || (current && current->transparencyLocked == 0 && canvas().alphaLocked == 0 &&
+                                             layerTable().currentLayer > 1);
+    if (dab.blending) dab.blend = selectedBlendPixels();
+    // Blended paint needs a buffer to come from.
+    if (!dab.blending || dab.blend) cache.shared.render = chooseRowRenderer(dab);
+}
+
+// Sets up one colour dab at (x, y) with the current colour: the per-dab steps (colour and its
+// variation, grit position, dirty rectangle and extent, in this order, drawing from the generator
+// as they go) and the shared set-up, kept from the dab before when nothing it was made from
+// changed. beforeChange runs before the shared set-up is made again (a batch renders what it holds
+// first: its dabs point into it). False when the dab has no rows to render.
+template <class BeforeChange>
+bool prepareColourDab(int32_t x, int32_t y, PreparedDab &out, BeforeChange &&beforeChange) {
     ToolState &t = toolState();
     LayerSlot &paint = layerTable().paintLayer;
     const bool paintLayer = static_cast<bool>(paint.pixels);
     LayerSlot *layer = paintLayer ? &paint : currentLayerWithPixels();
-
-    DabContext dab;
     const int32_t W = canvas().width, H = canvas().height;
     const int32_t size = t.scaledSize;
+    const bool blending = t.blendStrength != 0 && t.tempBlendOff == 0;
+    const bool erasing = t.eraseOn != 0;
+    const bool direct = blending || erasing || !paintLayer;
+
     // A centre near the ends of int32 keeps its square within int32: the part beyond is off every
     // canvas anyway.
-    dab.left = checked::saturatingSub(x, size / 2);
-    dab.top = checked::saturatingSub(y, size / 2);
-    dab.right = checked::saturatingAdd(dab.left, size);
-    dab.bottom = checked::saturatingAdd(dab.top, size);
-    dab.blending = t.blendStrength != 0 && t.tempBlendOff == 0;
-    dab.erasing = t.eraseOn != 0;
-    dab.direct = dab.blending || dab.erasing || !paintLayer;
-    dab.width = layer ? std::min(W, layer->width) : W;
-    dab.height = layer ? std::min(H, layer->height) : H;
-    dab.clipped = dab.left < 0 || dab.top < 0 || dab.right >= dab.width || dab.bottom >= dab.height;
+    const int32_t left = checked::saturatingSub(x, size / 2), top = checked::saturatingSub(y, size / 2);
+    const int32_t right = checked::saturatingAdd(left, size), bottom = checked::saturatingAdd(top, size);
 
     // Dab colour.
     int64_t colour[4] = {currentColour().r, currentColour().g, currentColour().b, 65535};
@@ -114,65 +231,191 @@ void drawColourDab(int32_t x, int32_t y) {
         const int64_t off = ((t.colorVary / 2) - r) * 256;
         for (int64_t &v : colour) v = clampTo(v + off, 0, 65535);
     }
-    if (dab.erasing) colour[0] = colour[1] = colour[2] = 65535, colour[3] = 0;
-    dab.colour = {uint32_t(colour[0]), uint32_t(colour[1]), uint32_t(colour[2]), uint32_t(colour[3])};
+    if (erasing) colour[0] = colour[1] = colour[2] = 65535, colour[3] = 0;
 
     advanceGritPosition();
 
-    dab.primaryStrength = t.primaryColorStrength;
-    dab.primaryKeep = t.primaryKeep;
-    if (t.primaryColorStrength > 0)
-        for (int i = 0; i < 4; ++i) dab.primary[i] = int64_t(t.primaryColorStrength) * colour[i];
-
-    widenDirtyRect(dab.left, dab.top, dab.right, dab.bottom);
+    widenDirtyRect(left, top, right, bottom);
+    const int32_t width = layer ? std::min(W, layer->width) : W;
+    const int32_t height = layer ? std::min(H, layer->height) : H;
+    const bool clipped = left < 0 || top < 0 || right >= width || bottom >= height;
     if (paintLayer) {
-        paint.extentLeft = std::min(paint.extentLeft, dab.left);
-        paint.extentTop = std::min(paint.extentTop, dab.top);
-        paint.extentRight = std::max(paint.extentRight, dab.right);
-        paint.extentBottom = std::max(paint.extentBottom, dab.bottom);
-        if (dab.clipped) {
+        paint.extentLeft = std::min(paint.extentLeft, left);
+        paint.extentTop = std::min(paint.extentTop, top);
+        paint.extentRight = std::max(paint.extentRight, right);
+        paint.extentBottom = std::max(paint.extentBottom, bottom);
+        if (clipped) {
             paint.extentLeft = std::max(paint.extentLeft, 0);
             paint.extentTop = std::max(paint.extentTop, 0);
             paint.extentRight = std::min(paint.extentRight, W);
             paint.extentBottom = std::min(paint.extentBottom, H);
         }
     }
+    if (!layer) return false;
 
-    const bool ready = layer && prepareTip(dab);
-    if (ready) {
-        prepareVariation(dab);
-        dab.canvasWidth = W;
-        dab.mask = maskPlane().enabled && maskPlane().levels ? maskPlane().levels.get() : nullptr;
-        dab.remix = t.blendRemix != 0;
-        dab.imageBrush = t.imageBrushMode != 0;
-        dab.blendStrength = t.blendStrength;
-        dab.blendKeep = t.blendKeep;
-        dab.mix = mixSettingsOfTool();
-        dab.dest = layer->row(0);
-        dab.destStride = layer->width;
-        dab.write.colorLocked = t.colorLocked != 0;
-        dab.write.blobLocked = t.blobLocked != 0;
-        dab.write.alphaLevel = t.alphaLevel;
-        dab.write.capByMask = !dab.direct && dab.mask;
-        const LayerSlot *current = layerTable().currentSlot;
-        dab.write.alphaWritable = paintLayer || (current && current->transparencyLocked == 0 &&
-                                                 canvas().alphaLocked == 0 && layerTable().currentLayer > 1);
-        if (dab.blending) dab.blend = selectedBlendPixels();
-        // Blended paint needs a buffer to come from.
-        if (!dab.blending || dab.blend) {
-            // Rotated rows may share blend-buffer pixels: rotated pick-up stays on this thread.
-            const bool sharedPickUp = dab.rotate && dab.blending && dab.remix;
-            const DabContext &rows = dab;
-            const RowRenderer render = chooseRowRenderer(rows);
-            if (size > kParallelRowThreshold && !sharedPickUp)
-                forEachRow(dab.top, dab.bottom, true, [&](int32_t row) noexcept { render(rows, row); });
-            else
-                for (int32_t row = dab.top; row < dab.bottom; ++row) render(rows, row);
-        }
+    DabSetUpCache &cache = dabSetUpCache();
+    const uint8_t *grit = currentGrit(canvas().maxBrushSize);
+    const DabSetUpKey key = setUpKey(layer, paintLayer, blending, erasing, direct, grit != nullptr);
+    const size_t tableBytes = size_t(std::clamp(size, 0, kScaleTableSize)) * sizeof(int32_t);
+    if (!cache.enabled || !cache.valid || !(key == cache.key) ||
+        std::memcmp(cache.scaleTable, t.scaleTable, tableBytes) != 0) {
+        beforeChange();
+        cache.valid = false;
+        cache.key = key;
+        std::memcpy(cache.scaleTable, t.scaleTable, tableBytes);
+        makeSharedSetUp(cache, *layer, paintLayer);
+        cache.valid = true;
     }
-    t.tempBlendOff = 0;
+    if (!cache.ready) return false;
+
+    out = cache.shared;
+    DabContext &dab = out.dab;
+    dab.left = left;
+    dab.top = top;
+    dab.right = right;
+    dab.bottom = bottom;
+    dab.clipped = clipped;
+    dab.colour = {uint32_t(colour[0]), uint32_t(colour[1]), uint32_t(colour[2]), uint32_t(colour[3])};
+    if (t.primaryColorStrength > 0)
+        for (int i = 0; i < 4; ++i) dab.primary[i] = int64_t(t.primaryColorStrength) * colour[i];
+    dab.grit = grit;
+    dab.mix.current[0] = currentColour().r;
+    dab.mix.current[1] = currentColour().g;
+    dab.mix.current[2] = currentColour().b;
+    if (dab.colourBytes || dab.lumBytes) dab.rowSeed = (uint32_t(nextRandom()) << 15) ^ uint32_t(nextRandom());
+    return out.render != nullptr;
+}
+
+// The one-shot flags last for one colour dab.
+void endColourDab() {
+    toolState().tempBlendOff = 0;
     maskPlane().making = 0;
-    t.eraseOn = 0;
+    toolState().eraseOn = 0;
+}
+
+// Renders one prepared dab on its own: its rows in parallel above 35 of them, unless rotated
+// rows may pick up into the same blend-buffer pixels.
+void renderDab(const PreparedDab &prepared) {
+    const DabContext &rows = prepared.dab;
+    const RowRenderer render = prepared.render;
+    const bool sharedPickUp = rows.rotate && rows.blending && rows.remix;
+    if (rows.bottom - rows.top > kParallelRowThreshold && !sharedPickUp)
+        forEachRow(rows.top, rows.bottom, true, [&](int32_t row) noexcept { render(rows, row); });
+    else
+        for (int32_t row = rows.top; row < rows.bottom; ++row) render(rows, row);
+}
+
+void drawColourDab(int32_t x, int32_t y) {
+    PreparedDab prepared;
+    if (prepareColourDab(x, y, prepared, [] {})) renderDab(prepared);
+    endColourDab();
+}
+// ---- Batches --------------------------------------------------------------------------------
+
+// Dabs a batch holds before it renders them.
+constexpr size_t kBatchDabs = 256;
+// A batch fans out when its dabs span at least this many rows together.
+constexpr int64_t kParallelBatchRows = 64;
+
+// Asks for the pixels and mask levels of row y of a dab, for writing.
+void prefetchDabRow(const DabContext &dab, int32_t y) {
+    if (y < 0 || y >= dab.height) return;
+    const int32_t x0 = std::max(dab.left, 0), x1 = std::min(dab.right, dab.width);
+    if (x0 >= x1) return;
+    const char *pixels = reinterpret_cast<const char *>(dab.dest + int64_t(y) * dab.destStride);
+    for (const char *at = pixels + int64_t(x0) * 8, *end = pixels + int64_t(x1) * 8; at < end; at += 64)
+        __builtin_prefetch(at, 1);
+    if (dab.mask) {
+        const char *levels = reinterpret_cast<const char *>(dab.mask + int64_t(y) * dab.canvasWidth);
+        for (const char *at = levels + int64_t(x0) * 2, *end = levels + int64_t(x1) * 2; at < end; at += 64)
+            __builtin_prefetch(at, 0);
+    }
+}
+
+// The first row at or after `top` whose position is `residue` modulo `lanes`.
+int32_t firstRowOfLane(int32_t top, int32_t residue, int32_t lanes) {
+    const int64_t offset = ((int64_t(residue) - top) % lanes + lanes) % lanes;
+    return int32_t(std::min<int64_t>(int64_t(top) + offset, INT32_MAX));
+}
+
+// Renders the waiting dabs of a batch, in their order for every pixel. Each canvas row belongs to
+// one lane, which renders that row of every dab in turn, so dabs that overlap still land on each
+// other in order; the lanes run in parallel. Rows are dealt out one at a time over the threads
+// (row y to thread y mod threads), so that even the rows of one small dab spread out. Every row a
+// dab renders reads only what no other dab of the batch writes: its own destination row, the tip,
+// the grit, the texture, the mask and (without pick-up) the blend buffer.
+void renderPending(std::vector<PreparedDab> &pending) {
+    if (pending.empty()) return;
+    int64_t rows = 0;
+    for (const PreparedDab &p : pending) rows += int64_t(p.dab.bottom) - p.dab.top;
+    const int32_t threads = rowWorkerCount();
+    // Dabs of more than 35 rows fan out on their own, one after the other, which keeps the rows of
+    // one dab streaming through each thread; smaller ones are dealt out together.
+    const bool largeDabs = rows > int64_t(pending.size()) * kParallelRowThreshold;
+    if (threads <= 1 || pending.size() < 2 || rows < kParallelBatchRows || largeDabs) {
+        for (const PreparedDab &p : pending) renderDab(p);
+        pending.clear();
+        return;
+    }
+    for (PreparedDab &p : pending) p.dab.prefetchRows = 0;
+    const int32_t lanes = threads * kMinRowsPerThread;
+    const std::vector<PreparedDab> &dabs = pending;
+    // Lanes are handed out in blocks of kMinRowsPerThread to each thread: lane k of thread t takes
+    // the rows at k x threads + t modulo lanes, that is every row at t modulo threads.
+    forEachRow(0, lanes, true, [&](int32_t lane) noexcept {
+        const int32_t residue = (lane % kMinRowsPerThread) * threads + lane / kMinRowsPerThread;
+        const size_t n = dabs.size();
+        for (size_t k = 0; k < n; ++k) {
+            const PreparedDab &p = dabs[k];
+            for (int64_t y = firstRowOfLane(p.dab.top, residue, lanes); y < p.dab.bottom; y += lanes) {
+                // Ask for the lane's next row (of this dab, or else of the next one) while this one is
+                // worked on.
+                if (y + lanes < p.dab.bottom) {
+                    prefetchDabRow(p.dab, int32_t(y + lanes));
+                } else if (k + 1 < n) {
+                    const DabContext &next = dabs[k + 1].dab;
+                    const int32_t nextY = firstRowOfLane(next.top, residue, lanes);
+                    if (nextY < next.bottom) prefetchDabRow(next, nextY);
+                }
+                p.render(p.dab, int32_t(y));
+            }
+        }
+    });
+    pending.clear();
+}
+
+// A batch of colour dabs, each exactly as PLX_DrawDabGrit would draw it in this order: the set-up
+// of every dab runs here in order (so the generator gives the same numbers), and the rendering of
+// dabs that only read the blend buffer waits until the batch renders them together. A dab that
+// picks paint up into the blend buffer changes what the next one paints with: it renders at once,
+// after the dabs before it, and so does a mask dab.
+void drawDabBatch(const int32_t *dabs, int32_t count) {
+    DabSetUpCache &cache = dabSetUpCache();
+    std::vector<PreparedDab> &pending = cache.pending;
+    pending.clear();
+    pending.reserve(kBatchDabs);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t *d = dabs + int64_t(i) * kBatchValuesPerDab;
+        currentColour() = {uint16_t(d[2] & 0xFF00), uint16_t(d[3] & 0xFF00), uint16_t(d[4] & 0xFF00), 65535};
+        if (maskPlane().making) {
+            renderPending(pending);
+            drawMaskDab(d[0], d[1]);
+            continue;
+        }
+        PreparedDab prepared;
+        if (prepareColourDab(d[0], d[1], prepared, [&] { renderPending(pending); })) {
+            const bool picksUp = prepared.dab.blending && prepared.dab.remix;
+            if (picksUp) {
+                renderPending(pending);
+                renderDab(prepared);
+            } else {
+                pending.push_back(prepared);
+                if (pending.size() >= kBatchDabs) renderPending(pending);
+            }
+        }
+        endColourDab();
+    }
+    renderPending(pending);
 }
 }  // namespace
 
@@ -186,6 +429,18 @@ extern "C" PLX_API void PLX_DrawDabGrit(int32_t x, int32_t y, int32_t red, int32
             return;
         }
         drawColourDab(x, y);
+    });
+}
+
+void setDabSetUpCache(bool on) {
+    dabSetUpCache().enabled = on;
+    dabSetUpCache().valid = false;
+}
+
+extern "C" PLX_API void PLX_DrawDabGritBatch(const int32_t *dabs, int32_t count) {
+    guarded(error_text::DrawDabGritBatch, [&] {
+        if (!dabs || count <= 0 || count > kMaxBatchDabs) return;
+        drawDabBatch(dabs, count);
     });
 }
 

@@ -11,12 +11,17 @@
 
 // How a painted pixel is written back.
 struct DabWriteRules {
-    bool colorLocked = false;    // the colour is never written
-    bool alphaWritable = false;  // the layer's alpha may change (paint layer, or an unlocked layer above the background)
-    bool blobLocked = false;     // alpha changes only where both the old and the new alpha exceed 8191
-    bool capByMask = false;      // the mask level caps the alpha (a dab into the paint layer)
-    int32_t alphaLevel = 0;      // above 0: the alpha written, whatever the composition gave
+    bool colorLocked = false;  // the colour is never written
+    bool alphaWritable =
+        false;                // the layer's alpha may change (paint layer, or an unlocked layer above the background)
+    bool blobLocked = false;  // alpha changes only where both the old and the new alpha exceed 8191
+    bool capByMask = false;   // the mask level caps the alpha (a dab into the paint layer)
+    int32_t alphaLevel = 0;   // above 0: the alpha written, whatever the composition gave
 };
+
+// Rows the plain loop looks ahead: a row of a small dab takes about as long as memory takes to
+// answer.
+constexpr int32_t kDabPrefetchRows = 1;
 
 // Everything a row of a dab reads, gathered once per dab on the caller's thread.
 struct DabContext {
@@ -27,7 +32,7 @@ struct DabContext {
     int32_t tipRowLength = 0;                          // values a tip row (the largest brush size)
     int32_t brushSize = 0;                             // the tip's side
     int32_t tipCentre = 0;                             // brushSize / 2, the centre rotation turns about
-    int32_t scale[kScaleTableSize];  // tip row or column of each dab row or column (scaledSize entries)
+    const int32_t *scale = nullptr;  // tip row or column of each dab row or column (scaledSize entries)
     bool straightColumns = false;    // scale[i] = i: tip rows are read as they lie
     const uint16_t *shape = nullptr;
     const uint8_t *grit = nullptr;  // current tile at the grit offset; null: grit off
@@ -63,6 +68,14 @@ struct DabContext {
     Pixel64 *dest = nullptr;
     int32_t destStride = 0;  // pixels a row
     DabWriteRules write;
+    // The plain loop asks for the pixels this many rows further on while it works on a row. 0
+    // where those rows belong to other threads (batches): they would be fetched for writing twice.
+    int32_t prefetchRows = kDabPrefetchRows;
+};
+
+// The tip rows and columns a dab's rows and columns sample, limited to the tip.
+struct DabScale {
+    int32_t values[kScaleTableSize];
 };
 
 // ---- Per-pixel helpers ----------------------------------------------------------------------
@@ -179,9 +192,12 @@ RowRenderer plainRowRenderer(bool grit, bool mask);
 // image-brush alpha.
 RowRenderer smudgeRowRenderer(bool mask, bool remix);
 
-// The rows' shared view of the tool, the tip and the grit, or false when there is no brush to
-// stamp (no canvas, no tip, a size the buffers cannot hold).
-bool prepareTip(DabContext &dab);
+// The rows' shared view of the tool, the tip and the grit (the scale table into `scale`, which
+// must outlive the rows), or false when there is no brush to stamp (no canvas, no tip, a size the
+// buffers cannot hold).
+bool prepareTip(DabContext &dab, DabScale &scale);
+// The current grit tile at the current offset, or null while grit is off.
+const uint8_t *currentGrit(int32_t tipRowLength);
 // The per-pixel variation arrays and the dab's seed for their row cursors.
 void prepareVariation(DabContext &dab);
 

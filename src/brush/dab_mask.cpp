@@ -32,10 +32,11 @@ void drawMaskDab(int32_t centreX, int32_t centreY) {
     widenDirtyRect(left, top, right, bottom);
 
     DabContext dab;
+    DabScale scale;
     uint16_t *levels = maskPlane().levels.get();
     const bool blending = t.blendStrength != 0 && t.tempBlendOff == 0;
     uint16_t *values = blending ? selectedBlendPixels() : nullptr;
-    if (levels && prepareTip(dab) && (!blending || values)) {
+    if (levels && prepareTip(dab, scale) && (!blending || values)) {
         prepareVariation(dab);
         const int64_t rowValues = int64_t(dab.tipRowLength) * 4;
         for (int32_t y = top; y < bottom; ++y) {

@@ -105,13 +105,14 @@ void renderPlainRow(const DabContext &dab, int32_t y) {
 
     // The next row lies a canvas row further on, on pages of its own: ask for its pixels (and mask
     // levels) while this row is worked on.
-    if (y + 1 < std::min(dab.bottom, dab.height)) {
-        const char *pixels = reinterpret_cast<const char *>(destRow + dab.destStride + x0);
-        const char *pixelsEnd = reinterpret_cast<const char *>(destRow + dab.destStride + x1);
+    if (dab.prefetchRows > 0 && y + dab.prefetchRows < std::min(dab.bottom, dab.height)) {
+        const int64_t ahead = int64_t(dab.prefetchRows);
+        const char *pixels = reinterpret_cast<const char *>(destRow + ahead * dab.destStride + x0);
+        const char *pixelsEnd = reinterpret_cast<const char *>(destRow + ahead * dab.destStride + x1);
         for (const char *at = pixels; at < pixelsEnd; at += 64) __builtin_prefetch(at, 1);
         if (Mask) {
-            const char *levels = reinterpret_cast<const char *>(mask + dab.canvasWidth + x0);
-            const char *levelsEnd = reinterpret_cast<const char *>(mask + dab.canvasWidth + x1);
+            const char *levels = reinterpret_cast<const char *>(mask + ahead * dab.canvasWidth + x0);
+            const char *levelsEnd = reinterpret_cast<const char *>(mask + ahead * dab.canvasWidth + x1);
             for (const char *at = levels; at < levelsEnd; at += 64) __builtin_prefetch(at, 0);
         }
     }
@@ -132,7 +133,8 @@ void renderPlainRow(const DabContext &dab, int32_t y) {
 #if defined(__SSE2__)
     const PlainLanes lanes(q);
     for (; i + 2 <= n; i += 2)
-        if ((coverage[i] | coverage[i + 1]) != 0) plainPair(row + i, coverage[i], coverage[i + 1], caps[i], caps[i + 1], lanes);
+        if ((coverage[i] | coverage[i + 1]) != 0)
+            plainPair(row + i, coverage[i], coverage[i + 1], caps[i], caps[i + 1], lanes);
 #endif
     for (; i < n; ++i)
         if (coverage[i] != 0) plainPixel(row[i], coverage[i], caps[i], q);

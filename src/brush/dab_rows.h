@@ -4,3 +4,12 @@
 #pragma once
 
 void setSpecialisedDabRows(bool on);
+
+// The set-up kept from dab to dab along a stroke (on by default). Off, every dab makes its set-up
+// afresh, which gives the same pixels; tests compare the two.
+void setDabSetUpCache(bool on);
+
+// A batch of dabs is kBatchValuesPerDab values a dab (x, y, red, green, blue), at most
+// kMaxBatchDabs dabs a call.
+constexpr int32_t kBatchValuesPerDab = 5;
+constexpr int32_t kMaxBatchDabs = 1 << 24;

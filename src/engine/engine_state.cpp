@@ -11,6 +11,7 @@ LayerTable &layerTable() { return engine().layers; }
 MaskPlane &maskPlane() { return engine().mask; }
 UndoStore &undoStore() { return engine().undo; }
 BrushBuffers &brushBuffers() { return engine().brush; }
+DabSetUpCache &dabSetUpCache() { return engine().dabSetUp; }
 ToolState &toolState() { return engine().tool; }
 ToolColor &currentColour() { return engine().paintColour; }
 BlendBuffers &blendBuffers() { return engine().blend; }

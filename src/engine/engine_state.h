@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "brush/blend_buffer.h"
 #include "brush/brush_buffers.h"
+#include "brush/dab_setup.h"
 #include "brush/image_brush.h"
 #include "brush/tool_state.h"
 #include "catalogue/pattern_cache.h"
@@ -29,6 +30,7 @@ struct EngineState {
     MaskPlane mask;
     UndoStore undo;
     BrushBuffers brush;
+    DabSetUpCache dabSetUp;
     ToolState tool;
     ToolColor paintColour;
     BlendBuffers blend;

@@ -61,13 +61,34 @@ void planeToPlane(const Plane &from, const Plane &to, int32_t left, int32_t top,
                            from.rowBytes, int32_t(x0), int32_t(y0), to.pixelBytes);
 }
 
+// Whether a canvas-sized buffer and an entry's buffer are laid out alike: the entry covers the whole
+// canvas, so its rows of w values are the canvas rows.
+bool coversCanvas(const UndoEntry &entry) {
+    return entry.left == 0 && entry.top == 0 && entry.width() == canvas().width && entry.height() == canvas().height;
+}
+
+// Whether the plane is a whole canvas-sized image with rows back to back.
+bool canvasShaped(const Plane &plane) {
+    return plane && plane.width == canvas().width && plane.height == canvas().height &&
+           plane.rowBytes == size_t(canvas().width) * plane.pixelBytes;
+}
+
 // Swaps one buffer of an entry with the canvas: the entry goes into the target at its place, the
 // back buffer's rectangle (the contents the target had) goes into the entry, and the target's new
-// rectangle refreshes the back buffer.
-void swapWithCanvas(UndoEntry &entry, uint16_t *buffer, const Plane &target, const Plane &back) {
-    entryToPlane(entry, buffer, target);
-    planeToEntry(back, entry, buffer);
-    planeToPlane(target, back, entry.left, entry.top, entry.width(), entry.height());
+// rectangle refreshes the back buffer. An entry of the whole canvas trades blocks with the back
+// buffer instead (the entry then holds what the back buffer held, and the back buffer what the
+// entry held) and only the target is copied: the same contents with one copy instead of three.
+void swapWithCanvas(UndoEntry &entry, HeapArray<uint16_t> &buffer, const Plane &target, HeapArray<uint16_t> &back,
+                    int32_t pixelBytes) {
+    const Plane backPlane = canvasPlane(back.get(), pixelBytes);
+    if (coversCanvas(entry) && canvasShaped(target)) {
+        std::swap(buffer, back);
+        planeToPlane(canvasPlane(back.get(), pixelBytes), target, 0, 0, target.width, target.height);
+        return;
+    }
+    entryToPlane(entry, buffer.get(), target);
+    planeToEntry(backPlane, entry, buffer.get());
+    planeToPlane(target, backPlane, entry.left, entry.top, entry.width(), entry.height());
 }
 
 // The current layer, when it is the entry's layer and holds pixels.
@@ -93,35 +114,37 @@ bool selectEntryLayer(int32_t index) {
 // its mask with the mask plane. True when the pixels were swapped.
 bool swapEntry(UndoEntry &entry, bool pixelsOnly) {
     bool swappedPixels = false;
-    const Plane back = backPixels();
-    if (entry.pixels && back) {
+    UndoStore &undo = undoStore();
+    if (entry.pixels && undo.undoBackPixels) {
         if (LayerSlot *slot = entryLayer(entry)) {
-            swapWithCanvas(entry, entry.pixels.get(), layerPlane(slot), back);
+            swapWithCanvas(entry, entry.pixels, layerPlane(slot), undo.undoBackPixels, kPixelBytes);
             swappedPixels = true;
         }
     }
     if (pixelsOnly) return swappedPixels;
-    const Plane mask = maskLevelsPlane(), maskBack = backMask();
-    if (entry.mask && mask && maskBack) swapWithCanvas(entry, entry.mask.get(), mask, maskBack);
+    const Plane mask = maskLevelsPlane();
+    if (entry.mask && mask && undo.undoBackMask)
+        swapWithCanvas(entry, entry.mask, mask, undo.undoBackMask, kLevelBytes);
     return swappedPixels;
 }
 
 // The save's make-room walk: frees entries from the oldest while the new record would pass the
 // budget and allocates its buffers as soon as it fits (entry 0 is freed last, whatever the budget).
+// The freed blocks go to the pool first, so that the new record can take one of them.
 void allocateRecord(int64_t area, bool wantPixels, bool wantMask, HeapArray<uint16_t> &pixels,
                     HeapArray<uint16_t> &mask) {
     UndoStore &undo = undoStore();
     const int64_t neededKB = area * 10 / 1024;
     for (int32_t n = std::min(undo.undoLevels, kUndoEntryCount) - 1; n >= 0; --n) {
         UndoEntry &entry = undo.entries[n];
-        if (!entry.empty()) freeUndoEntry(entry);
+        if (!entry.empty()) recycleUndoEntry(entry);
         if (neededKB + undo.undoMemoryKB >= undo.undoBudgetKB && n != 0) continue;
         if (wantPixels && !pixels) {
-            pixels.reset(static_cast<uint16_t *>(heapAllocate(size_t(area) * kPixelBytes)));
+            pixels.reset(static_cast<uint16_t *>(allocateRecordBlock(size_t(area) * kPixelBytes)));
             if (pixels) undo.undoMemoryKB += undoPixelKB(area);
         }
         if (wantMask && !mask) {
-            mask.reset(static_cast<uint16_t *>(heapAllocate(size_t(area) * kLevelBytes)));
+            mask.reset(static_cast<uint16_t *>(allocateRecordBlock(size_t(area) * kLevelBytes)));
             if (mask) undo.undoMemoryKB += undoMaskKB(area);
         }
         if ((!wantPixels || pixels) && (!wantMask || mask)) return;
@@ -166,23 +189,37 @@ void saveUndoBuffer(bool savePixels, bool saveMask) {
         entry.right = maxX;
         entry.bottom = maxY;
         entry.layer = layerTable().currentLayer;
-        if (entry.pixels) planeToEntry(back, entry, entry.pixels.get());
-        if (entry.mask) planeToEntry(maskBack, entry, entry.mask.get());
+        // A record of the whole canvas takes the back buffer's block itself (it holds just what
+        // the record must), and the new block becomes the back buffer, refreshed below.
+        if (entry.pixels) {
+            if (coversCanvas(entry) && savePixels && canvasShaped(layerPlane(layerTable().currentSlot)))
+                std::swap(entry.pixels, undo.undoBackPixels);
+            else
+                planeToEntry(back, entry, entry.pixels.get());
+        }
+        if (entry.mask) {
+            if (coversCanvas(entry) && saveMask && canvasShaped(maskLevelsPlane()))
+                std::swap(entry.mask, undo.undoBackMask);
+            else
+                planeToEntry(maskBack, entry, entry.mask.get());
+        }
     } else {
         // Half a record is no record: what was obtained goes back.
         if (pixels) lowerUndoMemory(undoPixelKB(area));
         if (mask) lowerUndoMemory(undoMaskKB(area));
+        recycleRecordBlock(pixels.release());
+        recycleRecordBlock(mask.release());
     }
 
     // Whether or not history could keep it, the back buffers follow the canvas.
     const int32_t rw = static_cast<int32_t>(w), rh = static_cast<int32_t>(h);
     if (savePixels && back) {
         const Plane layer = layerPlane(layerTable().currentSlot);
-        if (layer) planeToPlane(layer, back, minX, minY, rw, rh);
+        if (layer) planeToPlane(layer, backPixels(), minX, minY, rw, rh);
     }
     if (saveMask && maskBack) {
         const Plane levels = maskLevelsPlane();
-        if (levels) planeToPlane(levels, maskBack, minX, minY, rw, rh);
+        if (levels) planeToPlane(levels, backMask(), minX, minY, rw, rh);
     }
     resetDirtyRect();
 }

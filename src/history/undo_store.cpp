@@ -32,6 +32,18 @@ int32_t freeUndoEntry(UndoEntry &entry) {
     return released;
 }
 
+int32_t recycleUndoEntry(UndoEntry &entry) {
+    const int64_t area = entry.area();
+    int32_t released = 0;
+    if (entry.pixels) released += undoPixelKB(area);
+    if (entry.mask) released += undoMaskKB(area);
+    lowerUndoMemory(released);
+    recycleRecordBlock(entry.pixels.release());
+    recycleRecordBlock(entry.mask.release());
+    entry.release();
+    return released;
+}
+
 void UndoEntry::release() {
     pixels.reset();
     mask.reset();
@@ -63,9 +75,11 @@ int32_t heldUndoEntries() {
     return held;
 }
 
-bool historyCanGiveBack() { return canUndo() || canRedo(); }
+bool historyCanGiveBack() { return canUndo() || canRedo() || undoStore().pool.count > 0; }
 
+// The pooled blocks go first: they hold no history.
 bool historyGiveBack(int32_t kilobytes) {
+    if (releasePooledBlocks() > 0) return true;
     const int32_t heldBefore = heldUndoEntries();
     const int32_t redoBefore = store().redoCount;
     reduceUndo(kilobytes);
@@ -95,6 +109,7 @@ void resetUndoRecords(uint8_t maskFlag) {
     UndoStore &undo = store();
     undo.backRecord.release();
     undo.backRecord.maskFlag = maskFlag;
+    releasePooledBlocks();
     for (UndoEntry &entry : undo.entries) {
         entry.release();
         entry.maskFlag = maskFlag;
@@ -130,6 +145,7 @@ void recomputeUndoBudget() {
 }
 
 void reduceUndo(int32_t kilobytes) {
+    releasePooledBlocks();
     discardAbandonedRedo();
     UndoStore &undo = store();
     int32_t released = 0;

@@ -1,6 +1,7 @@
 // The undo history: up to 500 rectangular records plus back buffers of the current layer and mask.
 #pragma once
 #include <cstdint>
+#include "history/undo_pool.h"
 #include "support/heap.h"
 
 constexpr int32_t kUndoEntryCount = 500;
@@ -33,6 +34,7 @@ struct UndoStore {
     int32_t dirtyMinX = 0, dirtyMinY = 0, dirtyMaxX = 0, dirtyMaxY = 0;
     HeapArray<uint16_t> undoBackPixels;  // canvas-sized Pixel64: the current layer as of the last save
     HeapArray<uint16_t> undoBackMask;    // canvas-sized levels: the mask plane as of the same moment
+    UndoBlockPool pool;                  // blocks of dropped records, kept for the next save
 };
 
 [[gnu::const]] UndoStore &undoStore();
@@ -70,6 +72,8 @@ int32_t undoMaskKB(int64_t area);
 // Frees an entry's buffers and takes what they were counted for off the memory counter; returns
 // that many kilobytes.
 int32_t freeUndoEntry(UndoEntry &entry);
+// The same, but the buffers go to the block pool for the record being made.
+int32_t recycleUndoEntry(UndoEntry &entry);
 // The newest record's pixel at canvas position (x, y); null outside its rectangle or with no record.
 struct Pixel64;
 const Pixel64 *newestHistoryPixel(int32_t x, int32_t y);

@@ -91,6 +91,7 @@
     X(DoMixBlendBuffer, "DoMixBlendBuffer Excpt")                                           \
     X(DrawDabGrit, "DrawDabGrit Excpt")                                                     \
     X(DrawDabGritMask, "DrawDabGritMask Excpt")                                             \
+    X(DrawDabGritBatch, "DrawDabGritBatch Excpt")                                           \
     X(EnableMask, "EnableMask Excpt")                                                       \
     X(FillBlendBuffer, "FillBlendBuffer Excpt")                                             \
     X(FillImageBrush, "FillImageBrush Excpt")                                               \

@@ -875,6 +875,19 @@ std::vector<Row> brushRows() {
              PLX_DrawDabGritMask(kMin, kMax);
              s.text("");
          }},
+        {"PLX_DrawDabGritBatch", Rule::Caller,
+         "null; counts at the ends of int32; centres and colours at the ends of int32, with a paint layer",
+         [](Sweep &s) {
+             std::vector<int32_t> dabs;
+             for (int32_t v : kInts) dabs.insert(dabs.end(), {v, v, v, v, v});
+             for (int32_t count : {kMin, -1, 0, kMax}) PLX_DrawDabGritBatch(nullptr, count);
+             for (int32_t count : {kMin, -1, 0}) PLX_DrawDabGritBatch(dabs.data(), count);
+             PLX_DrawDabGritBatch(dabs.data(), int32_t(dabs.size() / 5));
+             PLX_CreatePaintLayer(100, 100, "Normal");
+             dabs.insert(dabs.end(), {kMin, kMax, 0, 0, 0, kMax, kMin, 0, 0, 0});
+             PLX_DrawDabGritBatch(dabs.data(), int32_t(dabs.size() / 5));
+             s.text("");
+         }},
     };
 }
 
