@@ -43,7 +43,7 @@ int32_t dabsPerRun(int32_t size) {
 
 // pollux's canvas with the paint layer, warmed up; each run draws dabsPerRun(size) dabs.
 struct PolluxDabs {
-    PolluxDabs(int32_t size, const Positions &at) : size(size), at(at) {
+    PolluxDabs(int32_t size, const Positions &at, bool batched) : size(size), at(at), batched(batched) {
         PLX_CreateImage(nullptr, kCanvasSide, kCanvasSide, kMaxBrush, 0);
         PLX_CreateLayer(1, kCanvasSide, kCanvasSide);
         PLX_CreateLayer(2, kCanvasSide, kCanvasSide);
@@ -57,15 +57,30 @@ struct PolluxDabs {
         draw(2 * kPositions);
     }
     ~PolluxDabs() { PLX_DeleteImage(); }
+    // One call a dab, or (batched) kBatch dabs a PLX_DrawDabGritBatch call, as libmypaint gets
+    // them between its atomic brackets.
     void draw(int32_t dabs) {
-        for (int32_t n = 0; n < dabs; ++n, i = (i + 1) % kPositions)
-            PLX_DrawDabGrit(at.xs[size_t(i)], at.ys[size_t(i)], 0xC000, 0x4000, 0x2000);
+        if (!batched) {
+            for (int32_t n = 0; n < dabs; ++n, i = (i + 1) % kPositions)
+                PLX_DrawDabGrit(at.xs[size_t(i)], at.ys[size_t(i)], 0xC000, 0x4000, 0x2000);
+            return;
+        }
+        std::vector<int32_t> batch;
+        batch.reserve(size_t(kBatch) * 5);
+        for (int32_t n = 0; n < dabs; ++n, i = (i + 1) % kPositions) {
+            batch.insert(batch.end(), {at.xs[size_t(i)], at.ys[size_t(i)], 0xC000, 0x4000, 0x2000});
+            if (batch.size() == size_t(kBatch) * 5 || n + 1 == dabs) {
+                PLX_DrawDabGritBatch(batch.data(), int32_t(batch.size() / 5));
+                batch.clear();
+            }
+        }
     }
     Contender contender() {
         return {nullptr, [this] { draw(dabsPerRun(size)); }};
     }
     int32_t size;
     const Positions &at;
+    bool batched;
     int32_t i = 0;
 };
 
@@ -103,12 +118,13 @@ struct MyPaintDabs {
 };
 #endif
 
-void dabRow(int32_t size, int threads, int repeats, const Positions &at) {
+void dabRow(int32_t size, int threads, bool batched, int repeats, const Positions &at) {
     const ThreadCount count(threads);
     const std::string work = "plain round dab " + std::to_string(size) + " px, " +
-                             (threads == 1 ? std::string("1 thread") : std::to_string(threads) + " threads");
+                             (threads == 1 ? std::string("1 thread") : std::to_string(threads) + " threads") +
+                             (batched ? ", batches" : "");
     const double covered = double(dabsPerRun(size)) * size * size;
-    PolluxDabs pollux(size, at);
+    PolluxDabs pollux(size, at, batched);
 #if defined(POLLUX_COMPARE_MYPAINT)
     MyPaintDabs mypaint(size, at);
     const std::vector<double> t = medianSeconds(repeats, {pollux.contender(), mypaint.contender()});
@@ -123,8 +139,10 @@ void dabRow(int32_t size, int threads, int repeats, const Positions &at) {
 void runDabs(const Options &options) {
     std::fprintf(stderr, "dab: plain round dabs, covered pixels a second\n");
     const Positions at;
-    dabRow(32, 1, options.repeats, at);
-    for (int32_t size : {16, 32, 64, 128}) dabRow(size, allCores(), options.repeats, at);
+    dabRow(32, 1, false, options.repeats, at);
+    // One call a dab (PLX_DrawDabGrit) and batches of dabs (PLX_DrawDabGritBatch) on every core.
+    for (bool batched : {false, true})
+        for (int32_t size : {16, 32, 64, 128}) dabRow(size, allCores(), batched, options.repeats, at);
 }
 
 }  // namespace compare

@@ -293,14 +293,16 @@ void endColourDab() {
     toolState().eraseOn = 0;
 }
 
-// Renders one prepared dab on its own: its rows in parallel above 35 of them, unless rotated
-// rows may pick up into the same blend-buffer pixels.
+// Renders one prepared dab on its own: its rows in parallel above 35 of them (each thread taking
+// at least kMinPixelsPerThread pixels), unless rotated rows may pick up into the same blend-buffer
+// pixels.
 void renderDab(const PreparedDab &prepared) {
     const DabContext &rows = prepared.dab;
     const RowRenderer render = prepared.render;
     const bool sharedPickUp = rows.rotate && rows.blending && rows.remix;
     if (rows.bottom - rows.top > kParallelRowThreshold && !sharedPickUp)
-        forEachRow(rows.top, rows.bottom, true, [&](int32_t row) noexcept { render(rows, row); });
+        forEachShortRow(rows.top, rows.bottom, rows.right - rows.left,
+                        [&](int32_t row) noexcept { render(rows, row); });
     else
         for (int32_t row = rows.top; row < rows.bottom; ++row) render(rows, row);
 }
