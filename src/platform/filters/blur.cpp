@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/filters/filter_support.h"
 
 namespace platform::filters {
 namespace {
 
-using detail::addSample;
+using detail::addSampleOf;
 using detail::clampByte;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -20,13 +21,10 @@ bool shapesOk(const ConstPicture &source, const Picture &target) {
     return validPicture(source, kGrey | kRgb | kRgba) && samePictureShape(source, target);
 }
 
-// Averages `taps` bilinear samples per pixel at the points path(x, y, t, px, py) for t in 0..1,
-// then mixes with the source by `mix` (1 = fully streaked).
-template <class Path, class Taps>
-void streak(const ConstPicture &source, const Picture &target, float mix, Taps &&tapsOf, Path &&path) {
-    detail::SourceCopy copy(source, target);
-    const ConstPicture &src = copy.view;
-    const int32_t n = src.channels;
+// Averages `taps` bilinear samples per pixel at the points path(x, y, taps, k, t, px, py) for
+// t = k / (taps - 1) in 0..1, then mixes with the source by `mix` (1 = fully streaked).
+template <int32_t N, class Path, class Taps>
+void streakOf(const ConstPicture &src, const Picture &target, float mix, Taps &tapsOf, Path &path) {
     detail::rows(src.width, src.height, [&](int32_t y) noexcept {
         uint8_t *out = target.row(y);
         const uint8_t *in = src.row(y);
@@ -37,16 +35,42 @@ void streak(const ConstPicture &source, const Picture &target, float mix, Taps &
             for (int32_t k = 0; k < taps; ++k) {
                 const float t = taps == 1 ? 0.5f : float(k) / float(taps - 1);
                 float px, py;
-                path(float(x), float(y), t, px, py);
-                addSample(src, px, py, w, acc);
+                path(float(x), float(y), taps, k, t, px, py);
+                addSampleOf<N>(src, px, py, w, acc);
             }
-            for (int32_t c = 0; c < n; ++c) {
-                const size_t i = size_t(x) * size_t(n) + size_t(c);
+            for (int32_t c = 0; c < N; ++c) {
+                const size_t i = size_t(x) * size_t(N) + size_t(c);
                 out[i] = clampByte(float(in[i]) + (acc[c] - float(in[i])) * mix);
             }
         }
     });
 }
+
+template <class Path, class Taps>
+void streak(const ConstPicture &source, const Picture &target, float mix, Taps &&tapsOf, Path &&path) {
+    detail::SourceCopy copy(source, target);
+    const ConstPicture &src = copy.view;
+    switch (src.channels) {
+        case 1: streakOf<1>(src, target, mix, tapsOf, path); break;
+        case 3: streakOf<3>(src, target, mix, tapsOf, path); break;
+        default: streakOf<4>(src, target, mix, tapsOf, path); break;
+    }
+}
+
+// cos and sin of the turn at every tap of every tap count, as the radial path takes them.
+struct TurnTable {
+    std::vector<float> cosines, sines;
+    explicit TurnTable(float arc) : cosines(size_t(kMaxTaps + 1) * kMaxTaps), sines(cosines.size()) {
+        for (int32_t taps = 1; taps <= kMaxTaps; ++taps)
+            for (int32_t k = 0; k < taps; ++k) {
+                const float t = taps == 1 ? 0.5f : float(k) / float(taps - 1);
+                const float a = arc * (t - 0.5f);
+                cosines[index(taps, k)] = std::cos(a);
+                sines[index(taps, k)] = std::sin(a);
+            }
+    }
+    static size_t index(int32_t taps, int32_t k) { return size_t(taps) * kMaxTaps + size_t(k); }
+};
 
 }  // namespace
 
@@ -87,7 +111,7 @@ bool lineMotionBlur(const ConstPicture &source, const Picture &target, double an
     const int32_t taps = int32_t(std::ceil(length)) + 1;
     streak(
         source, target, 1.0f, [&](int32_t, int32_t) { return taps; },
-        [&](float x, float y, float t, float &px, float &py) {
+        [&](float x, float y, int32_t, int32_t, float t, float &px, float &py) {
             px = x + dx * (t - 0.5f);
             py = y + dy * (t - 0.5f);
         });
@@ -102,11 +126,13 @@ bool radialBlur(const ConstPicture &source, const Picture &target, double angleR
         return false;
     if (angleRadians == 0.0 || amount == 0.0) return detail::copyPicture(source, target), true;
     const float cx = float(centreX), cy = float(centreY), arc = float(angleRadians);
+    const TurnTable turns(arc);
     streak(
         source, target, float(amount),
         [&](int32_t x, int32_t y) { return int32_t(std::hypot(float(x) - cx, float(y) - cy) * arc) + 2; },
-        [&](float x, float y, float t, float &px, float &py) {
-            const float a = arc * (t - 0.5f), c = std::cos(a), s = std::sin(a);
+        [&](float x, float y, int32_t taps, int32_t k, float, float &px, float &py) {
+            const size_t i = TurnTable::index(taps, k);
+            const float c = turns.cosines[i], s = turns.sines[i];
             const float dx = x - cx, dy = y - cy;
             px = cx + dx * c - dy * s;
             py = cy + dx * s + dy * c;
@@ -123,7 +149,7 @@ bool zoomBlur(const ConstPicture &source, const Picture &target, double amount, 
     streak(
         source, target, 1.0f,
         [&](int32_t x, int32_t y) { return int32_t(std::hypot(float(x) - cx, float(y) - cy) * a) + 1; },
-        [&](float x, float y, float t, float &px, float &py) {
+        [&](float x, float y, int32_t, int32_t, float t, float &px, float &py) {
             const float k = 1.0f - a * t;
             px = cx + (x - cx) * k;
             py = cy + (y - cy) * k;
