@@ -21,10 +21,23 @@ bool shapesOk(const ConstPicture &source, const Picture &target) {
     return validPicture(source, kGrey | kRgb | kRgba) && samePictureShape(source, target);
 }
 
+// t = k / (taps - 1) (0.5 for a single tap) for every tap count, worked out once.
+const std::vector<float> &tapPositions() {
+    static const std::vector<float> positions = [] {
+        std::vector<float> p(size_t(kMaxTaps + 1) * kMaxTaps);
+        for (int32_t taps = 1; taps <= kMaxTaps; ++taps)
+            for (int32_t k = 0; k < taps; ++k)
+                p[size_t(taps) * kMaxTaps + size_t(k)] = taps == 1 ? 0.5f : float(k) / float(taps - 1);
+        return p;
+    }();
+    return positions;
+}
+
 // Averages `taps` bilinear samples per pixel at the points path(x, y, taps, k, t, px, py) for
 // t = k / (taps - 1) in 0..1, then mixes with the source by `mix` (1 = fully streaked).
 template <int32_t N, class Path, class Taps>
 void streakOf(const ConstPicture &src, const Picture &target, float mix, Taps &tapsOf, Path &path) {
+    const float *positions = tapPositions().data();  // made before the rows start
     detail::rows(src.width, src.height, [&](int32_t y) noexcept {
         uint8_t *out = target.row(y);
         const uint8_t *in = src.row(y);
@@ -32,8 +45,9 @@ void streakOf(const ConstPicture &src, const Picture &target, float mix, Taps &t
             const int32_t taps = std::clamp(tapsOf(x, y), 1, kMaxTaps);
             float acc[4] = {0, 0, 0, 0};
             const float w = 1.0f / float(taps);
+            const float *along = positions + size_t(taps) * kMaxTaps;
             for (int32_t k = 0; k < taps; ++k) {
-                const float t = taps == 1 ? 0.5f : float(k) / float(taps - 1);
+                const float t = along[k];
                 float px, py;
                 path(float(x), float(y), taps, k, t, px, py);
                 addSampleOf<N>(src, px, py, w, acc);
