@@ -174,6 +174,24 @@ void registerAll() {
     // "Motion Blur" at 500: angle 0, 10 pixels.
     peer("Peer/Motion Blur/MagickMotionBlurImage 10 px",
          [](benchmark::State &s) { magickCase(s, [](MagickWand *w) { MagickMotionBlurImage(w, 10.0, 10.0, 0.0); }); });
+    // "Haze Blur" and "Adaptive Sharpen" at 500: radius 50, sigma 25 (ImageMagick's own adaptive
+    // operations, which the entries stood on before; tens of seconds, so once).
+    auto slowPeer = [](const char *label, auto fn) {
+        benchmark::RegisterBenchmark(label, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    };
+    slowPeer("Peer/Haze Blur/MagickAdaptiveBlurImage radius 50",
+             [](benchmark::State &s) { magickCase(s, [](MagickWand *w) { MagickAdaptiveBlurImage(w, 50.0, 25.0); }); });
+    slowPeer("Peer/Adaptive Sharpen/MagickAdaptiveSharpenImage radius 50", [](benchmark::State &s) {
+        magickCase(s, [](MagickWand *w) { MagickAdaptiveSharpenImage(w, 50.0, 25.0); });
+    });
+    // The floor every entry stands on: one copy of the 2048 x 2048 RGBA picture.
+    peer("Baseline/memcpy 16 MiB", [](benchmark::State &s) {
+        std::vector<uint8_t> target(picture().size());
+        for (auto _ : s) {
+            std::memcpy(target.data(), picture().data(), target.size());
+            benchmark::DoNotOptimize(target.data());
+        }
+    });
 #if defined(POLLUX_BENCH_WITH_VIPS)
     peer("Peer/Gaussian Blur/vips_gaussblur sigma 10", [](benchmark::State &s) {
         vipsCase(s, [](VipsImage *in, VipsImage **out) { return vips_gaussblur(in, out, 10.0, NULL); });

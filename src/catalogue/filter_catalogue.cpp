@@ -11,6 +11,7 @@
 #include "catalogue/shapes.h"
 #include "core/canvas.h"
 #include "core/colour_space.h"
+#include "platform/filters/adaptive.h"
 #include "platform/filters/artistic.h"
 #include "platform/filters/blur.h"
 #include "platform/filters/edges.h"
@@ -248,7 +249,7 @@ const Row kRows[] = {
     d("Adaptive Blur", kPremultiplied),
     d("Detail Blur", kPremultiplied),
     d("Value Blur", kPremultiplied),
-    e("Haze Blur", [](R r, P p) { return f::magickAdaptiveBlur(p.source, p.target, (r.s2 - 50) * 0.1 + r.s1); }),
+    e("Haze Blur", [](R r, P p) { return f::edgeAdaptiveBlur(p.source, p.target, (r.s2 - 50) * 0.1 + r.s1); }),
     b("Brightness and Contrast",
       [](R r, P p) { return f::adjustBrightnessContrast(p.target, r.s1 / 50 - 1, r.s2 / 50 - 1); }),
     l("Levels"),
@@ -403,7 +404,7 @@ const Row kRows[] = {
     a("Adaptive Unsharp Mask",
       [](R r, P p) { return f::adaptiveUnsharpMask(p.source, p.target, trunc32(255 - r.s1 * 2.559), r.s2 / 100); }),
     e("Adaptive Sharpen",
-      [](R r, P p) { return f::magickAdaptiveSharpen(p.source, p.target, (r.s2 - 50) * 0.1 + r.s1); }),
+      [](R r, P p) { return f::edgeAdaptiveSharpen(p.source, p.target, (r.s2 - 50) * 0.1 + r.s1); }),
     c("Enhance Detail", [](R r, P p) { return f::enhanceDetails(p.source, p.target, r.s1 * 2 + 20, r.s2 + 10); }),
     c("Bevel",
       [](R r, P p) {

@@ -9,8 +9,8 @@
 
 namespace platform {
 
-bool gaussianBlur8(const uint8_t *source, size_t sourceRowBytes, uint8_t *target, size_t targetRowBytes,
-                   int32_t width, int32_t height, int32_t bytesPerPixel, double radius) {
+bool gaussianBlur8(const uint8_t *source, size_t sourceRowBytes, uint8_t *target, size_t targetRowBytes, int32_t width,
+                   int32_t height, int32_t bytesPerPixel, double radius) {
     if (!source || !target || width <= 0 || height <= 0 || bytesPerPixel < 1 || bytesPerPixel > 4) return false;
     if (!(radius > 0.0) || !std::isfinite(radius)) return false;
     const size_t channels = size_t(bytesPerPixel);
@@ -29,18 +29,25 @@ bool gaussianBlur8(const uint8_t *source, size_t sourceRowBytes, uint8_t *target
         const size_t rowFloats = size_t(width) * channels;
         std::vector<float> across(rowFloats * size_t(height));
         const bool parallel = aboveParallelPixelThreshold(width, height);
-        forEachRow(height, parallel, [&](int32_t y) noexcept {
+        // Across: each row is first widened by `reach` repeated edge pixels on both sides, so the
+        // taps run over contiguous floats without clamping; every output still adds its taps from
+        // the leftmost to the rightmost, so the sums are those of the plain loop.
+        const size_t reachFloats = size_t(reach) * channels;
+        auto makeWideRow = [&] { return std::vector<float>(rowFloats + 2 * reachFloats); };
+        forEachRowWithScratch(0, height, parallel, makeWideRow, [&](int32_t y, std::vector<float> &wide) noexcept {
             const uint8_t *from = source + size_t(y) * sourceRowBytes;
+            for (size_t i = 0; i < reachFloats; ++i) {
+                wide[i] = from[i % channels];
+                wide[reachFloats + rowFloats + i] = from[rowFloats - channels + i % channels];
+            }
+            for (size_t i = 0; i < rowFloats; ++i) wide[reachFloats + i] = from[i];
             float *to = across.data() + size_t(y) * rowFloats;
-            for (int32_t x = 0; x < width; ++x)
-                for (size_t c = 0; c < channels; ++c) {
-                    float s = 0.0f;
-                    for (int32_t k = -reach; k <= reach; ++k) {
-                        const int32_t sx = std::clamp(x + k, 0, width - 1);
-                        s += kernel[size_t(k + reach)] * from[size_t(sx) * channels + c];
-                    }
-                    to[size_t(x) * channels + c] = s;
-                }
+            std::fill(to, to + rowFloats, 0.0f);
+            for (int32_t k = 0; k <= 2 * reach; ++k) {
+                const float w = kernel[size_t(k)];
+                const float *tap = wide.data() + size_t(k) * channels;
+                for (size_t i = 0; i < rowFloats; ++i) to[i] += w * tap[i];
+            }
         });
         auto makeRowSums = [&] { return std::vector<float>(rowFloats); };
         forEachRowWithScratch(0, height, parallel, makeRowSums, [&](int32_t y, std::vector<float> &s) noexcept {

@@ -453,8 +453,9 @@ TEST(GeneratorValues, DrawModeAndColour) {
 // The moves around the routines (premultiply, the alpha apart, the write-back through the
 // selection) run rows in parallel: one thread and many give the same layer.
 TEST_F(CatalogueTable, EntriesAreTheSameOnOneAndManyThreads) {
-    for (const char *name :
-         {"Gaussian Blur", "Twirl", "Negative", "Offset", "Anti Alias", "Lines", "Brightness and Contrast"}) {
+    for (const char *name : {"Gaussian Blur", "Twirl", "Negative", "Offset", "Anti Alias", "Lines",
+                             "Brightness and Contrast", "Haze Blur", "Adaptive Sharpen", "Radial Blur", "Radial Blur 2",
+                             "Vignette", "Adjust Lab", "Fibers", "Scratch", "Divider", "Carpet"}) {
         auto run = [&] {
             resetEngineForTest();
             makeCanvas(160, 120);

@@ -6,6 +6,7 @@
 #include "imaging/own_filters.h"
 #include "pollux.h"
 #include "support/fixed_point.h"
+#include "support/parallel_rows.h"
 
 namespace ownfilters {
 
@@ -38,13 +39,15 @@ void alphaEdgeColor(FilterParams &p) {
 
 void adjustLab(FilterParams &p) {
     const double dl = (p.slider1 - 0.5) * 200.0, da = (p.slider2 - 0.5) * 200.0, db = (p.slider3 - 0.5) * 200.0;
-    for (int32_t y = 0; y < p.height; ++y)
+    // each pixel reads and writes only itself, so rows run in parallel
+    forEachRow(p.height, aboveParallelPixelThreshold(p.width, p.height), [&](int32_t y) noexcept {
         for (int32_t x = 0; x < p.width; ++x) {
             const LabValue lab = getLab(p, x, y);
             const int32_t alpha = getAlpha(p, x, y);
             setLab(p, x, y, lab.l + dl, lab.a + da, lab.b + db);
             writePixel(p, x, y)[3] = uint8_t(alpha);  // alpha as read
         }
+    });
 }
 
 void hyperContrast(FilterParams &p) {

@@ -8,6 +8,7 @@
 #include "platform/gaussian_blur.h"
 #include "support/fixed_point.h"
 #include "support/heap.h"
+#include "support/parallel_rows.h"
 
 namespace ownfilters {
 namespace {
@@ -74,9 +75,11 @@ void vignette(FilterParams &p) {
     if (p.slider1 == 0.0) p.slider1 = 0.001;
     const UnitColour target = p.flag6 ? currentPaintColour() : UnitColour{p.slider1, p.slider2, p.slider3};
     const double base = p.flag2 == 1 ? 0.0 : 1.0;
-    for (int32_t y = 0; y < h; ++y)
+    // each pixel reads and writes only itself, so rows run in parallel
+    const uint8_t *mask = blurred.get();
+    forEachRow(h, aboveParallelPixelThreshold(w, h), [&](int32_t y) noexcept {
         for (int32_t x = 0; x < w; ++x) {
-            float v = blurred[size_t(y) * w + x] / 255.0f;
+            float v = mask[size_t(y) * w + x] / 255.0f;
             Value c = getValue(p, x, y);
             if (p.flag3 == 1) v = 1.0f - v;
             double fade;
@@ -95,6 +98,7 @@ void vignette(FilterParams &p) {
             }
             setValue(p, x, y, c.r, c.g, c.b, v * c.a + fade);
         }
+    });
 }
 
 }  // namespace ownfilters

@@ -142,6 +142,7 @@ bool CoverageMask::clip(double x0, double y0, double x1, double y1, int32_t &ix0
 }
 
 void CoverageMask::cover(int32_t x, int32_t y, double coverage) {
+    ++visited_;
     if (!(coverage > 0)) return;
     uint8_t &c = coverage_[size_t(y) * size_t(picture_.width) + size_t(x)];
     const uint8_t v = toByte(std::min(coverage, 1.0) * 255);
@@ -243,10 +244,14 @@ void CoverageMask::box(double cx, double cy, double hw, double hh, double radian
 }
 
 void CoverageMask::flush(const Paint &paint) {
-    if (dirtyX1_ < dirtyX0_) return;
+    if (dirtyX1_ < dirtyX0_) return void(visited_ = 0);
     const int32_t x0 = dirtyX0_, x1 = dirtyX1_;
-    // Most shapes cover a small box, where waking threads costs more than painting it.
-    const bool large = int64_t(x1 - x0 + 1) * (dirtyY1_ - dirtyY0_ + 1) > kParallelShapeArea;
+    // Most shapes cover few pixels, where waking threads costs more than painting them; a thin
+    // stroke across the picture has a large box but little inside it, so the pixels the shapes
+    // visited decide.
+    const bool large =
+        visited_ > kParallelShapeArea && int64_t(x1 - x0 + 1) * (dirtyY1_ - dirtyY0_ + 1) > kParallelShapeArea;
+    visited_ = 0;
     forEachRow(dirtyY0_, dirtyY1_ + 1, large, [&](int32_t y) noexcept {
         uint8_t *row = coverage_.data() + size_t(y) * size_t(picture_.width);
         for (int32_t x = x0; x <= x1; ++x) {

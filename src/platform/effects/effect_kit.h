@@ -152,6 +152,7 @@ private:
     Picture picture_;
     std::vector<uint8_t> coverage_;
     int32_t dirtyX0_, dirtyY0_, dirtyX1_, dirtyY1_;
+    int64_t visited_ = 0;  // pixels the shapes since the last flush visited
 };
 
 // The generators' colour (values 13, 14, 15) and draw mode (value 4).

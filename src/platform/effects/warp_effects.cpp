@@ -15,16 +15,15 @@ double positiveFmod(double v, double m) {
     return r < 0 ? r + m : r;
 }
 
-// The average of k x k bilinear samples spread over a footprint of (spanX, spanY) source pixels
-// about (sx, sy): shrinking maps sample their whole footprint instead of skipping pixels.
-void sampleFootprint(const uint8_t *source, const Picture &p, double sx, double sy, double spanX, double spanY,
-                     int32_t k, Edge edge, double out[4]) {
+// The average of k x k bilinear samples about (sx, sy) at the offsets offX[i], offY[j] (a footprint
+// of source pixels): shrinking maps sample their whole footprint instead of skipping pixels.
+void sampleFootprint(const uint8_t *source, const Picture &p, double sx, double sy, const double *offX,
+                     const double *offY, int32_t k, Edge edge, double out[4]) {
     out[0] = out[1] = out[2] = out[3] = 0;
     for (int32_t j = 0; j < k; ++j)
         for (int32_t i = 0; i < k; ++i) {
             double s[4];
-            sampleBilinear(source, p.width, p.height, sx + ((i + 0.5) / k - 0.5) * spanX,
-                           sy + ((j + 0.5) / k - 0.5) * spanY, edge, s);
+            sampleBilinear(source, p.width, p.height, sx + offX[i], sy + offY[j], edge, s);
             for (int32_t c = 0; c < 4; ++c) out[c] += s[c];
         }
     for (int32_t c = 0; c < 4; ++c) out[c] /= double(k) * k;
@@ -34,13 +33,18 @@ void sampleFootprint(const uint8_t *source, const Picture &p, double sx, double 
 template <class Map>
 void remapShrinking(const Picture &p, Edge edge, double spanX, double spanY, Map &&map) {
     const int32_t k = int32_t(std::clamp(std::ceil(std::max(spanX, spanY)), 1.0, 4.0));
+    double offX[4], offY[4];  // the same for every pixel, so worked out once
+    for (int32_t i = 0; i < k; ++i) {
+        offX[i] = ((i + 0.5) / k - 0.5) * spanX;
+        offY[i] = ((i + 0.5) / k - 0.5) * spanY;
+    }
     const std::vector<uint8_t> source(p.bgra, p.bgra + p.bytes());
     forEachRow(p.height, p.inParallel(), [&](int32_t y) noexcept {
         uint8_t *out = p.at(0, y);
         for (int32_t x = 0; x < p.width; ++x) {
             double sx = x, sy = y, sample[4];
             map(x, y, sx, sy);
-            sampleFootprint(source.data(), p, sx, sy, spanX, spanY, k, edge, sample);
+            sampleFootprint(source.data(), p, sx, sy, offX, offY, k, edge, sample);
             for (int32_t c = 0; c < 4; ++c) out[x * 4 + c] = toByte(sample[c]);
         }
     });

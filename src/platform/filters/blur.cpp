@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/filters/filter_support.h"
 
 namespace platform::filters {
 namespace {
 
-using detail::addSample;
+using detail::addSampleOf;
 using detail::clampByte;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -20,13 +21,23 @@ bool shapesOk(const ConstPicture &source, const Picture &target) {
     return validPicture(source, kGrey | kRgb | kRgba) && samePictureShape(source, target);
 }
 
-// Averages `taps` bilinear samples per pixel at the points path(x, y, t, px, py) for t in 0..1,
-// then mixes with the source by `mix` (1 = fully streaked).
-template <class Path, class Taps>
-void streak(const ConstPicture &source, const Picture &target, float mix, Taps &&tapsOf, Path &&path) {
-    detail::SourceCopy copy(source, target);
-    const ConstPicture &src = copy.view;
-    const int32_t n = src.channels;
+// t = k / (taps - 1) (0.5 for a single tap) for every tap count, worked out once.
+const std::vector<float> &tapPositions() {
+    static const std::vector<float> positions = [] {
+        std::vector<float> p(size_t(kMaxTaps + 1) * kMaxTaps);
+        for (int32_t taps = 1; taps <= kMaxTaps; ++taps)
+            for (int32_t k = 0; k < taps; ++k)
+                p[size_t(taps) * kMaxTaps + size_t(k)] = taps == 1 ? 0.5f : float(k) / float(taps - 1);
+        return p;
+    }();
+    return positions;
+}
+
+// Averages `taps` bilinear samples per pixel at the points path(x, y, taps, k, t, px, py) for
+// t = k / (taps - 1) in 0..1, then mixes with the source by `mix` (1 = fully streaked).
+template <int32_t N, class Path, class Taps>
+void streakOf(const ConstPicture &src, const Picture &target, float mix, Taps &tapsOf, Path &path) {
+    const float *positions = tapPositions().data();  // made before the rows start
     detail::rows(src.width, src.height, [&](int32_t y) noexcept {
         uint8_t *out = target.row(y);
         const uint8_t *in = src.row(y);
@@ -34,18 +45,101 @@ void streak(const ConstPicture &source, const Picture &target, float mix, Taps &
             const int32_t taps = std::clamp(tapsOf(x, y), 1, kMaxTaps);
             float acc[4] = {0, 0, 0, 0};
             const float w = 1.0f / float(taps);
+            const float *along = positions + size_t(taps) * kMaxTaps;
             for (int32_t k = 0; k < taps; ++k) {
-                const float t = taps == 1 ? 0.5f : float(k) / float(taps - 1);
+                const float t = along[k];
                 float px, py;
-                path(float(x), float(y), t, px, py);
-                addSample(src, px, py, w, acc);
+                path(float(x), float(y), taps, k, t, px, py);
+                addSampleOf<N>(src, px, py, w, acc);
             }
-            for (int32_t c = 0; c < n; ++c) {
-                const size_t i = size_t(x) * size_t(n) + size_t(c);
+            for (int32_t c = 0; c < N; ++c) {
+                const size_t i = size_t(x) * size_t(N) + size_t(c);
                 out[i] = clampByte(float(in[i]) + (acc[c] - float(in[i])) * mix);
             }
         }
     });
+}
+
+template <class Path, class Taps>
+void streak(const ConstPicture &source, const Picture &target, float mix, Taps &&tapsOf, Path &&path) {
+    detail::SourceCopy copy(source, target);
+    const ConstPicture &src = copy.view;
+    switch (src.channels) {
+        case 1: streakOf<1>(src, target, mix, tapsOf, path); break;
+        case 3: streakOf<3>(src, target, mix, tapsOf, path); break;
+        default: streakOf<4>(src, target, mix, tapsOf, path); break;
+    }
+}
+
+// The radial blur in two passes. A pixel's N taps (by its radius) become a fine x coarse grid
+// (fine = ceil(sqrt N), coarse = ceil(N / fine)) of turns: the first pass averages `fine` turns a
+// step apart, the second averages the first pass at `coarse` turns `fine` steps apart. Turns add,
+// so the two together average fine x coarse evenly spaced turns over the arc, about 2 sqrt N
+// samples a pixel instead of N; a turn keeps the radius, so both passes choose the same grid.
+constexpr int32_t kMaxSplit = 10;  // ceil(sqrt(kMaxTaps))
+
+struct RadialPass {
+    int32_t count[kMaxTaps + 1] = {};
+    std::vector<float> cosines, sines;
+    RadialPass() : cosines(size_t(kMaxTaps + 1) * kMaxSplit), sines(cosines.size()) {}
+    static size_t index(int32_t taps, int32_t k) { return size_t(taps) * kMaxSplit + size_t(k); }
+};
+
+void splitRadialTurns(float arc, RadialPass &fine, RadialPass &coarse) {
+    for (int32_t taps = 1; taps <= kMaxTaps; ++taps) {
+        const int32_t f = int32_t(std::ceil(std::sqrt(double(taps)))), c = (taps + f - 1) / f;
+        const double step = f * c > 1 ? double(arc) / double(f * c - 1) : 0.0;
+        fine.count[taps] = f;
+        coarse.count[taps] = c;
+        for (int32_t k = 0; k < f; ++k) {
+            const double a = step * (k - (f - 1) * 0.5);
+            fine.cosines[RadialPass::index(taps, k)] = float(std::cos(a));
+            fine.sines[RadialPass::index(taps, k)] = float(std::sin(a));
+        }
+        for (int32_t k = 0; k < c; ++k) {
+            const double a = step * f * (k - (c - 1) * 0.5);
+            coarse.cosines[RadialPass::index(taps, k)] = float(std::cos(a));
+            coarse.sines[RadialPass::index(taps, k)] = float(std::sin(a));
+        }
+    }
+}
+
+// One pass: the turned samples of `from` averaged, mixed with `base` by `mix` into `to`.
+template <int32_t N>
+void radialPassOf(const ConstPicture &from, const ConstPicture &base, const Picture &to, float mix, float cx, float cy,
+                  float arc, const RadialPass &pass) {
+    detail::rows(from.width, from.height, [&](int32_t y) noexcept {
+        uint8_t *out = to.row(y);
+        const uint8_t *in = base.row(y);
+        const float dy = float(y) - cy;
+        for (int32_t x = 0; x < from.width; ++x) {
+            const float dx = float(x) - cx;
+            const int32_t taps = std::clamp(int32_t(std::hypot(dx, dy) * arc) + 2, 1, kMaxTaps);
+            const int32_t n = pass.count[taps];
+            const float w = 1.0f / float(n);
+            float acc[4] = {0, 0, 0, 0};
+            for (int32_t k = 0; k < n; ++k) {
+                const size_t i = RadialPass::index(taps, k);
+                const float c = pass.cosines[i], s = pass.sines[i];
+                addSampleOf<N>(from, cx + dx * c - dy * s, cy + dx * s + dy * c, w, acc);
+            }
+            for (int32_t c = 0; c < N; ++c) {
+                const size_t i = size_t(x) * size_t(N) + size_t(c);
+                out[i] = clampByte(float(in[i]) + (acc[c] - float(in[i])) * mix);
+            }
+        }
+    });
+}
+
+template <int32_t N>
+void radialTwoPasses(const ConstPicture &src, const Picture &target, float mix, float cx, float cy, float arc) {
+    RadialPass fine, coarse;
+    splitRadialTurns(arc, fine, coarse);
+    const size_t packedRow = size_t(src.width) * N;
+    std::vector<uint8_t> firstBytes(packedRow * size_t(src.height));
+    const Picture first = packedPicture(firstBytes.data(), src.width, src.height, N);
+    radialPassOf<N>(src, src, first, 1.0f, cx, cy, arc, fine);
+    radialPassOf<N>(first, src, target, mix, cx, cy, arc, coarse);
 }
 
 }  // namespace
@@ -87,7 +181,7 @@ bool lineMotionBlur(const ConstPicture &source, const Picture &target, double an
     const int32_t taps = int32_t(std::ceil(length)) + 1;
     streak(
         source, target, 1.0f, [&](int32_t, int32_t) { return taps; },
-        [&](float x, float y, float t, float &px, float &py) {
+        [&](float x, float y, int32_t, int32_t, float t, float &px, float &py) {
             px = x + dx * (t - 0.5f);
             py = y + dy * (t - 0.5f);
         });
@@ -102,15 +196,13 @@ bool radialBlur(const ConstPicture &source, const Picture &target, double angleR
         return false;
     if (angleRadians == 0.0 || amount == 0.0) return detail::copyPicture(source, target), true;
     const float cx = float(centreX), cy = float(centreY), arc = float(angleRadians);
-    streak(
-        source, target, float(amount),
-        [&](int32_t x, int32_t y) { return int32_t(std::hypot(float(x) - cx, float(y) - cy) * arc) + 2; },
-        [&](float x, float y, float t, float &px, float &py) {
-            const float a = arc * (t - 0.5f), c = std::cos(a), s = std::sin(a);
-            const float dx = x - cx, dy = y - cy;
-            px = cx + dx * c - dy * s;
-            py = cy + dx * s + dy * c;
-        });
+    detail::SourceCopy copy(source, target);
+    const ConstPicture &src = copy.view;
+    switch (src.channels) {
+        case 1: radialTwoPasses<1>(src, target, float(amount), cx, cy, arc); break;
+        case 3: radialTwoPasses<3>(src, target, float(amount), cx, cy, arc); break;
+        default: radialTwoPasses<4>(src, target, float(amount), cx, cy, arc); break;
+    }
     return true;
 }
 
@@ -123,7 +215,7 @@ bool zoomBlur(const ConstPicture &source, const Picture &target, double amount, 
     streak(
         source, target, 1.0f,
         [&](int32_t x, int32_t y) { return int32_t(std::hypot(float(x) - cx, float(y) - cy) * a) + 1; },
-        [&](float x, float y, float t, float &px, float &py) {
+        [&](float x, float y, int32_t, int32_t, float t, float &px, float &py) {
             const float k = 1.0f - a * t;
             px = cx + (x - cx) * k;
             py = cy + (y - cy) * k;

@@ -130,4 +130,19 @@ inline void addSample(const ConstPicture &p, float x, float y, float weight, flo
     for (int32_t k = 0; k < p.channels; ++k) acc[k] += wa * a[k] + wb * b[k] + wc * c[k] + wd * d[k];
 }
 
+// addSample with the channel count fixed at compile time (the same arithmetic).
+template <int32_t N>
+inline void addSampleOf(const ConstPicture &p, float x, float y, float weight, float *acc) {
+    x = std::clamp(x, 0.0f, float(p.width - 1));
+    y = std::clamp(y, 0.0f, float(p.height - 1));
+    const int32_t x0 = std::min(int32_t(x), p.width - 1), y0 = std::min(int32_t(y), p.height - 1);
+    const int32_t x1 = std::min(x0 + 1, p.width - 1), y1 = std::min(y0 + 1, p.height - 1);
+    const float tx = x - float(x0), ty = y - float(y0);
+    const uint8_t *a = p.row(y0) + size_t(x0) * N, *b = p.row(y0) + size_t(x1) * N;
+    const uint8_t *c = p.row(y1) + size_t(x0) * N, *d = p.row(y1) + size_t(x1) * N;
+    const float wa = weight * (1 - tx) * (1 - ty), wb = weight * tx * (1 - ty), wc = weight * (1 - tx) * ty,
+                wd = weight * tx * ty;
+    for (int32_t k = 0; k < N; ++k) acc[k] += wa * a[k] + wb * b[k] + wc * c[k] + wd * d[k];
+}
+
 }  // namespace platform::filters::detail

@@ -1,4 +1,5 @@
 #include "filter_fixture.h"
+#include "platform/filters/adaptive.h"
 #include "platform/filters/artistic.h"
 #include "platform/filters/blur.h"
 #include "platform/filters/edges.h"
@@ -88,6 +89,9 @@ std::vector<NamedRoutine> allRoutines() {
         {"magickCharcoal", 4, [](S s, T t) { return pf::magickCharcoal(s, t, 1, 0.5); }},
         {"magickAdaptiveBlur", 4, [](S s, T t) { return pf::magickAdaptiveBlur(s, t, 3); }},
         {"magickAdaptiveSharpen", 4, [](S s, T t) { return pf::magickAdaptiveSharpen(s, t, 2); }},
+        {"edgeAdaptiveBlur", 4, [](S s, T t) { return pf::edgeAdaptiveBlur(s, t, 9); }},
+        {"edgeAdaptiveBlur wide", 3, [](S s, T t) { return pf::edgeAdaptiveBlur(s, t, 50); }},
+        {"edgeAdaptiveSharpen", 4, [](S s, T t) { return pf::edgeAdaptiveSharpen(s, t, 6); }},
         {"magickNormalize", 4, [](S s, T t) { return pf::magickNormalize(s, t); }},
         {"magickSigmoidalContrast", 4, [](S s, T t) { return pf::magickSigmoidalContrast(s, t, true, 6, 50); }},
         {"magickBlueShift", 4, [](S s, T t) { return pf::magickBlueShift(s, t, 1.5); }},
