@@ -161,7 +161,7 @@ TEST_F(CatalogueTable, NamesAreDistinctAndInOrder) {
     EXPECT_EQ(catalogue::catalogueName(-1), nullptr);
 }
 
-// Fails until the level tables, quad warps, recipes and file-driven entries are in their lists.
+// Every entry built from several steps finds its handler in one of the named lists.
 TEST_F(CatalogueTable, EveryRowHasItsHandler) {
     for (int32_t n = 0; n < catalogue::catalogueSize(); ++n)
         EXPECT_TRUE(catalogue::catalogueHandlerFound(n)) << catalogue::catalogueName(n);

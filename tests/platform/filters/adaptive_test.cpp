@@ -55,7 +55,9 @@ TEST(EdgeAdaptive, BlurSmoothsFlatAreasAndKeepsTheEdge) {
         // The same Gaussian everywhere would leave a step of about 10 here.
         EXPECT_LT(edgeStep(plain), 30);
         EXPECT_GT(edgeStep(adaptive), 90);
-        if (channels == 4) EXPECT_TRUE(alphaEqual(adaptive, source));
+        if (channels == 4) {
+            EXPECT_TRUE(alphaEqual(adaptive, source));
+        }
     }
 }
 
