@@ -318,6 +318,10 @@ void drawColourDab(int32_t x, int32_t y) {
 constexpr size_t kBatchDabs = 256;
 // A batch fans out when its dabs span at least this many rows together.
 constexpr int64_t kParallelBatchRows = 64;
+// Threads a batch of small dabs is dealt over at most. Measured on 15 cores with other work
+// running: 6 threads rendered 16 px dabs at 201 M px/s, 8 at 24 M px/s and 12 or more at 1 M px/s,
+// the time going to OpenMP's waits; the short rows of small dabs gain nothing from more.
+constexpr int32_t kBatchThreads = 6;
 
 // Asks for the pixels and mask levels of row y of a dab, for writing.
 void prefetchDabRow(const DabContext &dab, int32_t y) {
@@ -350,7 +354,7 @@ void renderPending(std::vector<PreparedDab> &pending) {
     if (pending.empty()) return;
     int64_t rows = 0;
     for (const PreparedDab &p : pending) rows += int64_t(p.dab.bottom) - p.dab.top;
-    const int32_t threads = rowWorkerCount();
+    const int32_t threads = std::min(rowWorkerCount(), kBatchThreads);
     // Dabs of more than 35 rows fan out on their own, one after the other, which keeps the rows of
     // one dab streaming through each thread; smaller ones are dealt out together.
     const bool largeDabs = rows > int64_t(pending.size()) * kParallelRowThreshold;
