@@ -84,7 +84,7 @@ Pixel64 *blendRow(uint16_t *pixels, int32_t row) {
 }
 
 void copyIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t s, int32_t transparentFlag) {
-    if (toolState().blendStrength == 0 || !source) return;
+    if (toolState().blending.blendStrength == 0 || !source) return;
     uint16_t *pixels = selectedBlendPixels();
     if (!pixels) return;
     const Footprint f = footprintAt(x, y, source.width, source.height);
@@ -113,7 +113,7 @@ void copyIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_
 }
 
 void mixIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t amount) {
-    if (toolState().blendStrength == 0 || !source) return;
+    if (toolState().blending.blendStrength == 0 || !source) return;
     uint16_t *pixels = selectedBlendPixels();
     if (!pixels) return;
     const Footprint f = footprintAt(x, y, source.width, source.height);
@@ -189,14 +189,14 @@ uint16_t *selectedBlendPixels() {
 MixSettings mixSettingsOfTool() {
     const ToolState &t = toolState();
     MixSettings s;
-    s.mode = t.mixMode;
-    s.amount = t.mixAmount;
-    s.keep = t.mixKeep;
-    s.shift = t.mixShift;
+    s.mode = t.mix.mixMode;
+    s.amount = t.mix.mixAmount;
+    s.keep = t.mix.mixKeep;
+    s.shift = t.mix.mixShift;
     for (int k = 0; k < 4; ++k) {
-        s.banks[k][0] = t.colorBanks[k].r;
-        s.banks[k][1] = t.colorBanks[k].g;
-        s.banks[k][2] = t.colorBanks[k].b;
+        s.banks[k][0] = t.mix.colorBanks[k].r;
+        s.banks[k][1] = t.mix.colorBanks[k].g;
+        s.banks[k][2] = t.mix.colorBanks[k].b;
     }
     s.current[0] = currentColour().r;
     s.current[1] = currentColour().g;
@@ -252,7 +252,7 @@ extern "C" PLX_API void PLX_CopyBlendBufferTrace(int32_t x, int32_t y, int32_t s
 
 extern "C" PLX_API void PLX_DoCopyBlendBufferMask(int32_t x, int32_t y, int32_t strength) {
     guarded(error_text::DoCopyBlendBufferMask, [&] {
-        if (toolState().blendStrength == 0 || !maskPlane().levels) return;
+        if (toolState().blending.blendStrength == 0 || !maskPlane().levels) return;
         uint16_t *values = selectedBlendPixels();
         if (!values) return;
         const ToolColor &c = currentColour();
@@ -306,7 +306,7 @@ extern "C" PLX_API void PLX_DoColorBlendBuffer(int32_t x, int32_t y, int32_t red
                                                int32_t ignored, int32_t strength) {
     guarded(error_text::DoColorBlendBuffer, [&] {
         (void)ignored;
-        if (toolState().blendStrength == 0) return;
+        if (toolState().blending.blendStrength == 0) return;
         uint16_t *pixels = selectedBlendPixels();
         if (!pixels) return;
         const int64_t f = clampTo(int64_t(strength) * 256, 0, 65535);

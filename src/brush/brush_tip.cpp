@@ -34,7 +34,7 @@ void buildRoundTip(uint16_t *shape, int32_t mbs, int32_t bs, bool integerCentre)
     const ToolState &t = toolState();
     const double R = bs / 2.0;
     const float C = bs * 0.5f;
-    const double W = t.edgeSoftness * (1.0 / 255.0) * R;
+    const double W = t.tip.edgeSoftness * (1.0 / 255.0) * R;
     const float Ri = static_cast<float>(R - W);
     const int32_t c = bs / 2;
     for (int32_t a = 0; a < bs; ++a)
@@ -48,16 +48,16 @@ void buildRoundTip(uint16_t *shape, int32_t mbs, int32_t bs, bool integerCentre)
             }
             if (d > R) continue;
             double v = 65535;
-            if (t.edgeSoftness != 0 && d > Ri) v = std::clamp((W - (d - Ri)) / W * 65535, 0.0, 65535.0);
-            const double stored = t.invertTip ? std::fabs(v - 65535) : v;
-            shape[size_t(b) * size_t(mbs) + size_t(a)] = tipValue(stored, t.tipStrength);
+            if (t.tip.edgeSoftness != 0 && d > Ri) v = std::clamp((W - (d - Ri)) / W * 65535, 0.0, 65535.0);
+            const double stored = t.tip.invertTip ? std::fabs(v - 65535) : v;
+            shape[size_t(b) * size_t(mbs) + size_t(a)] = tipValue(stored, t.tip.tipStrength);
         }
 }
 
 void recordTipName(const char *name) {
     ToolState &t = toolState();
-    std::strncpy(t.tipSourceName, name, kToolPathCapacity - 1);
-    t.tipSourceName[kToolPathCapacity - 1] = 0;
+    std::strncpy(t.files.tipSourceName, name, kToolPathCapacity - 1);
+    t.files.tipSourceName[kToolPathCapacity - 1] = 0;
 }
 
 // Loads the tip picture into the cache, as an effect script first unless only pictures count.
@@ -74,8 +74,8 @@ void loadTipSource(const char *path, bool picturesOnly) {
                 HeapArray<uint8_t> pixels = x_NewCharUndoReduce(size_t(w) * size_t(h) * 4);
                 if (pixels && platform::renderEffectScript(pixels.get())) {
                     brushBuffers().brushShapeSource = std::move(pixels);
-                    t.tipSourceWidth = w;
-                    t.tipSourceHeight = h;
+                    t.files.tipSourceWidth = w;
+                    t.files.tipSourceHeight = h;
                     recordTipName(path);
                 }
             }
@@ -85,8 +85,8 @@ void loadTipSource(const char *path, bool picturesOnly) {
     RgbaPicture picture;
     if (!readRgbaPictureFile(path, picture)) return;
     brushBuffers().brushShapeSource = std::move(picture.pixels);
-    t.tipSourceWidth = picture.width;
-    t.tipSourceHeight = picture.height;
+    t.files.tipSourceWidth = picture.width;
+    t.files.tipSourceHeight = picture.height;
     recordTipName(path);
 }
 
@@ -96,24 +96,27 @@ void rotateTipSource(int32_t angle) {
     if (platform::addEffect(kRotateEffect, 1)) {
         platform::setEffectValue(0, 3, angle);
         platform::setEffectValue(0, 4, 100);
-        platform::runEffectsOnPicture(brushBuffers().brushShapeSource.get(), t.tipSourceWidth, t.tipSourceHeight);
+        platform::runEffectsOnPicture(brushBuffers().brushShapeSource.get(), t.files.tipSourceWidth,
+                                      t.files.tipSourceHeight);
     }
     platform::endScriptEffects();
-    t.tipSourceAngle = angle;
+    t.files.tipSourceAngle = angle;
 }
 
 bool tipSourceCached() {
-    return brushBuffers().brushShapeSource && toolState().tipSourceWidth > 0 && toolState().tipSourceHeight > 0;
+    return brushBuffers().brushShapeSource && toolState().files.tipSourceWidth > 0 &&
+           toolState().files.tipSourceHeight > 0;
 }
 
 // The picture route of the tip build (read, turn, soften, scale): true when the picture tip was
 // written into the shape.
 bool buildPictureTip(const char *path, int32_t angle, bool original) {
     ToolState &t = toolState();
-    const bool reuse = tipSourceCached() && std::strcmp(t.tipSourceName, path) == 0 && t.tipSourceAngle == angle;
+    const bool reuse =
+        tipSourceCached() && std::strcmp(t.files.tipSourceName, path) == 0 && t.files.tipSourceAngle == angle;
     if (!reuse) {
         brushBuffers().brushShapeSource.reset();
-        t.tipSourceWidth = t.tipSourceHeight = 0;
+        t.files.tipSourceWidth = t.files.tipSourceHeight = 0;
         loadTipSource(path, original);
         if (tipSourceCached()) rotateTipSource(angle);
     }
@@ -122,7 +125,7 @@ bool buildPictureTip(const char *path, int32_t angle, bool original) {
     const int32_t bs = usableBrushSize();
     const int32_t mbs = canvas().maxBrushSize;
     if (bs < 1) return false;
-    const int32_t w = t.tipSourceWidth, h = t.tipSourceHeight;
+    const int32_t w = t.files.tipSourceWidth, h = t.files.tipSourceHeight;
     const uint8_t *source = brushBuffers().brushShapeSource.get();
     HeapArray<uint8_t> scaled = x_NewCharUndoReduce(size_t(bs) * size_t(bs) * 4);
     HeapArray<uint8_t> grey = x_NewCharUndoReduce(size_t(bs) * size_t(bs));
@@ -132,7 +135,7 @@ bool buildPictureTip(const char *path, int32_t angle, bool original) {
     if (original) {
         const int32_t mode = w >= 5 && h >= 5 && bs >= 5 ? platform::kResampleLanczos3 : platform::kResampleBicubic;
         ok = platform::resizeImage(source, w, h, size_t(w) * 4, scaled.get(), bs, bs, size_t(bs) * 4, 4, mode);
-    } else if (t.shapeBlur < 1) {
+    } else if (t.tip.shapeBlur < 1) {
         const int32_t mode = bs < w ? platform::kResampleAreaAverage : platform::kResampleLanczos3;
         ok = platform::resizeImage(source, w, h, size_t(w) * 4, scaled.get(), bs, bs, size_t(bs) * 4, 4, mode);
     } else {
@@ -140,7 +143,7 @@ bool buildPictureTip(const char *path, int32_t angle, bool original) {
         if (copy) {
             std::memcpy(copy.get(), source, size_t(w) * size_t(h) * 4);
             valueBlurInPlace(const_cast<uint8_t *>(source), copy.get(), w, h,
-                             checked::saturate<int32_t>((100 - int64_t(t.shapeBlur)) * 10));
+                             checked::saturate<int32_t>((100 - int64_t(t.tip.shapeBlur)) * 10));
             const int32_t mode = bs < w ? kDecimateMode : kPlainResizeMode;
             ok = platform::resizeImage(copy.get(), w, h, size_t(w) * 4, scaled.get(), bs, bs, size_t(bs) * 4, 4, mode);
         }
@@ -151,9 +154,9 @@ bool buildPictureTip(const char *path, int32_t angle, bool original) {
         for (int32_t r = 0; r < bs; ++r)
             for (int32_t c = 0; c < bs; ++c)
                 shape[size_t(r) * size_t(mbs) + size_t(c)] = tipValue(
-                    double(float(int32_t(grey[size_t(r) * size_t(bs) + size_t(c)]) * 256) * t.tipStrength), 1.0f);
+                    double(float(int32_t(grey[size_t(r) * size_t(bs) + size_t(c)]) * 256) * t.tip.tipStrength), 1.0f);
     }
-    t.drawingLengthLeft = t.drawingLength;
+    t.grit.drawingLengthLeft = t.grit.drawingLength;
     return ok;
 }
 
@@ -240,7 +243,7 @@ extern "C" PLX_API void PLX_SetBrushShape_ORIGINAL(const char *tipFile, int32_t 
 extern "C" PLX_API void PLX_UnloadBrushShape(void) {
     guarded(error_text::PLX_UnloadBrushShape, [] {
         brushBuffers().brushShapeSource.reset();
-        toolState().tipSourceWidth = 0;
-        toolState().tipSourceHeight = 0;
+        toolState().files.tipSourceWidth = 0;
+        toolState().files.tipSourceHeight = 0;
     });
 }

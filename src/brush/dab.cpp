@@ -25,27 +25,27 @@
 bool prepareTip(DabContext &dab, DabScale &scale) {
     const ToolState &t = toolState();
     dab.tipRowLength = canvas().maxBrushSize;
-    dab.brushSize = t.brushSize;
+    dab.brushSize = t.tip.brushSize;
     if (dab.tipRowLength <= 0 || dab.brushSize < 1 || dab.brushSize > dab.tipRowLength ||
         dab.brushSize > kScaleTableSize)
         return false;
-    if (t.scaledSize < 1 || t.scaledSize > dab.brushSize) return false;
+    if (t.tip.scaledSize < 1 || t.tip.scaledSize > dab.brushSize) return false;
     dab.shape = brushBuffers().brushShapeBuffer.get();
     if (!dab.shape) return false;
     dab.straightColumns = true;
-    for (int32_t i = 0; i < t.scaledSize; ++i) {
-        scale.values[i] = std::clamp(t.scaleTable[i], 0, dab.brushSize - 1);
+    for (int32_t i = 0; i < t.tip.scaledSize; ++i) {
+        scale.values[i] = std::clamp(t.tip.scaleTable[i], 0, dab.brushSize - 1);
         dab.straightColumns = dab.straightColumns && scale.values[i] == i;
     }
     dab.scale = scale.values;
     dab.tipCentre = dab.brushSize / 2;
-    dab.density = t.density;
-    dab.reduceAlpha = t.alphaPercent < 100;
-    dab.alpha128 = t.alpha128;
-    dab.rotate = t.rotateMode == 1;
-    dab.sine = t.rotateSin;
-    dab.cosine = t.rotateCos;
-    dab.solid = t.solidBrush != 0;
+    dab.density = t.opacity.density;
+    dab.reduceAlpha = t.opacity.alphaPercent < 100;
+    dab.alpha128 = t.opacity.alpha128;
+    dab.rotate = t.rotation.rotateMode == 1;
+    dab.sine = t.rotation.rotateSin;
+    dab.cosine = t.rotation.rotateCos;
+    dab.solid = t.tip.solidBrush != 0;
     dab.texture = layerTable().texture.get();
     dab.grit = currentGrit(dab.tipRowLength);
     return true;
@@ -53,22 +53,23 @@ bool prepareTip(DabContext &dab, DabScale &scale) {
 
 const uint8_t *currentGrit(int32_t tipRowLength) {
     const ToolState &t = toolState();
-    if (t.gritCellSize == 0 || t.gritTile < 0 || t.gritTile >= kScratchTileCount) return nullptr;
-    const uint8_t *tile = brushBuffers().scratchTiles[t.gritTile].get();
-    const int64_t offset =
-        t.gritOffset >= 0 && t.gritOffset <= int64_t(kGritMargin - 1) * (tipRowLength + 1) ? t.gritOffset : 0;
+    if (t.grit.gritCellSize == 0 || t.grit.gritTile < 0 || t.grit.gritTile >= kScratchTileCount) return nullptr;
+    const uint8_t *tile = brushBuffers().scratchTiles[t.grit.gritTile].get();
+    const int64_t offset = t.grit.gritOffset >= 0 && t.grit.gritOffset <= int64_t(kGritMargin - 1) * (tipRowLength + 1)
+                               ? t.grit.gritOffset
+                               : 0;
     return tile ? tile + offset : nullptr;
 }
 
 void prepareVariation(DabContext &dab) {
     const ToolState &t = toolState();
-    dab.pixColorVary = t.pixColorVary;
-    dab.pixLumVary = t.pixLumVary;
-    if (t.pixColorVary > 0 && randomState().colorVaryBytes.data && randomState().colorVaryBytes.length > 0) {
+    dab.pixColorVary = t.variation.pixColorVary;
+    dab.pixLumVary = t.variation.pixLumVary;
+    if (t.variation.pixColorVary > 0 && randomState().colorVaryBytes.data && randomState().colorVaryBytes.length > 0) {
         dab.colourBytes = randomState().colorVaryBytes.data.get();
         dab.colourLength = randomState().colorVaryBytes.length;
     }
-    if (t.pixLumVary > 0 && randomState().lumVaryBytes.data && randomState().lumVaryBytes.length > 0) {
+    if (t.variation.pixLumVary > 0 && randomState().lumVaryBytes.data && randomState().lumVaryBytes.length > 0) {
         dab.lumBytes = randomState().lumVaryBytes.data.get();
         dab.lumLength = randomState().lumVaryBytes.length;
     }
@@ -109,41 +110,41 @@ DabSetUpKey setUpKey(const LayerSlot *layer, bool paintLayer, bool blending, boo
     k.transparencyLocked = current ? current->transparencyLocked : 0;
     k.alphaLocked = canvas().alphaLocked;
     k.currentLayer = layerTable().currentLayer;
-    k.brushSize = t.brushSize;
-    k.scaledSize = t.scaledSize;
-    k.density = t.density;
-    k.alphaPercent = t.alphaPercent;
-    k.alpha128 = t.alpha128;
-    k.rotateMode = t.rotateMode;
-    k.rotateSin = t.rotateSin;
-    k.rotateCos = t.rotateCos;
-    k.solidBrush = t.solidBrush;
-    k.gritCellSize = t.gritCellSize;
+    k.brushSize = t.tip.brushSize;
+    k.scaledSize = t.tip.scaledSize;
+    k.density = t.opacity.density;
+    k.alphaPercent = t.opacity.alphaPercent;
+    k.alpha128 = t.opacity.alpha128;
+    k.rotateMode = t.rotation.rotateMode;
+    k.rotateSin = t.rotation.rotateSin;
+    k.rotateCos = t.rotation.rotateCos;
+    k.solidBrush = t.tip.solidBrush;
+    k.gritCellSize = t.grit.gritCellSize;
     k.grit = grit;
-    k.pixColorVary = t.pixColorVary;
-    k.pixLumVary = t.pixLumVary;
+    k.pixColorVary = t.variation.pixColorVary;
+    k.pixLumVary = t.variation.pixLumVary;
     k.colourBytes = randomState().colorVaryBytes.data.get();
     k.colourLength = randomState().colorVaryBytes.length;
     k.lumBytes = randomState().lumVaryBytes.data.get();
     k.lumLength = randomState().lumVaryBytes.length;
-    k.blendRemix = t.blendRemix;
-    k.imageBrushMode = t.imageBrushMode;
-    k.blendStrength = t.blendStrength;
-    k.blendKeep = t.blendKeep;
-    k.primaryColorStrength = t.primaryColorStrength;
-    k.primaryKeep = t.primaryKeep;
-    k.mixMode = t.mixMode;
-    k.mixAmount = t.mixAmount;
-    k.mixKeep = t.mixKeep;
-    k.mixShift = t.mixShift;
+    k.blendRemix = t.blending.blendRemix;
+    k.imageBrushMode = t.blending.imageBrushMode;
+    k.blendStrength = t.blending.blendStrength;
+    k.blendKeep = t.blending.blendKeep;
+    k.primaryColorStrength = t.blending.primaryColorStrength;
+    k.primaryKeep = t.blending.primaryKeep;
+    k.mixMode = t.mix.mixMode;
+    k.mixAmount = t.mix.mixAmount;
+    k.mixKeep = t.mix.mixKeep;
+    k.mixShift = t.mix.mixShift;
     for (int b = 0; b < 4; ++b) {
-        k.banks[b][0] = t.colorBanks[b].r;
-        k.banks[b][1] = t.colorBanks[b].g;
-        k.banks[b][2] = t.colorBanks[b].b;
+        k.banks[b][0] = t.mix.colorBanks[b].r;
+        k.banks[b][1] = t.mix.colorBanks[b].g;
+        k.banks[b][2] = t.mix.colorBanks[b].b;
     }
-    k.colorLocked = t.colorLocked;
-    k.blobLocked = t.blobLocked;
-    k.alphaLevel = t.alphaLevel;
+    k.colorLocked = t.flags.colorLocked;
+    k.blobLocked = t.flags.blobLocked;
+    k.alphaLevel = t.opacity.alphaLevel;
     k.blending = blending;
     k.erasing = erasing;
     k.direct = direct;
@@ -169,30 +170,30 @@ void makeSharedSetUp(DabSetUpCache &cache, LayerSlot &layer, bool paintLayer) {
     cache.ready = prepareTip(dab, cache.scale);
     cache.shared.render = nullptr;
     if (!cache.ready) return;
-    dab.pixColorVary = t.pixColorVary;
-    dab.pixLumVary = t.pixLumVary;
-    if (t.pixColorVary > 0 && randomState().colorVaryBytes.data && randomState().colorVaryBytes.length > 0) {
+    dab.pixColorVary = t.variation.pixColorVary;
+    dab.pixLumVary = t.variation.pixLumVary;
+    if (t.variation.pixColorVary > 0 && randomState().colorVaryBytes.data && randomState().colorVaryBytes.length > 0) {
         dab.colourBytes = randomState().colorVaryBytes.data.get();
         dab.colourLength = randomState().colorVaryBytes.length;
     }
-    if (t.pixLumVary > 0 && randomState().lumVaryBytes.data && randomState().lumVaryBytes.length > 0) {
+    if (t.variation.pixLumVary > 0 && randomState().lumVaryBytes.data && randomState().lumVaryBytes.length > 0) {
         dab.lumBytes = randomState().lumVaryBytes.data.get();
         dab.lumLength = randomState().lumVaryBytes.length;
     }
     dab.canvasWidth = canvas().width;
     dab.mask = maskPlane().enabled && maskPlane().levels ? maskPlane().levels.get() : nullptr;
-    dab.remix = t.blendRemix != 0;
-    dab.imageBrush = t.imageBrushMode != 0;
-    dab.blendStrength = t.blendStrength;
-    dab.blendKeep = t.blendKeep;
-    dab.primaryStrength = t.primaryColorStrength;
-    dab.primaryKeep = t.primaryKeep;
+    dab.remix = t.blending.blendRemix != 0;
+    dab.imageBrush = t.blending.imageBrushMode != 0;
+    dab.blendStrength = t.blending.blendStrength;
+    dab.blendKeep = t.blending.blendKeep;
+    dab.primaryStrength = t.blending.primaryColorStrength;
+    dab.primaryKeep = t.blending.primaryKeep;
     dab.mix = mixSettingsOfTool();
     dab.dest = layer.row(0);
     dab.destStride = layer.width;
-    dab.write.colorLocked = t.colorLocked != 0;
-    dab.write.blobLocked = t.blobLocked != 0;
-    dab.write.alphaLevel = t.alphaLevel;
+    dab.write.colorLocked = t.flags.colorLocked != 0;
+    dab.write.blobLocked = t.flags.blobLocked != 0;
+    dab.write.alphaLevel = t.opacity.alphaLevel;
     dab.write.capByMask = !dab.direct && dab.mask;
     const LayerSlot *current = layerTable().currentSlot;
     dab.write.alphaWritable = paintLayer || (current && current->transparencyLocked == 0 && canvas().alphaLocked == 0 &&
@@ -214,9 +215,9 @@ bool prepareColourDab(int32_t x, int32_t y, PreparedDab &out, BeforeChange &&bef
     const bool paintLayer = static_cast<bool>(paint.pixels);
     LayerSlot *layer = paintLayer ? &paint : currentLayerWithPixels();
     const int32_t W = canvas().width, H = canvas().height;
-    const int32_t size = t.scaledSize;
-    const bool blending = t.blendStrength != 0 && t.tempBlendOff == 0;
-    const bool erasing = t.eraseOn != 0;
+    const int32_t size = t.tip.scaledSize;
+    const bool blending = t.blending.blendStrength != 0 && t.flags.tempBlendOff == 0;
+    const bool erasing = t.flags.eraseOn != 0;
     const bool direct = blending || erasing || !paintLayer;
 
     // A centre near the ends of int32 keeps its square within int32: the part beyond is off every
@@ -226,9 +227,9 @@ bool prepareColourDab(int32_t x, int32_t y, PreparedDab &out, BeforeChange &&bef
 
     // Dab colour.
     int64_t colour[4] = {currentColour().r, currentColour().g, currentColour().b, 65535};
-    if (t.colorVary >= 1) {
-        const int64_t r = nextRandom() % t.colorVary;
-        const int64_t off = ((t.colorVary / 2) - r) * 256;
+    if (t.variation.colorVary >= 1) {
+        const int64_t r = nextRandom() % t.variation.colorVary;
+        const int64_t off = ((t.variation.colorVary / 2) - r) * 256;
         for (int64_t &v : colour) v = clampTo(v + off, 0, 65535);
     }
     if (erasing) colour[0] = colour[1] = colour[2] = 65535, colour[3] = 0;
@@ -258,11 +259,11 @@ bool prepareColourDab(int32_t x, int32_t y, PreparedDab &out, BeforeChange &&bef
     const DabSetUpKey key = setUpKey(layer, paintLayer, blending, erasing, direct, grit != nullptr);
     const size_t tableBytes = size_t(std::clamp(size, 0, kScaleTableSize)) * sizeof(int32_t);
     if (!cache.enabled || !cache.valid || !(key == cache.key) ||
-        std::memcmp(cache.scaleTable, t.scaleTable, tableBytes) != 0) {
+        std::memcmp(cache.scaleTable, t.tip.scaleTable, tableBytes) != 0) {
         beforeChange();
         cache.valid = false;
         cache.key = key;
-        std::memcpy(cache.scaleTable, t.scaleTable, tableBytes);
+        std::memcpy(cache.scaleTable, t.tip.scaleTable, tableBytes);
         makeSharedSetUp(cache, *layer, paintLayer);
         cache.valid = true;
     }
@@ -276,8 +277,8 @@ bool prepareColourDab(int32_t x, int32_t y, PreparedDab &out, BeforeChange &&bef
     dab.bottom = bottom;
     dab.clipped = clipped;
     dab.colour = {uint32_t(colour[0]), uint32_t(colour[1]), uint32_t(colour[2]), uint32_t(colour[3])};
-    if (t.primaryColorStrength > 0)
-        for (int i = 0; i < 4; ++i) dab.primary[i] = int64_t(t.primaryColorStrength) * colour[i];
+    if (t.blending.primaryColorStrength > 0)
+        for (int i = 0; i < 4; ++i) dab.primary[i] = int64_t(t.blending.primaryColorStrength) * colour[i];
     dab.grit = grit;
     dab.mix.current[0] = currentColour().r;
     dab.mix.current[1] = currentColour().g;
@@ -288,9 +289,9 @@ bool prepareColourDab(int32_t x, int32_t y, PreparedDab &out, BeforeChange &&bef
 
 // The one-shot flags last for one colour dab.
 void endColourDab() {
-    toolState().tempBlendOff = 0;
+    toolState().flags.tempBlendOff = 0;
     maskPlane().making = 0;
-    toolState().eraseOn = 0;
+    toolState().flags.eraseOn = 0;
 }
 
 // Renders one prepared dab on its own: its rows in parallel above 35 of them (each thread taking

@@ -17,13 +17,15 @@ void drawMaskDab(int32_t centreX, int32_t centreY) {
 
     const uint32_t mean = (uint32_t(currentColour().r) + currentColour().g + currentColour().b) / 3;
     int64_t colourLevel = mean <= 255 ? 65535 : 65280 - int64_t(mean);
-    if (t.colorVary >= 1)
-        colourLevel = clampTo(colourLevel + (int64_t(t.colorVary / 2) - nextRandom() % t.colorVary) * 256, 0, 65535);
-    if (t.eraseOn) colourLevel = 65535;
+    if (t.variation.colorVary >= 1)
+        colourLevel = clampTo(
+            colourLevel + (int64_t(t.variation.colorVary / 2) - nextRandom() % t.variation.colorVary) * 256, 0, 65535);
+    if (t.flags.eraseOn) colourLevel = 65535;
     advanceGritPosition();
-    const int64_t primary = t.primaryColorStrength > 0 ? int64_t(t.primaryColorStrength) * colourLevel : 0;
+    const int64_t primary =
+        t.blending.primaryColorStrength > 0 ? int64_t(t.blending.primaryColorStrength) * colourLevel : 0;
 
-    const int32_t size = t.scaledSize;
+    const int32_t size = t.tip.scaledSize;
     const int32_t dabLeft = checked::saturatingSub(centreX, size / 2),
                   dabTop = checked::saturatingSub(centreY, size / 2);
     const int32_t left = std::max(dabLeft, 0), top = std::max(dabTop, 0);
@@ -34,7 +36,7 @@ void drawMaskDab(int32_t centreX, int32_t centreY) {
     DabContext dab;
     DabScale scale;
     uint16_t *levels = maskPlane().levels.get();
-    const bool blending = t.blendStrength != 0 && t.tempBlendOff == 0;
+    const bool blending = t.blending.blendStrength != 0 && t.flags.tempBlendOff == 0;
     uint16_t *values = blending ? selectedBlendPixels() : nullptr;
     if (levels && prepareTip(dab, scale) && (!blending || values)) {
         prepareVariation(dab);
@@ -65,7 +67,8 @@ void drawMaskDab(int32_t centreX, int32_t centreY) {
                     v = *value;
                     if (dab.colourBytes) v = clampTo(v + colourOffset(colourByte, dab.pixColorVary), 0, 65535);
                     if (dab.lumBytes) v = lightened(uint32_t(v), lumByte, dab.pixLumVary);
-                    if (t.primaryColorStrength != 0) v = clampTo((v * t.primaryKeep + primary) >> 8, 0, 65535);
+                    if (t.blending.primaryColorStrength != 0)
+                        v = clampTo((v * t.blending.primaryKeep + primary) >> 8, 0, 65535);
                 } else if (dab.lumBytes) {
                     v = lightened(uint32_t(colourLevel), lumByte, dab.pixLumVary);
                 } else if (dab.colourBytes) {
@@ -74,12 +77,12 @@ void drawMaskDab(int32_t centreX, int32_t centreY) {
                     v = colourLevel;
                 }
                 const int64_t level = levels[at];
-                if (value && t.blendRemix)
-                    *value =
-                        uint16_t(clamp16(((int64_t(t.blendStrength) * v + int64_t(t.blendKeep) * level) >> 8) + 1));
+                if (value && t.blending.blendRemix)
+                    *value = uint16_t(clamp16(
+                        ((int64_t(t.blending.blendStrength) * v + int64_t(t.blending.blendKeep) * level) >> 8) + 1));
                 levels[at] = uint16_t(clamp16(((((65536 - cov) * level) >> 8) + ((cov * v) >> 8)) >> 8));
             }
         }
     }
-    t.tempBlendOff = 0;
+    t.flags.tempBlendOff = 0;
 }

@@ -38,7 +38,7 @@ void buildProceduralGrit() {
     const RandomByteArray &levels = randomState().noiseBytes254;
     const int32_t mbs = canvas().maxBrushSize;
     const int32_t bs = usableBrushSize();
-    const int32_t n = t.gritCellSize;
+    const int32_t n = t.grit.gritCellSize;
     if (mbs <= 0 || n < 1 || !cells.data || !levels.data || cells.length <= 0 || levels.length <= 0) return;
     const int32_t L = bs + kGritMargin;
     const int64_t N = cells.length;
@@ -46,8 +46,8 @@ void buildProceduralGrit() {
     const int64_t cellStep = std::max<int64_t>(0, (N - 2 * int64_t(n)) / 32767);
     const int64_t levelStep = std::max<int64_t>(0, (N - int64_t(n)) / 32767);
     for (int32_t tile = 0; tile < kGritTileCount; ++tile) {
-        t.gritTile = tile;
-        t.gritOffset = 0;
+        t.grit.gritTile = tile;
+        t.grit.gritOffset = 0;
         uint8_t *bytes = brushBuffers().scratchTiles[tile].get();
         if (!bytes) continue;
         std::memset(bytes, 255, tileBytes);
@@ -58,20 +58,20 @@ void buildProceduralGrit() {
             int64_t V = r2 * levelStep;
             for (int32_t c = 0; c < L; c += n) {
                 const uint8_t b = noiseAt(cells, P++);
-                if (b >= t.gritCellChance) continue;
+                if (b >= t.grit.gritCellChance) continue;
                 const uint8_t v = noiseAt(levels, V++);
                 for (int32_t i = 0; i < n; ++i) {
                     if (q + i >= L) break;
                     for (int32_t j = 0; j < n; ++j) {
                         if (c + j >= L) break;
-                        if (noiseAt(cells, P++) < t.gritPixelChance)
+                        if (noiseAt(cells, P++) < t.grit.gritPixelChance)
                             bytes[size_t(q + i) * size_t(mbs) + size_t(c + j)] = v;
                     }
                 }
             }
         }
     }
-    t.drawingLengthLeft = t.drawingLength;
+    t.grit.drawingLengthLeft = t.grit.drawingLength;
 }
 
 // The grey grit picture of an effect script: its picture tiled over 600 x 600, then made grey.
@@ -117,8 +117,8 @@ void buildGritFromPicture(const char *path) {
         const int32_t window = bs + kGritMargin;
         const size_t tileBytes = size_t(mbs + kGritMargin) * size_t(mbs + kGritMargin);
         for (int32_t tile = 0; tile < kGritTileCount; ++tile) {
-            t.gritTile = tile;
-            t.gritOffset = 0;
+            t.grit.gritTile = tile;
+            t.grit.gritOffset = 0;
             uint8_t *bytes = brushBuffers().scratchTiles[tile].get();
             if (bytes) std::memset(bytes, 255, tileBytes);
             const int32_t spanX = grey.width - bs - kGritMargin;
@@ -134,7 +134,7 @@ void buildGritFromPicture(const char *path) {
                     std::memcpy(bytes + size_t(row) * size_t(mbs),
                                 grey.pixels.get() + size_t(sy + row) * size_t(grey.width) + size_t(sx), size_t(w));
         }
-        t.drawingLengthLeft = t.drawingLength;
+        t.grit.drawingLengthLeft = t.grit.drawingLength;
     } catch (...) {
         // A grit picture that fails (memory, a broken file) leaves the procedural tiles as they
         // are; the set-up goes on with the tip.
@@ -145,22 +145,22 @@ void buildGritFromPicture(const char *path) {
 }  // namespace
 
 int32_t usableBrushSize() {
-    return std::clamp(toolState().brushSize, 0, std::max(0, std::min(canvas().maxBrushSize, kScaleTableSize)));
+    return std::clamp(toolState().tip.brushSize, 0, std::max(0, std::min(canvas().maxBrushSize, kScaleTableSize)));
 }
 
 void advanceGritPosition() {
     ToolState &t = toolState();
-    if (t.gritCellSize == 0 || t.drawingLengthLeft >= 1) return;
+    if (t.grit.gritCellSize == 0 || t.grit.drawingLengthLeft >= 1) return;
     int32_t tile = 0;
     // A tile other than the current position's start; the current tile again when its offset is not 0.
     do {
         tile = nextRandom() % kGritTileCount;
-    } while (tile == t.gritTile && t.gritOffset == 0);
+    } while (tile == t.grit.gritTile && t.grit.gritOffset == 0);
     const int32_t rowOffset = nextRandom() % kGritMargin;
     const int32_t columnOffset = nextRandom() % kGritMargin;
-    t.gritTile = tile;
-    t.gritOffset = rowOffset * std::max(0, canvas().maxBrushSize) + columnOffset;
-    t.drawingLengthLeft = t.drawingLength;
+    t.grit.gritTile = tile;
+    t.grit.gritOffset = rowOffset * std::max(0, canvas().maxBrushSize) + columnOffset;
+    t.grit.drawingLengthLeft = t.grit.drawingLength;
 }
 
 extern "C" PLX_API void PLX_SetTool(float tipStrength, int32_t gritCellSize, int32_t gritCellChance,
@@ -173,28 +173,28 @@ extern "C" PLX_API void PLX_SetTool(float tipStrength, int32_t gritCellSize, int
     guarded(error_text::SetTool, [&] {
         ToolState &t = toolState();
         seedRandom(static_cast<uint32_t>(randomState().randomSeed));
-        t.tipStrength = tipStrength;
-        t.gritCellSize = gritCellSize;
-        t.gritCellChance = gritCellChance;
-        t.gritPixelChance = gritPixelChance;
-        t.edgeSoftness = static_cast<uint8_t>(edgeSoftness);
-        t.colorVary = colorVary;
-        t.drawingLength = drawingLength;
-        t.blendStrength = blendStrength;
-        t.primaryColorStrength = primaryColorStrength;
-        t.blendRemix = static_cast<uint8_t>(blendRemix);
-        t.invertTip = static_cast<uint8_t>(invertTip);
-        t.tipAngle = tipAngle;
-        t.mixMode = 32;
+        t.tip.tipStrength = tipStrength;
+        t.grit.gritCellSize = gritCellSize;
+        t.grit.gritCellChance = gritCellChance;
+        t.grit.gritPixelChance = gritPixelChance;
+        t.tip.edgeSoftness = static_cast<uint8_t>(edgeSoftness);
+        t.variation.colorVary = colorVary;
+        t.grit.drawingLength = drawingLength;
+        t.blending.blendStrength = blendStrength;
+        t.blending.primaryColorStrength = primaryColorStrength;
+        t.blending.blendRemix = static_cast<uint8_t>(blendRemix);
+        t.tip.invertTip = static_cast<uint8_t>(invertTip);
+        t.tip.tipAngle = tipAngle;
+        t.mix.mixMode = 32;
         if (gritCellSize != 0) buildProceduralGrit();
-        if (gritFile && std::strlen(gritFile) > 1 && t.brushSize + kGritMargin < kGritPictureSide)
+        if (gritFile && std::strlen(gritFile) > 1 && t.tip.brushSize + kGritMargin < kGritPictureSide)
             buildGritFromPicture(gritFile);
         buildBrushShape(tipFile, tipAngle, false);
-        if (blendStrength > 0) t.blendKeep = 256 - blendStrength;
-        if (primaryColorStrength > 0) t.primaryKeep = 256 - primaryColorStrength;
-        t.tempBlendOff = 0;
+        if (blendStrength > 0) t.blending.blendKeep = 256 - blendStrength;
+        if (primaryColorStrength > 0) t.blending.primaryKeep = 256 - primaryColorStrength;
+        t.flags.tempBlendOff = 0;
         maskPlane().making = 0;
-        t.eraseOn = 0;
+        t.flags.eraseOn = 0;
     });
 }
 
@@ -222,35 +222,35 @@ extern "C" PLX_API void PLX_SetColorBanks(int32_t red0, int32_t green0, int32_t 
         const int32_t values[4][3] = {
             {red0, green0, blue0}, {red1, green1, blue1}, {red2, green2, blue2}, {red3, green3, blue3}};
         for (int32_t k = 0; k < 4; ++k)
-            tool().colorBanks[k] = {channelTimes256(values[k][0]), channelTimes256(values[k][1]),
-                                    channelTimes256(values[k][2]), 65535};
+            tool().mix.colorBanks[k] = {channelTimes256(values[k][0]), channelTimes256(values[k][1]),
+                                        channelTimes256(values[k][2]), 65535};
     });
 }
 
 extern "C" PLX_API void PLX_SetBlendStrength(int32_t s) {
     guarded(error_text::SetBlendStrength, [&] {
-        tool().blendStrength = s;
-        if (s > 0) tool().blendKeep = 256 - s;
+        tool().blending.blendStrength = s;
+        if (s > 0) tool().blending.blendKeep = 256 - s;
     });
 }
 
 extern "C" PLX_API void PLX_SetBlendPrimaryColorStrength(int32_t s) {
     guarded(error_text::SetBlendPrimaryColorStrength, [&] {
-        tool().primaryColorStrength = s;
-        if (s > 0) tool().primaryKeep = 256 - s;
+        tool().blending.primaryColorStrength = s;
+        if (s > 0) tool().blending.primaryKeep = 256 - s;
     });
 }
 
 extern "C" PLX_API void PLX_SetBlendRemix(int32_t flag) {
-    guarded(error_text::SetBlendRemix, [&] { tool().blendRemix = static_cast<uint8_t>(flag); });
+    guarded(error_text::SetBlendRemix, [&] { tool().blending.blendRemix = static_cast<uint8_t>(flag); });
 }
 
 extern "C" PLX_API void PLX_SetSize(int32_t n) {
     guarded(error_text::SetSize, [&] {
         ToolState &t = tool();
-        t.brushSize = n;
-        t.scaledSize = n;
-        for (int32_t i = 0; i < std::min(n, kScaleTableSize); ++i) t.scaleTable[i] = i;
+        t.tip.brushSize = n;
+        t.tip.scaledSize = n;
+        for (int32_t i = 0; i < std::min(n, kScaleTableSize); ++i) t.tip.scaleTable[i] = i;
     });
 }
 
@@ -258,92 +258,92 @@ extern "C" PLX_API void PLX_SetScaleSize(int32_t n) {
     guarded(error_text::SetScaleSize, [&] {
         ToolState &t = tool();
         if (n < 1) n = 1;
-        if (n > t.brushSize) n = t.brushSize;
+        if (n > t.tip.brushSize) n = t.tip.brushSize;
         if (n > 999) n = 999;
-        t.scaledSize = n;
+        t.tip.scaledSize = n;
         if (n < 1) return;
-        const double step = double(t.brushSize) / double(n);
+        const double step = double(t.tip.brushSize) / double(n);
         double sum = step / 2;
-        for (int32_t i = 0; i < n; ++i, sum += step) t.scaleTable[i] = static_cast<int32_t>(sum);
+        for (int32_t i = 0; i < n; ++i, sum += step) t.tip.scaleTable[i] = static_cast<int32_t>(sum);
     });
 }
 
 extern "C" PLX_API void PLX_SetDensity(int32_t d) {
-    guarded(error_text::SetDensity, [&] { tool().density = checked::saturatingSub(d, 1); });
+    guarded(error_text::SetDensity, [&] { tool().opacity.density = checked::saturatingSub(d, 1); });
 }
 
 extern "C" PLX_API void PLX_SetAlpha(int32_t percent) {
     guarded(error_text::SetAlpha, [&] {
-        tool().alphaPercent = percent;
-        tool().alpha128 = checked::toInt32Saturating(percent * 1.28);
+        tool().opacity.alphaPercent = percent;
+        tool().opacity.alpha128 = checked::toInt32Saturating(percent * 1.28);
     });
 }
 
 extern "C" PLX_API void PLX_SetColorVary(int32_t v) {
-    guarded(error_text::SetColorVary, [&] { tool().colorVary = v; });
+    guarded(error_text::SetColorVary, [&] { tool().variation.colorVary = v; });
 }
 extern "C" PLX_API void PLX_SetColorLocked(int32_t value) {
-    guarded(error_text::SetColorLocked, [&] { tool().colorLocked = value; });
+    guarded(error_text::SetColorLocked, [&] { tool().flags.colorLocked = value; });
 }
 extern "C" PLX_API void PLX_SetBlobLocked(int32_t value) {
-    guarded(error_text::SetBlobLocked, [&] { tool().blobLocked = value; });
+    guarded(error_text::SetBlobLocked, [&] { tool().flags.blobLocked = value; });
 }
 extern "C" PLX_API void PLX_SetAlphaLevel(int32_t value) {
-    guarded(error_text::SetAlphaLevel, [&] { tool().alphaLevel = value; });
+    guarded(error_text::SetAlphaLevel, [&] { tool().opacity.alphaLevel = value; });
 }
 extern "C" PLX_API void PLX_SetImageBrushMode(int32_t value) {
-    guarded(error_text::SetImageBrushMode, [&] { tool().imageBrushMode = value; });
+    guarded(error_text::SetImageBrushMode, [&] { tool().blending.imageBrushMode = value; });
 }
 extern "C" PLX_API void PLX_SetSolidBrushMode(int32_t value) {
-    guarded(error_text::SetSolidBrushMode, [&] { tool().solidBrush = value; });
+    guarded(error_text::SetSolidBrushMode, [&] { tool().tip.solidBrush = value; });
 }
 
 extern "C" PLX_API void PLX_SetRotateBrushMode(int32_t mode, int32_t degrees) {
     guarded(error_text::SetRotateBrushMode, [&] {
         ToolState &t = tool();
-        t.rotateMode = mode;
-        t.rotateDegrees = degrees;
-        t.rotateAngle = static_cast<float>(degrees * (1.0 / 180.0) * 3.14159);
-        t.rotateSin = static_cast<float>(std::sin(double(t.rotateAngle)));
-        t.rotateCos = static_cast<float>(std::cos(double(t.rotateAngle)));
+        t.rotation.rotateMode = mode;
+        t.rotation.rotateDegrees = degrees;
+        t.rotation.rotateAngle = static_cast<float>(degrees * (1.0 / 180.0) * 3.14159);
+        t.rotation.rotateSin = static_cast<float>(std::sin(double(t.rotation.rotateAngle)));
+        t.rotation.rotateCos = static_cast<float>(std::cos(double(t.rotation.rotateAngle)));
     });
 }
 
 extern "C" PLX_API void PLX_SetMixMode(int32_t mode, int32_t amount) {
     guarded(error_text::SetMixMode, [&] {
         ToolState &t = tool();
-        t.mixMode = mode;
-        t.mixAmount = amount;
-        t.mixKeep = checked::saturatingSub(256, amount);
+        t.mix.mixMode = mode;
+        t.mix.mixAmount = amount;
+        t.mix.mixKeep = checked::saturatingSub(256, amount);
         const double x = (double(amount) - 127) * (1.0 / 127.0);
-        t.mixShift = checked::toInt32Saturating(x * 16);
+        t.mix.mixShift = checked::toInt32Saturating(x * 16);
     });
 }
 
 extern "C" PLX_API void PLX_DecDrawingLength(void) {
     guarded(error_text::DecDrawingLength,
-            [&] { tool().drawingLengthLeft = checked::saturatingSub(tool().drawingLengthLeft, 1); });
+            [&] { tool().grit.drawingLengthLeft = checked::saturatingSub(tool().grit.drawingLengthLeft, 1); });
 }
 extern "C" PLX_API void PLX_TempDisableBlend(void) {
-    guarded(error_text::TempDisableBlend, [&] { tool().tempBlendOff = 1; });
+    guarded(error_text::TempDisableBlend, [&] { tool().flags.tempBlendOff = 1; });
 }
 extern "C" PLX_API void PLX_SetEraseModeOn(void) {
-    guarded(error_text::SetEraseModeOn, [&] { tool().eraseOn = 1; });
+    guarded(error_text::SetEraseModeOn, [&] { tool().flags.eraseOn = 1; });
 }
 extern "C" PLX_API void PLX_SetShapeBlur(int32_t blur) {
-    guarded(error_text::SetShapeBlur, [&] { tool().shapeBlur = blur; });
+    guarded(error_text::SetShapeBlur, [&] { tool().tip.shapeBlur = blur; });
 }
 
 extern "C" PLX_API void PLX_SetPixColorVary(int32_t v) {
     guarded(error_text::SetPixColorVary, [&] {
-        tool().pixColorVary = v;
+        tool().variation.pixColorVary = v;
         if (v > 0) MakeRandArrayByte(randomState().colorVaryBytes, 1000, 3 * canvas().maxBrushSize);
     });
 }
 
 extern "C" PLX_API void PLX_SetPixLumVary(int32_t v) {
     guarded(error_text::SetPixLumVary, [&] {
-        tool().pixLumVary = v;
+        tool().variation.pixLumVary = v;
         if (v > 0) MakeRandArrayByte(randomState().lumVaryBytes, 256, 3 * canvas().maxBrushSize);
     });
 }
@@ -352,6 +352,6 @@ extern "C" PLX_API void PLX_SetStartDir(const char *path) {
     guarded(error_text::SetStartDir, [&] {
         if (!path) return;
         const size_t length = std::strlen(path);
-        if (length < size_t(kToolPathCapacity)) std::memcpy(tool().startDirectory, path, length + 1);
+        if (length < size_t(kToolPathCapacity)) std::memcpy(tool().files.startDirectory, path, length + 1);
     });
 }

@@ -128,7 +128,7 @@ void closeFile(bool writeEnd) {
 int paintOpen(lua_State *L) {
     // A file still open is closed first (without its end line); the new one replaces it.
     closeFile(false);
-    const char *directory = toolState().startDirectory;
+    const char *directory = toolState().files.startDirectory;
     const size_t length = strnlen(directory, kToolPathCapacity);
     if (length == 0 || length >= size_t(kToolPathCapacity)) return 0;
     char path[kToolPathCapacity + 32];

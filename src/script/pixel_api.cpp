@@ -215,7 +215,7 @@ int pushToolColour(lua_State *L, const ToolColor &c) {
 int getColor(lua_State *L) { return pushToolColour(L, currentColour()); }
 template <int Bank>
 int getColorBank(lua_State *L) {
-    return pushToolColour(L, toolState().colorBanks[Bank]);
+    return pushToolColour(L, toolState().mix.colorBanks[Bank]);
 }
 
 // ---- Layer writes ------------------------------------------------------------------------------

@@ -68,9 +68,9 @@ protected:
             o.paint.assign(layerTable().paintLayer.row(0), layerTable().paintLayer.row(0) + kSide * kSide);
         o.blend.assign(blendPixels(), blendPixels() + kMaxBrush * kMaxBrush);
         o.mask.assign(maskPlane().levels.get(), maskPlane().levels.get() + kSide * kSide);
-        o.drawingLengthLeft = toolState().drawingLengthLeft;
-        o.gritTile = toolState().gritTile;
-        o.gritOffset = toolState().gritOffset;
+        o.drawingLengthLeft = toolState().grit.drawingLengthLeft;
+        o.gritTile = toolState().grit.gritTile;
+        o.gritOffset = toolState().grit.gritOffset;
         const UndoStore &u = undoStore();
         o.dirty[0] = u.dirtyMinX, o.dirty[1] = u.dirtyMinY, o.dirty[2] = u.dirtyMaxX, o.dirty[3] = u.dirtyMaxY;
         const LayerSlot &p = layerTable().paintLayer;

@@ -27,13 +27,13 @@ struct RowCase {
 };
 
 std::ostream &operator<<(std::ostream &out, const RowCase &c) {
-    return out << "size " << c.size << " scaled " << c.scaled << " strength " << c.strength << " softness " << c.softness
-               << " alpha " << c.alphaPercent << " colorVary " << c.colorVary << " grit " << c.grit << "/" << c.density
-               << " mode " << c.mode << " paintLayer " << c.paintLayer << " mask " << c.mask << " solid " << c.solid
-               << " locks " << c.colorLocked << c.blobLocked << c.alphaLocked << c.transparencyLocked << " level "
-               << c.alphaLevel << " blend " << c.blendStrength << " remix " << c.remix << " image " << c.imageBrush
-               << " rotate " << c.rotate << " primary " << c.primary << " pixColorVary " << c.pixColorVary
-               << " texture " << c.texture << " seed " << c.seed;
+    return out << "size " << c.size << " scaled " << c.scaled << " strength " << c.strength << " softness "
+               << c.softness << " alpha " << c.alphaPercent << " colorVary " << c.colorVary << " grit " << c.grit << "/"
+               << c.density << " mode " << c.mode << " paintLayer " << c.paintLayer << " mask " << c.mask << " solid "
+               << c.solid << " locks " << c.colorLocked << c.blobLocked << c.alphaLocked << c.transparencyLocked
+               << " level " << c.alphaLevel << " blend " << c.blendStrength << " remix " << c.remix << " image "
+               << c.imageBrush << " rotate " << c.rotate << " primary " << c.primary << " pixColorVary "
+               << c.pixColorVary << " texture " << c.texture << " seed " << c.seed;
 }
 
 class DabRowsTest : public BrushTest {
@@ -81,10 +81,10 @@ protected:
             if (c.imageBrush) PLX_SetImageBrushMode(1);
             if (c.pixColorVary) PLX_SetPixColorVary(c.pixColorVary);
             ToolState &t = toolState();
-            t.solidBrush = c.solid;
-            t.colorLocked = c.colorLocked;
-            t.blobLocked = c.blobLocked;
-            t.alphaLevel = c.alphaLevel;
+            t.tip.solidBrush = c.solid;
+            t.flags.colorLocked = c.colorLocked;
+            t.flags.blobLocked = c.blobLocked;
+            t.opacity.alphaLevel = c.alphaLevel;
             if (c.paintLayer) PLX_CreatePaintLayer(100, 100, "Normal");
             pattern(slot(2).row(0), random);
             if (c.paintLayer) pattern(layerTable().paintLayer.row(0), random);
@@ -104,10 +104,12 @@ protected:
             for (int i = 0; i < 5; ++i) {
                 // Centres from well off the left and top edges to well off the right and bottom ones.
                 const int32_t x = int32_t(random() % (kSide + 40)) - 20, y = int32_t(random() % (kSide + 40)) - 20;
-                PLX_DrawDabGrit(x, y, int32_t(random() & 0xFFFF), int32_t(random() & 0xFFFF), int32_t(random() & 0xFFFF));
+                PLX_DrawDabGrit(x, y, int32_t(random() & 0xFFFF), int32_t(random() & 0xFFFF),
+                                int32_t(random() & 0xFFFF));
             }
             std::vector<Pixel64> out(slot(2).row(0), slot(2).row(0) + kSide * kSide);
-            if (c.paintLayer) out.insert(out.end(), layerTable().paintLayer.row(0), layerTable().paintLayer.row(0) + kSide * kSide);
+            if (c.paintLayer)
+                out.insert(out.end(), layerTable().paintLayer.row(0), layerTable().paintLayer.row(0) + kSide * kSide);
             out.insert(out.end(), blend, blend + kMaxBrush * kMaxBrush);
             layerTable().texture.reset();
             canvas().alphaLocked = 0;

@@ -93,7 +93,7 @@ TEST_F(DabTest, EraseLowersAlphaByCoverage) {
     PLX_DrawDabGrit(8, 8, 65280, 65280, 65280);
     EXPECT_EQ(pixel(2, 8, 8), (Pixel64{1000, 2000, 3000, ((65535 - 32767) * 65535) >> 16}));
     EXPECT_EQ(pixel(2, 5, 8), (Pixel64{1000, 2000, 3000, 65535}));
-    EXPECT_EQ(toolState().eraseOn, 0);
+    EXPECT_EQ(toolState().flags.eraseOn, 0);
     PLX_DrawDabGrit(8, 8, 65280, 65280, 65280);  // the flag lasted one dab: white paint
     EXPECT_GT(pixel(2, 8, 8).r, 1000);
     EXPECT_GT(pixel(2, 8, 8).a, 32767);
@@ -154,7 +154,7 @@ TEST_F(DabTest, Locks) {
 TEST_F(DabTest, GritDensityZeroPaintsOnlyLevelZeroCells) {
     PLX_SetDensity(1);
     PLX_SetTool(1.0f, 1, 255, 255, 0, 0, 5, 0, 0, 0, 0, 0, 0, "", "", 0);
-    ASSERT_EQ(toolState().gritTile, 19);
+    ASSERT_EQ(toolState().grit.gritTile, 19);
     const uint8_t *grit = tile(19);
     int painted = 0, zeros = 0;
     for (int y = 6; y < 11; ++y)
@@ -183,21 +183,21 @@ TEST_F(DabTest, GritDensity255PaintsTheWholeTip) {
 
 TEST_F(DabTest, GritPositionJumpsWhenTheCountdownRunsOut) {
     PLX_SetTool(1.0f, 2, 100, 200, 0, 0, 3, 0, 0, 0, 0, 0, 0, "", "", 0);
-    EXPECT_EQ(toolState().drawingLengthLeft, 3);
+    EXPECT_EQ(toolState().grit.drawingLengthLeft, 3);
     PLX_DrawDabGrit(8, 8, 65280, 0, 0);
-    EXPECT_EQ(toolState().gritTile, 19);
-    EXPECT_EQ(toolState().gritOffset, 0);
+    EXPECT_EQ(toolState().grit.gritTile, 19);
+    EXPECT_EQ(toolState().grit.gritOffset, 0);
     std::set<std::pair<int, int>> positions;
     for (int i = 0; i < 20; ++i) {
         PLX_DecDrawingLength();
         PLX_DecDrawingLength();
         PLX_DecDrawingLength();
         PLX_DrawDabGrit(8, 8, 65280, 0, 0);
-        EXPECT_EQ(toolState().drawingLengthLeft, 3);
-        const int offset = toolState().gritOffset;
+        EXPECT_EQ(toolState().grit.drawingLengthLeft, 3);
+        const int offset = toolState().grit.gritOffset;
         EXPECT_LT(offset / 16, 25);
         EXPECT_LT(offset % 16 + (offset / 16) * 16, 25 * 16 + 25);
-        positions.insert({toolState().gritTile, offset});
+        positions.insert({toolState().grit.gritTile, offset});
     }
     EXPECT_GT(positions.size(), 10u);
 }
@@ -274,7 +274,7 @@ TEST_F(DabTest, SmudgeTakesPaintFromTheBlendBuffer) {
     PLX_DrawDabGrit(8, 8, 65280, 0, 0);
     EXPECT_NEAR(pixel(2, 8, 8).r, 65280, 2);
     EXPECT_EQ(blendAt(2, 2).r, ((10000 * 192 + 64 * 50000) >> 8) + 1);
-    EXPECT_EQ(toolState().tempBlendOff, 0);
+    EXPECT_EQ(toolState().flags.tempBlendOff, 0);
 }
 
 TEST_F(DabTest, PickUpOffTheCanvasTakesThePaintWithLessAlpha) {
@@ -293,7 +293,7 @@ TEST_F(DabTest, MaskMakingPaintsTheMask) {
     EXPECT_EQ(maskPlane().levels[8 * 16 + 5], 65535);
     EXPECT_EQ(pixel(2, 8, 8), kClear);
     EXPECT_EQ(maskPlane().making, 1);
-    PLX_DrawDabGrit(8, 8, 0x8000, 0x8000, 0x8000);  // V = 65280 - 32768
+    PLX_DrawDabGrit(8, 8, 0x8000, 0x8000, 0x8000);                                    // V = 65280 - 32768
     EXPECT_EQ(maskPlane().levels[8 * 16 + 9], (0u + ((65535u * 32512u) >> 8)) >> 8);  // over level 0
 
     // The mask dab clips its rectangle before widening the dirty rectangle.
@@ -307,7 +307,7 @@ TEST_F(DabTest, MaskMakingPaintsTheMask) {
     PLX_SetEraseModeOn();
     PLX_DrawDabGritMask(8, 8);
     EXPECT_EQ(maskPlane().levels[8 * 16 + 8], ((65535u * 65535u) >> 8) >> 8);
-    EXPECT_EQ(toolState().eraseOn, 1);
+    EXPECT_EQ(toolState().flags.eraseOn, 1);
 }
 
 TEST_F(DabTest, BlendedMaskDabUsesTheMaskLayout) {
@@ -373,7 +373,8 @@ protected:
             PLX_SetRandomSeed(11);
             setup();
             PLX_SetRandomSeed(11);
-            for (int i = 0; i < 12; ++i) PLX_DrawDabGrit(10 + i * 7, 20 + (i * 13) % 60, 0x4000 + i * 0x1000, 0x8000, 0xC000);
+            for (int i = 0; i < 12; ++i)
+                PLX_DrawDabGrit(10 + i * 7, 20 + (i * 13) % 60, 0x4000 + i * 0x1000, 0x8000, 0xC000);
             std::vector<Pixel64> out(slot(2).row(0), slot(2).row(0) + 96 * 96);
             out.insert(out.end(), blendPixels(), blendPixels() + 64 * 64);
             return out;
@@ -388,26 +389,30 @@ TEST_F(DabThreadsTest, ResultsDoNotDependOnTheThreadCount) {
         void (*setup)();
     } cases[] = {
         {"plain", [] { plainTool(60, 0.9f, 120); }},
-        {"grit", [] {
+        {"grit",
+         [] {
              PLX_SetSize(60);
              PLX_SetAlpha(70);
              PLX_SetDensity(200);
              PLX_SetTool(1.0f, 3, 120, 200, 90, 0, 2, 0, 0, 0, 0, 0, 0, "", "", 0);
          }},
-        {"smudge", [] {
+        {"smudge",
+         [] {
              plainTool(60, 1.0f, 200);
              PLX_SetBlendStrength(90);
              PLX_SetBlendRemix(1);
              PLX_SetBlendPrimaryColorStrength(40);
              PLX_CopyBlendBufferSurface(40, 40, 20, 0);
          }},
-        {"soft light with variation", [] {
+        {"soft light with variation",
+         [] {
              plainTool(50, 1.0f, 255);
              PLX_SetMixMode(42, 180);
              PLX_SetPixColorVary(30);
              PLX_SetPixLumVary(40);
          }},
-        {"blended variation", [] {
+        {"blended variation",
+         [] {
              plainTool(60);
              PLX_SetBlendStrength(100);
              PLX_SetBlendRemix(1);
@@ -416,14 +421,16 @@ TEST_F(DabThreadsTest, ResultsDoNotDependOnTheThreadCount) {
              PLX_SetImageBrushMode(1);
              PLX_FillBlendBuffer(0, 0, 0, 0x70);
          }},
-        {"rotated smudge", [] {
+        {"rotated smudge",
+         [] {
              plainTool(60, 1.0f, 100);
              PLX_SetRotateBrushMode(1, 33);
              PLX_SetBlendStrength(120);
              PLX_SetBlendRemix(1);
              PLX_FillBlendBuffer(0, 0, 0, 0x90);
          }},
-        {"scaled bank gradient", [] {
+        {"scaled bank gradient",
+         [] {
              plainTool(64);
              PLX_SetScaleSize(40);
              PLX_SetMixMode(252, 200);

@@ -17,9 +17,9 @@ std::string shipped(const char *relative) {
 TEST_F(BrushTest, AShippedGritScriptBecomesTheGritTiles) {
     makeCanvas(16, 16, 1, 32);
     PLX_SetSize(8);
-    tool().drawingLengthLeft = 1;
+    tool().grit.drawingLengthLeft = 1;
     PLX_SetTool(1.0f, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, shipped("grit/sand.effect").c_str(), "", 0);
-    EXPECT_EQ(tool().drawingLengthLeft, 6);
+    EXPECT_EQ(tool().grit.drawingLengthLeft, 6);
     std::set<uint8_t> levels;
     const size_t window = 8 + 25;
     for (int32_t t = 0; t < 20; ++t)
@@ -34,9 +34,9 @@ TEST_F(BrushTest, AShippedTipScriptBecomesTheTip) {
     plainTool(24);
     const std::string path = shipped("tips/chalk.effect");
     PLX_SetBrushShape(path.c_str(), 0);
-    EXPECT_EQ(tool().tipSourceWidth, 128);
-    EXPECT_EQ(tool().tipSourceHeight, 128);
-    EXPECT_STREQ(tool().tipSourceName, path.c_str());
+    EXPECT_EQ(tool().files.tipSourceWidth, 128);
+    EXPECT_EQ(tool().files.tipSourceHeight, 128);
+    EXPECT_STREQ(tool().files.tipSourceName, path.c_str());
     // A broken disc: empty corners, paint and gaps inside.
     EXPECT_EQ(tip(0, 0), 0);
     int32_t painted = 0, gaps = 0;

@@ -10,25 +10,25 @@ ToolState &tool() { return toolState(); }
 
 TEST_F(BrushTest, SettersStoreTheirValues) {
     PLX_SetAlpha(50);
-    EXPECT_EQ(tool().alphaPercent, 50);
-    EXPECT_EQ(tool().alpha128, 64);
+    EXPECT_EQ(tool().opacity.alphaPercent, 50);
+    EXPECT_EQ(tool().opacity.alpha128, 64);
     PLX_SetDensity(256);
-    EXPECT_EQ(tool().density, 255);
+    EXPECT_EQ(tool().opacity.density, 255);
     PLX_SetDensity(1);
-    EXPECT_EQ(tool().density, 0);
+    EXPECT_EQ(tool().opacity.density, 0);
 
     PLX_SetBlendStrength(100);
-    EXPECT_EQ(tool().blendKeep, 156);
+    EXPECT_EQ(tool().blending.blendKeep, 156);
     PLX_SetBlendStrength(0);
-    EXPECT_EQ(tool().blendStrength, 0);
-    EXPECT_EQ(tool().blendKeep, 156);
+    EXPECT_EQ(tool().blending.blendStrength, 0);
+    EXPECT_EQ(tool().blending.blendKeep, 156);
     PLX_SetBlendPrimaryColorStrength(56);
-    EXPECT_EQ(tool().primaryKeep, 200);
+    EXPECT_EQ(tool().blending.primaryKeep, 200);
     PLX_SetBlendPrimaryColorStrength(-3);
-    EXPECT_EQ(tool().primaryColorStrength, -3);
-    EXPECT_EQ(tool().primaryKeep, 200);
+    EXPECT_EQ(tool().blending.primaryColorStrength, -3);
+    EXPECT_EQ(tool().blending.primaryKeep, 200);
     PLX_SetBlendRemix(0x101);
-    EXPECT_EQ(tool().blendRemix, 1);
+    EXPECT_EQ(tool().blending.blendRemix, 1);
 
     PLX_SetColor(255, 1, 300);
     EXPECT_EQ(currentColour().r, 65280);
@@ -39,10 +39,10 @@ TEST_F(BrushTest, SettersStoreTheirValues) {
     EXPECT_EQ(currentColour().r, 1);
     EXPECT_EQ(currentColour().b, 65535);
     PLX_SetColorBanks(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 255);
-    EXPECT_EQ(tool().colorBanks[0].r, 256);
-    EXPECT_EQ(tool().colorBanks[2].b, 9 * 256);
-    EXPECT_EQ(tool().colorBanks[3].b, 65280);
-    EXPECT_EQ(tool().colorBanks[3].a, 65535);
+    EXPECT_EQ(tool().mix.colorBanks[0].r, 256);
+    EXPECT_EQ(tool().mix.colorBanks[2].b, 9 * 256);
+    EXPECT_EQ(tool().mix.colorBanks[3].b, 65280);
+    EXPECT_EQ(tool().mix.colorBanks[3].a, 65535);
 }
 
 TEST_F(BrushTest, MixModeShiftAndKeep) {
@@ -51,92 +51,92 @@ TEST_F(BrushTest, MixModeShiftAndKeep) {
     } cases[] = {{256, 0, 16}, {127, 129, 0}, {0, 256, -16}, {200, 56, 9}, {128, 128, 0}};
     for (const Case &c : cases) {
         PLX_SetMixMode(295, c.amount);
-        EXPECT_EQ(tool().mixMode, 295);
-        EXPECT_EQ(tool().mixAmount, c.amount);
-        EXPECT_EQ(tool().mixKeep, c.keep) << c.amount;
-        EXPECT_EQ(tool().mixShift, c.shift) << c.amount;
+        EXPECT_EQ(tool().mix.mixMode, 295);
+        EXPECT_EQ(tool().mix.mixAmount, c.amount);
+        EXPECT_EQ(tool().mix.mixKeep, c.keep) << c.amount;
+        EXPECT_EQ(tool().mix.mixShift, c.shift) << c.amount;
     }
 }
 
 TEST_F(BrushTest, RotationUsesTheShortPi) {
     PLX_SetRotateBrushMode(1, 90);
-    EXPECT_EQ(tool().rotateMode, 1);
-    EXPECT_EQ(tool().rotateDegrees, 90);
-    EXPECT_EQ(tool().rotateAngle, static_cast<float>(90 * (1.0 / 180.0) * 3.14159));
-    EXPECT_EQ(tool().rotateSin, static_cast<float>(std::sin(double(tool().rotateAngle))));
+    EXPECT_EQ(tool().rotation.rotateMode, 1);
+    EXPECT_EQ(tool().rotation.rotateDegrees, 90);
+    EXPECT_EQ(tool().rotation.rotateAngle, static_cast<float>(90 * (1.0 / 180.0) * 3.14159));
+    EXPECT_EQ(tool().rotation.rotateSin, static_cast<float>(std::sin(double(tool().rotation.rotateAngle))));
     // 3.14159 falls short of pi, so the cosine of "90 degrees" is not 0.
-    EXPECT_GT(tool().rotateCos, 0.0f);
-    EXPECT_LT(tool().rotateCos, 1e-5f);
+    EXPECT_GT(tool().rotation.rotateCos, 0.0f);
+    EXPECT_LT(tool().rotation.rotateCos, 1e-5f);
 }
 
 TEST_F(BrushTest, OneShotsCountdownAndStartDirectory) {
-    tool().drawingLengthLeft = 3;
+    tool().grit.drawingLengthLeft = 3;
     PLX_DecDrawingLength();
-    EXPECT_EQ(tool().drawingLengthLeft, 2);
+    EXPECT_EQ(tool().grit.drawingLengthLeft, 2);
     PLX_TempDisableBlend();
     PLX_SetEraseModeOn();
-    EXPECT_EQ(tool().tempBlendOff, 1);
-    EXPECT_EQ(tool().eraseOn, 1);
+    EXPECT_EQ(tool().flags.tempBlendOff, 1);
+    EXPECT_EQ(tool().flags.eraseOn, 1);
 
     PLX_SetStartDir("/home/painter");
-    EXPECT_STREQ(tool().startDirectory, "/home/painter");
+    EXPECT_STREQ(tool().files.startDirectory, "/home/painter");
     const std::string tooLong(1024, 'x');
     PLX_SetStartDir(tooLong.c_str());
-    EXPECT_STREQ(tool().startDirectory, "/home/painter");
+    EXPECT_STREQ(tool().files.startDirectory, "/home/painter");
     const std::string longest(1023, 'y');
     PLX_SetStartDir(longest.c_str());
-    EXPECT_EQ(std::strlen(tool().startDirectory), 1023u);
+    EXPECT_EQ(std::strlen(tool().files.startDirectory), 1023u);
     PLX_SetStartDir(nullptr);
 }
 
 TEST_F(BrushTest, SizeAndScaleTables) {
     PLX_SetSize(10);
-    EXPECT_EQ(tool().scaledSize, 10);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(tool().scaleTable[i], i);
+    EXPECT_EQ(tool().tip.scaledSize, 10);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(tool().tip.scaleTable[i], i);
 
     PLX_SetScaleSize(4);
-    EXPECT_EQ(tool().scaledSize, 4);
+    EXPECT_EQ(tool().tip.scaledSize, 4);
     const int32_t expected[] = {1, 3, 6, 8};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(tool().scaleTable[i], expected[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(tool().tip.scaleTable[i], expected[i]);
 
     PLX_SetScaleSize(0);
-    EXPECT_EQ(tool().scaledSize, 1);
-    EXPECT_EQ(tool().scaleTable[0], 5);
+    EXPECT_EQ(tool().tip.scaledSize, 1);
+    EXPECT_EQ(tool().tip.scaleTable[0], 5);
     PLX_SetScaleSize(50);
-    EXPECT_EQ(tool().scaledSize, 10);
+    EXPECT_EQ(tool().tip.scaledSize, 10);
 
     PLX_SetSize(1000);
     PLX_SetScaleSize(5000);
-    EXPECT_EQ(tool().scaledSize, 999);
-    for (int i = 0; i < 999; ++i) ASSERT_LT(tool().scaleTable[i], 1000);
-    EXPECT_EQ(tool().scaleTable[0], 0);
-    EXPECT_EQ(tool().scaleTable[998], 999);
+    EXPECT_EQ(tool().tip.scaledSize, 999);
+    for (int i = 0; i < 999; ++i) ASSERT_LT(tool().tip.scaleTable[i], 1000);
+    EXPECT_EQ(tool().tip.scaleTable[0], 0);
+    EXPECT_EQ(tool().tip.scaleTable[998], 999);
 }
 
 TEST_F(BrushTest, SetToolStoresResetsAndClears) {
     makeCanvas(16, 16, 1, 32);
     PLX_SetSize(8);
     PLX_SetMixMode(40, 99);
-    tool().tempBlendOff = tool().eraseOn = 1;
+    tool().flags.tempBlendOff = tool().flags.eraseOn = 1;
     maskPlane().making = 1;
     PLX_SetTool(0.5f, 0, 1, 2, 0x1FF, 7, 11, 30, 40, 0x102, 99, 0x301, 99, "", "", 33);
-    EXPECT_EQ(tool().tipStrength, 0.5f);
-    EXPECT_EQ(tool().gritCellChance, 1);
-    EXPECT_EQ(tool().gritPixelChance, 2);
-    EXPECT_EQ(tool().edgeSoftness, 0xFF);
-    EXPECT_EQ(tool().colorVary, 7);
-    EXPECT_EQ(tool().drawingLength, 11);
-    EXPECT_EQ(tool().blendStrength, 30);
-    EXPECT_EQ(tool().blendKeep, 226);
-    EXPECT_EQ(tool().primaryColorStrength, 40);
-    EXPECT_EQ(tool().primaryKeep, 216);
-    EXPECT_EQ(tool().blendRemix, 2);
-    EXPECT_EQ(tool().invertTip, 1);
-    EXPECT_EQ(tool().tipAngle, 33);
-    EXPECT_EQ(tool().mixMode, 32);
-    EXPECT_EQ(tool().mixAmount, 99);
-    EXPECT_EQ(tool().tempBlendOff, 0);
-    EXPECT_EQ(tool().eraseOn, 0);
+    EXPECT_EQ(tool().tip.tipStrength, 0.5f);
+    EXPECT_EQ(tool().grit.gritCellChance, 1);
+    EXPECT_EQ(tool().grit.gritPixelChance, 2);
+    EXPECT_EQ(tool().tip.edgeSoftness, 0xFF);
+    EXPECT_EQ(tool().variation.colorVary, 7);
+    EXPECT_EQ(tool().grit.drawingLength, 11);
+    EXPECT_EQ(tool().blending.blendStrength, 30);
+    EXPECT_EQ(tool().blending.blendKeep, 226);
+    EXPECT_EQ(tool().blending.primaryColorStrength, 40);
+    EXPECT_EQ(tool().blending.primaryKeep, 216);
+    EXPECT_EQ(tool().blending.blendRemix, 2);
+    EXPECT_EQ(tool().tip.invertTip, 1);
+    EXPECT_EQ(tool().tip.tipAngle, 33);
+    EXPECT_EQ(tool().mix.mixMode, 32);
+    EXPECT_EQ(tool().mix.mixAmount, 99);
+    EXPECT_EQ(tool().flags.tempBlendOff, 0);
+    EXPECT_EQ(tool().flags.eraseOn, 0);
     EXPECT_EQ(maskPlane().making, 0);
 }
 
@@ -148,9 +148,9 @@ TEST_F(BrushTest, NoCellChanceGivesBlankTiles) {
     PLX_SetTool(1.0f, 3, 0, 255, 0, 0, 6, 0, 0, 0, 0, 0, 0, "", "", 0);
     for (int t = 0; t < 20; ++t)
         for (size_t i = 0; i < tileBytes(); ++i) ASSERT_EQ(tile(t)[i], 255) << t << " " << i;
-    EXPECT_EQ(tool().gritTile, 19);
-    EXPECT_EQ(tool().gritOffset, 0);
-    EXPECT_EQ(tool().drawingLengthLeft, 6);
+    EXPECT_EQ(tool().grit.gritTile, 19);
+    EXPECT_EQ(tool().grit.gritOffset, 0);
+    EXPECT_EQ(tool().grit.drawingLengthLeft, 6);
 }
 
 TEST_F(BrushTest, FullChancesFillTheWholeArea) {
@@ -213,10 +213,10 @@ TEST_F(BrushTest, NoGritLeavesTilesAndCountdown) {
     PLX_SetSize(8);
     PLX_SetTool(1.0f, 2, 100, 200, 0, 0, 5, 0, 0, 0, 0, 0, 0, "", "", 0);
     std::vector<uint8_t> before(tile(3), tile(3) + tileBytes());
-    tool().drawingLengthLeft = -4;
+    tool().grit.drawingLengthLeft = -4;
     PLX_SetTool(1.0f, 0, 255, 255, 0, 0, 9, 0, 0, 0, 0, 0, 0, "x", "", 0);
     EXPECT_EQ(std::vector<uint8_t>(tile(3), tile(3) + tileBytes()), before);
-    EXPECT_EQ(tool().drawingLengthLeft, -4);
+    EXPECT_EQ(tool().grit.drawingLengthLeft, -4);
 }
 
 TEST_F(BrushTest, GritPictureTilesAreCropsOfIt) {
@@ -233,8 +233,8 @@ TEST_F(BrushTest, GritPictureTilesAreCropsOfIt) {
         }
     const std::string path = writePng("grit", rgba, W, H);
     PLX_SetTool(1.0f, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, path.c_str(), "", 0);
-    EXPECT_EQ(tool().drawingLengthLeft, 4);
-    EXPECT_EQ(tool().gritTile, 19);
+    EXPECT_EQ(tool().grit.drawingLengthLeft, 4);
+    EXPECT_EQ(tool().grit.gritTile, 19);
     for (int t = 0; t < 20; ++t) {
         const uint8_t *bytes = tile(t);
         bool found = false;
@@ -256,10 +256,10 @@ TEST_F(BrushTest, UnreadableGritPictureLeavesTiles) {
     PLX_SetSize(8);
     PLX_SetTool(1.0f, 2, 100, 200, 0, 0, 5, 0, 0, 0, 0, 0, 0, "", "", 0);
     std::vector<uint8_t> before(tile(0), tile(0) + tileBytes());
-    tool().drawingLengthLeft = 1;
+    tool().grit.drawingLengthLeft = 1;
     PLX_SetTool(1.0f, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, "/nonexistent/grit.png", "", 0);
     EXPECT_EQ(std::vector<uint8_t>(tile(0), tile(0) + tileBytes()), before);
-    EXPECT_EQ(tool().drawingLengthLeft, 1);
+    EXPECT_EQ(tool().grit.drawingLengthLeft, 1);
     EXPECT_STRNE(PLX_GetLastError(), "SetTool Excpt");
 }
 
@@ -272,7 +272,7 @@ TEST_F(BrushTest, VariationArraysFollowTheBrushBuffer) {
     EXPECT_EQ(randomState().lumVaryBytes.length, 96);
     EXPECT_EQ(randomState().lumVaryBytes.modulus, 256);
     PLX_SetPixLumVary(0);
-    EXPECT_EQ(tool().pixLumVary, 0);
+    EXPECT_EQ(tool().variation.pixLumVary, 0);
 }
 
 // ---- Tips ---------------------------------------------------------------------------------------
@@ -299,9 +299,9 @@ TEST_F(BrushTest, SoftRimFallsToTheEdge) {
     plainTool(4, 1.0f, 255);
     // R = 2, rim width 2: v = (2 - d) / 2 x 65535.
     EXPECT_EQ(tip(1, 1), 42364);  // d = 0.7071
-    EXPECT_EQ(tip(0, 1), 13725);      // d = 1.5811
+    EXPECT_EQ(tip(0, 1), 13725);  // d = 1.5811
     EXPECT_EQ(tip(1, 0), 13725);
-    EXPECT_EQ(tip(0, 0), 0);          // d = 2.12 beyond the rim
+    EXPECT_EQ(tip(0, 0), 0);  // d = 2.12 beyond the rim
 }
 
 TEST_F(BrushTest, InvertedHardTipIsEmpty) {
@@ -323,7 +323,7 @@ TEST_F(BrushTest, OriginalRoundTipCentresOnAnIntegerPixel) {
     EXPECT_EQ(tip(2, 2), 65535);
     EXPECT_EQ(tip(0, 2), 65535);  // d = 2 reaches R = 2
     EXPECT_EQ(tip(2, 0), 65535);
-    EXPECT_EQ(tip(0, 1), 0);      // d = 2.24
+    EXPECT_EQ(tip(0, 1), 0);  // d = 2.24
     EXPECT_EQ(tip(0, 0), 0);
     EXPECT_EQ(tip(3, 3), 65535);
 }
@@ -347,7 +347,7 @@ TEST_F(BrushTest, PictureTipIsCachedByNameAndAngle) {
     PLX_SetBrushShape(path.c_str(), 0);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_EQ(tip(r, c), 65280);
-    EXPECT_EQ(tool().tipSourceWidth, 4);
+    EXPECT_EQ(tool().files.tipSourceWidth, 4);
 
     // The file changes but name and angle do not: the cached picture is used.
     writePng("tip", black, 4, 4);
@@ -356,12 +356,12 @@ TEST_F(BrushTest, PictureTipIsCachedByNameAndAngle) {
     // A new angle loads the file again.
     PLX_SetBrushShape(path.c_str(), 90);
     EXPECT_EQ(tip(1, 1), 0);
-    EXPECT_EQ(tool().tipSourceAngle, 90);
+    EXPECT_EQ(tool().files.tipSourceAngle, 90);
 
     // Unloading forgets the pixels, not the name: the next build reads the file again.
     writePng("tip", white, 4, 4);
     PLX_UnloadBrushShape();
-    EXPECT_EQ(tool().tipSourceWidth, 0);
+    EXPECT_EQ(tool().files.tipSourceWidth, 0);
     EXPECT_FALSE(brushBuffers().brushShapeSource);
     PLX_SetBrushShape(path.c_str(), 0);
     EXPECT_EQ(tip(1, 1), 65280);
@@ -377,7 +377,7 @@ TEST_F(BrushTest, PictureTipScalesWithStrengthAndSize) {
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) EXPECT_EQ(tip(r, c), 128 * 256 / 2);
     EXPECT_EQ(tip(8, 0), 0);
-    EXPECT_EQ(tool().drawingLengthLeft, 3);
+    EXPECT_EQ(tool().grit.drawingLengthLeft, 3);
 }
 
 TEST_F(BrushTest, SofteningLeavesTheCachedPicture) {
@@ -405,7 +405,7 @@ TEST_F(BrushTest, MissingTipFileGivesTheRoundTip) {
     PLX_SetTool(1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", "/nonexistent/tip.png", 0);
     EXPECT_EQ(tip(0, 0), 0);
     EXPECT_EQ(tip(2, 2), 65535);
-    EXPECT_EQ(tool().tipSourceWidth, 0);
+    EXPECT_EQ(tool().files.tipSourceWidth, 0);
 }
 
 TEST_F(BrushTest, ToolWithoutCanvasDoesNotCrash) {

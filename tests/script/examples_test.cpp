@@ -71,7 +71,7 @@ TEST_F(Examples, CheckerPatternDrawsSquaresInThePaintColours) {
     PLX_IPLAllocSrcBuffer32();
     PLX_IPLAllocDstBuffer32();
     currentColour() = {0xFF00, 0, 0, 0};
-    toolState().colorBanks[0] = {0, 0, 0xFF00, 0};
+    toolState().mix.colorBanks[0] = {0, 0, 0xFF00, 0};
     runExample("checker_pattern.lua");  // side 8, opaque
     EXPECT_EQ(layerBytes(0, 0), (std::vector<int>{0, 0, 255, 255}));
     EXPECT_EQ(layerBytes(7, 7), (std::vector<int>{0, 0, 255, 255}));

@@ -168,11 +168,11 @@ TEST_F(PaintRecorder, AFileCannotBeOpenedTheScriptContinues) {
 TEST_F(PaintRecorder, StartDirectoryKeepsAtMost1023Characters) {
     const std::string fits(1023, 'd'), tooLong(1024, 'e');
     PLX_SetStartDir(fits.c_str());
-    EXPECT_EQ(std::string(toolState().startDirectory), fits);
+    EXPECT_EQ(std::string(toolState().files.startDirectory), fits);
     PLX_SetStartDir(tooLong.c_str());
-    EXPECT_EQ(std::string(toolState().startDirectory), fits);
+    EXPECT_EQ(std::string(toolState().files.startDirectory), fits);
     PLX_SetStartDir(nullptr);
-    EXPECT_EQ(std::string(toolState().startDirectory), fits);
+    EXPECT_EQ(std::string(toolState().files.startDirectory), fits);
     run("paint_open(1) paint_close()\n");  // a path past the system's limit simply fails
     EXPECT_TRUE(errors().empty());
 }

@@ -64,8 +64,8 @@ TEST_F(PixelApi, ReadsGiveStatedValues) {
     };
     maskPlane().levels.get()[0] = 30000;
     currentColour() = {0x12FF, 0xAB00, 0xFFFF, 0};
-    toolState().colorBanks[0] = {0x0100, 0, 0, 0};
-    toolState().colorBanks[3] = {0, 0, 0x04FF, 0};
+    toolState().mix.colorBanks[0] = {0x0100, 0, 0, 0};
+    toolState().mix.colorBanks[3] = {0, 0, 0x04FF, 0};
     std::string script;
     for (const Case &c : cases) script += std::string("out(") + c.call + ")\n";
     run(script);

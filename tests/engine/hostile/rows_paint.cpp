@@ -628,7 +628,7 @@ std::vector<Row> brushRows() {
         {"PLX_SetColorBanks", Rule::Clamp, "channels at the ends of int32 (kept to 16 bits)",
          [](Sweep &) {
              PLX_SetColorBanks(kMin, kMax, -1, kMin, kMax, -1, kMin, kMax, -1, 100000, 272, 0);
-             EXPECT_EQ(toolState().colorBanks[3].r, uint16_t(100000 << 8));
+             EXPECT_EQ(toolState().mix.colorBanks[3].r, uint16_t(100000 << 8));
          }},
         {"PLX_SetBlendStrength", Rule::Store, "the ends of int32, then blended dabs",
          [](Sweep &) {
@@ -664,22 +664,22 @@ std::vector<Row> brushRows() {
                  PLX_SetScaleSize(v);
                  PLX_DrawDabGrit(24, 24, 0, 0, 0);
              }
-             EXPECT_GE(toolState().scaledSize, 0);
+             EXPECT_GE(toolState().tip.scaledSize, 0);
          }},
         {"PLX_SetDensity", Rule::Clamp, "the ends of int32 (d - 1 saturates)",
          [](Sweep &) {
              PLX_SetDensity(kMin);
-             EXPECT_EQ(toolState().density, kMin);
+             EXPECT_EQ(toolState().opacity.density, kMin);
              PLX_DrawDabGrit(24, 24, 0, 0, 0);
              PLX_SetDensity(kMax);
-             EXPECT_EQ(toolState().density, kMax - 1);
+             EXPECT_EQ(toolState().opacity.density, kMax - 1);
          }},
         {"PLX_SetAlpha", Rule::Clamp, "the ends of int32 (percent x 1.28 saturates)",
          [](Sweep &) {
              PLX_SetAlpha(kMax);
-             EXPECT_EQ(toolState().alpha128, kMax);
+             EXPECT_EQ(toolState().opacity.alpha128, kMax);
              PLX_SetAlpha(kMin);
-             EXPECT_EQ(toolState().alpha128, kMin);
+             EXPECT_EQ(toolState().opacity.alpha128, kMin);
              PLX_DrawDabGrit(24, 24, 0, 0, 0);
          }},
         {"PLX_SetColorVary", Rule::Store, "the ends of int32, then dabs",
@@ -716,7 +716,7 @@ std::vector<Row> brushRows() {
         {"PLX_SetMixMode", Rule::Clamp, "modes and amounts at the ends of int32 (256 - amount saturates)",
          [](Sweep &) {
              PLX_SetMixMode(kMin, kMin);
-             EXPECT_EQ(toolState().mixKeep, kMax);
+             EXPECT_EQ(toolState().mix.mixKeep, kMax);
              PLX_DrawDabGrit(24, 24, 0, 0, 0);
              PLX_SetMixMode(kMax, kMax);
              PLX_DrawDabGrit(24, 24, 0, 0, 0);
@@ -724,9 +724,9 @@ std::vector<Row> brushRows() {
          }},
         {"PLX_DecDrawingLength", Rule::Clamp, "a countdown at INT_MIN (saturates)",
          [](Sweep &) {
-             toolState().drawingLengthLeft = kMin;
+             toolState().grit.drawingLengthLeft = kMin;
              PLX_DecDrawingLength();
-             EXPECT_EQ(toolState().drawingLengthLeft, kMin);
+             EXPECT_EQ(toolState().grit.drawingLengthLeft, kMin);
          }},
         {"PLX_TempDisableBlend", Rule::Store, "twice", [](Sweep &) { PLX_TempDisableBlend(), PLX_TempDisableBlend(); }},
         {"PLX_SetEraseModeOn", Rule::Store, "then a dab off the canvas",
@@ -758,7 +758,7 @@ std::vector<Row> brushRows() {
          [](Sweep &) {
              PLX_SetStartDir(nullptr);
              PLX_SetStartDir(std::string(2000, 'd').c_str());
-             EXPECT_LT(std::strlen(toolState().startDirectory), 1024u);
+             EXPECT_LT(std::strlen(toolState().files.startDirectory), 1024u);
          }},
 
         {"PLX_SetBlendBufferCount", Rule::Clamp, "counts at the ends of int32",
