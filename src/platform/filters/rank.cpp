@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/filters/filter_support.h"
@@ -92,12 +93,27 @@ bool midpointFilter(const ConstPicture &source, const Picture &target, int32_t r
     });
 }
 
+// OpenCV's median runs on one thread. The median of a band of rows equals the whole picture's
+// there when the band carries `radius` real rows above and below it (at the picture's own top and
+// bottom the median repeats edge rows either way), so bands run in parallel with the same bytes.
 bool medianFilter(const ConstPicture &source, const Picture &target, int32_t radius) {
     if (!usable(source, target, radius)) return false;
     if (radius == 0) return detail::copyPicture(source, target), true;
     return detail::cvRun(source, target, [&](const cv::Mat &in, cv::Mat &out) {
-        // medianBlur repeats edges itself (no border choice to make).
-        cv::medianBlur(in, out, 2 * radius + 1);
+        out.create(in.size(), in.type());
+        const int32_t rows = in.rows, band = std::max(64, 8 * radius);
+        const int32_t bands = (rows + band - 1) / band;
+        cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
+            for (int32_t b = range.start; b < range.end; ++b) {
+                const int32_t top = b * band, bottom = std::min(rows, top + band);
+                const int32_t from = std::max(0, top - radius), to = std::min(rows, bottom + radius);
+                // A band of its own, so that the median sees no rows beyond it.
+                const cv::Mat piece = in.rowRange(from, to).clone();
+                cv::Mat result;
+                cv::medianBlur(piece, result, 2 * radius + 1);
+                result.rowRange(top - from, bottom - from).copyTo(out.rowRange(top, bottom));
+            }
+        });
     });
 }
 

@@ -1,4 +1,6 @@
 // Blurs and rank filters: identity controls, alpha, and reference values on a single bright pixel.
+#include <opencv2/imgproc.hpp>
+
 #include "filter_fixture.h"
 #include "platform/filters/blur.h"
 #include "platform/filters/rank.h"
@@ -135,6 +137,24 @@ TEST(RankFilters, MedianRemovesSaltAlsoInPlace) {
     Image inPlaceCopy = salt;
     ASSERT_TRUE(pf::medianFilter(inPlaceCopy.cview(), inPlaceCopy.view(), 1));
     EXPECT_TRUE(inPlaceCopy == out);
+}
+
+// The median runs in bands of rows; every band edge must give what one whole-picture median gives.
+TEST(RankFilters, MedianInBandsEqualsOneWholeMedian) {
+    struct Case {
+        int32_t width, height, channels, radius;
+    };
+    for (const Case c :
+         {Case{37, 300, 4, 1}, Case{64, 129, 3, 5}, Case{50, 200, 1, 12}, Case{31, 70, 4, 40}, Case{9, 2, 4, 3}}) {
+        const Image source = samplePicture(c.width, c.height, c.channels);
+        Image banded(c.width, c.height, c.channels);
+        ASSERT_TRUE(pf::medianFilter(source.cview(), banded.view(), c.radius));
+        cv::Mat whole;
+        cv::medianBlur(cv::Mat(c.height, c.width, CV_8UC(c.channels), const_cast<uint8_t *>(source.bytes.data())),
+                       whole, 2 * c.radius + 1);
+        EXPECT_EQ(0, std::memcmp(whole.data, banded.bytes.data(), banded.bytes.size()))
+            << c.width << "x" << c.height << "x" << c.channels << " radius " << c.radius;
+    }
 }
 
 }  // namespace
