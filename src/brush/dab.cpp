@@ -61,7 +61,7 @@ const uint8_t *currentGrit(int32_t tipRowLength) {
     return tile ? tile + offset : nullptr;
 }
 
-void prepareVariation(DabContext &dab) {
+void attachVariationBytes(DabContext &dab) {
     const ToolState &t = toolState();
     dab.pixColorVary = t.variation.pixColorVary;
     dab.pixLumVary = t.variation.pixLumVary;
@@ -73,7 +73,15 @@ void prepareVariation(DabContext &dab) {
         dab.lumBytes = randomState().lumVaryBytes.data.get();
         dab.lumLength = randomState().lumVaryBytes.length;
     }
+}
+
+void drawVariationSeed(DabContext &dab) {
     if (dab.colourBytes || dab.lumBytes) dab.rowSeed = (uint32_t(nextRandom()) << 15) ^ uint32_t(nextRandom());
+}
+
+void prepareVariation(DabContext &dab) {
+    attachVariationBytes(dab);
+    drawVariationSeed(dab);
 }
 
 namespace {
@@ -170,16 +178,7 @@ void makeSharedSetUp(DabSetUpCache &cache, LayerSlot &layer, bool paintLayer) {
     cache.ready = prepareTip(dab, cache.scale);
     cache.shared.render = nullptr;
     if (!cache.ready) return;
-    dab.pixColorVary = t.variation.pixColorVary;
-    dab.pixLumVary = t.variation.pixLumVary;
-    if (t.variation.pixColorVary > 0 && randomState().colorVaryBytes.data && randomState().colorVaryBytes.length > 0) {
-        dab.colourBytes = randomState().colorVaryBytes.data.get();
-        dab.colourLength = randomState().colorVaryBytes.length;
-    }
-    if (t.variation.pixLumVary > 0 && randomState().lumVaryBytes.data && randomState().lumVaryBytes.length > 0) {
-        dab.lumBytes = randomState().lumVaryBytes.data.get();
-        dab.lumLength = randomState().lumVaryBytes.length;
-    }
+    attachVariationBytes(dab);
     dab.canvasWidth = canvas().width;
     dab.mask = maskPlane().enabled && maskPlane().levels ? maskPlane().levels.get() : nullptr;
     dab.remix = t.blending.blendRemix != 0;
@@ -283,7 +282,7 @@ bool prepareColourDab(int32_t x, int32_t y, PreparedDab &out, BeforeChange &&bef
     dab.mix.current[0] = currentColour().r;
     dab.mix.current[1] = currentColour().g;
     dab.mix.current[2] = currentColour().b;
-    if (dab.colourBytes || dab.lumBytes) dab.rowSeed = (uint32_t(nextRandom()) << 15) ^ uint32_t(nextRandom());
+    drawVariationSeed(dab);
     return out.render != nullptr;
 }
 

@@ -198,7 +198,11 @@ RowRenderer smudgeRowRenderer(bool mask, bool remix);
 bool prepareTip(DabContext &dab, DabScale &scale);
 // The current grit tile at the current offset, or null while grit is off.
 const uint8_t *currentGrit(int32_t tipRowLength);
-// The per-pixel variation arrays and the dab's seed for their row cursors.
+// The per-pixel variation arrays (attachVariationBytes), the dab's seed for their row cursors
+// (drawVariationSeed, one pair of draws from the engine generator when either array is there),
+// and both in that order (prepareVariation).
+void attachVariationBytes(DabContext &dab);
+void drawVariationSeed(DabContext &dab);
 void prepareVariation(DabContext &dab);
 
 // Stamps one dab into the mask plane.

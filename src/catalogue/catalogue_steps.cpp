@@ -93,8 +93,7 @@ ownfilters::FilterControls controlsOf(const FilterRequest &r) {
     ownfilters::FilterControls c;
     c.singleBuffer = 0;
     c.variant = 0;
-    const int32_t sliders[6] = {r.slider1, r.slider2, r.slider3, r.slider4, r.slider5, r.slider6};
-    const int32_t flags[6] = {r.flag1, r.flag2, r.flag3, r.flag4, r.flag5, r.flag6};
+    const auto sliders = slidersOf(r), flags = flagsOf(r);
     // The own filters are made for the host's range: a slider far beyond it would only make some
     // of them loop over rows and columns that are not there ("Mirror" walks slider x height rows).
     for (int32_t i = 0; i < 6; ++i) c.sliders[i] = std::clamp(sliders[i], 0, 1000), c.flags[i] = flags[i];

@@ -266,10 +266,9 @@ void luaFilter(const FilterRequest &r) {
     refresh();
     script::LuaFilterControls controls;
     controls.variant = r.variant;
-    const int32_t sliders[6] = {r.slider1, r.slider2, r.slider3, r.slider4, r.slider5, r.slider6};
-    const int32_t flags[6] = {r.flag1, r.flag2, r.flag3, r.flag4, r.flag5, r.flag6};
-    std::copy(std::begin(sliders), std::end(sliders), controls.sliders);
-    std::copy(std::begin(flags), std::end(flags), controls.flags);
+    const auto sliders = slidersOf(r), flags = flagsOf(r);
+    std::copy(sliders.begin(), sliders.end(), controls.sliders);
+    std::copy(flags.begin(), flags.end(), controls.flags);
     controls.styles[0] = r.style1, controls.styles[1] = r.style2;
     script::runLuaFilter(r.scriptPath, controls);
 }
@@ -279,10 +278,9 @@ void luaFilter(const FilterRequest &r) {
 void plugin(const FilterRequest &r) {
     PolluxPluginParams params{};
     params.variant = r.variant;
-    const int32_t sliders[6] = {r.slider1, r.slider2, r.slider3, r.slider4, r.slider5, r.slider6};
-    const int32_t flags[6] = {r.flag1, r.flag2, r.flag3, r.flag4, r.flag5, r.flag6};
-    std::copy(std::begin(sliders), std::end(sliders), params.slider);
-    std::copy(std::begin(flags), std::end(flags), params.flag);
+    const auto sliders = slidersOf(r), flags = flagsOf(r);
+    std::copy(sliders.begin(), sliders.end(), params.slider);
+    std::copy(flags.begin(), flags.end(), params.flag);
     params.style[0] = r.style1, params.style[1] = r.style2;
     params.red = r.red, params.green = r.green, params.blue = r.blue;
     imaging::runPluginOnCurrentLayer(r.scriptPath, params, r.flag1 == 1);

@@ -1,6 +1,7 @@
 // One call of the filter menu: the generic controls a host passes with a filter name, and the
 // values derived from them before any entry looks at the name.
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace catalogue {
@@ -21,6 +22,14 @@ struct FilterRequest {
     float s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0;
     int32_t colorRef = 0;  // red | green << 8 | blue << 16
 };
+
+// The six raw sliders and the six flags, in their order.
+inline std::array<int32_t, 6> slidersOf(const FilterRequest &r) {
+    return {r.slider1, r.slider2, r.slider3, r.slider4, r.slider5, r.slider6};
+}
+inline std::array<int32_t, 6> flagsOf(const FilterRequest &r) {
+    return {r.flag1, r.flag2, r.flag3, r.flag4, r.flag5, r.flag6};
+}
 
 // The request of one call with its derived values: s1..s6, colorRef and the seed replacement
 // (which draws from the engine generator only when variant is 0).

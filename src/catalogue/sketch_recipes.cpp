@@ -127,25 +127,19 @@ void crayon(const FilterRequest &r) {
     load(destinationBuffer());
 }
 
-// The colour of a canvas-sized RGB24 picture into a canvas-sized RGBA32 buffer; alpha stays.
-void colourInto32(const uint8_t *rgb, uint8_t *rgba) {
+// The colour of a canvas-sized picture of From channels into one of To channels (RGB24 and
+// RGBA32 either way); an alpha byte of the target stays.
+template <int From, int To>
+void copyColour(const uint8_t *from, uint8_t *to) {
     const int32_t width = canvas().width, height = canvas().height;
     forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) noexcept {
-        const uint8_t *s = rgb + size_t(y) * size_t(width) * 3;
-        uint8_t *d = rgba + size_t(y) * size_t(width) * 4;
-        for (int32_t x = 0; x < width; ++x, s += 3, d += 4) d[0] = s[0], d[1] = s[1], d[2] = s[2];
+        const uint8_t *s = from + size_t(y) * size_t(width) * From;
+        uint8_t *d = to + size_t(y) * size_t(width) * To;
+        for (int32_t x = 0; x < width; ++x, s += From, d += To) d[0] = s[0], d[1] = s[1], d[2] = s[2];
     });
 }
-
-// The colour of a canvas-sized RGBA32 buffer into a canvas-sized RGB24 picture.
-void colourInto24(const uint8_t *rgba, uint8_t *rgb) {
-    const int32_t width = canvas().width, height = canvas().height;
-    forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) noexcept {
-        const uint8_t *s = rgba + size_t(y) * size_t(width) * 4;
-        uint8_t *d = rgb + size_t(y) * size_t(width) * 3;
-        for (int32_t x = 0; x < width; ++x, s += 4, d += 3) d[0] = s[0], d[1] = s[1], d[2] = s[2];
-    });
-}
+constexpr auto colourInto32 = copyColour<3, 4>;
+constexpr auto colourInto24 = copyColour<4, 3>;
 
 // The destination redrawn as pen strokes (through the 24-bit pair), colour kept from the picture
 // when `colour` is set; unchanged when the pair cannot be had or the routine refuses.

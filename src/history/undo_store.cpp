@@ -20,24 +20,26 @@ UndoStore &store() { return undoStore(); }
 
 int32_t toInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
-}  // namespace
-
-int32_t freeUndoEntry(UndoEntry &entry) {
+// The kilobytes an entry's blocks count for, taken off the undo total.
+int32_t uncountUndoEntry(const UndoEntry &entry) {
     const int64_t area = entry.area();
     int32_t released = 0;
     if (entry.pixels) released += undoPixelKB(area);
     if (entry.mask) released += undoMaskKB(area);
     lowerUndoMemory(released);
+    return released;
+}
+
+}  // namespace
+
+int32_t freeUndoEntry(UndoEntry &entry) {
+    const int32_t released = uncountUndoEntry(entry);
     entry.release();
     return released;
 }
 
 int32_t recycleUndoEntry(UndoEntry &entry) {
-    const int64_t area = entry.area();
-    int32_t released = 0;
-    if (entry.pixels) released += undoPixelKB(area);
-    if (entry.mask) released += undoMaskKB(area);
-    lowerUndoMemory(released);
+    const int32_t released = uncountUndoEntry(entry);
     recycleRecordBlock(entry.pixels.release());
     recycleRecordBlock(entry.mask.release());
     entry.release();

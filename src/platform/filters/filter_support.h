@@ -116,21 +116,7 @@ bool cvRun(const ConstPicture &source, const Picture &target, F &&f) {
     }
 }
 
-// Bilinear sample with edges repeating, added with `weight` into acc[channels].
-inline void addSample(const ConstPicture &p, float x, float y, float weight, float *acc) {
-    x = std::clamp(x, 0.0f, float(p.width - 1));
-    y = std::clamp(y, 0.0f, float(p.height - 1));
-    const int32_t x0 = std::min(int32_t(x), p.width - 1), y0 = std::min(int32_t(y), p.height - 1);
-    const int32_t x1 = std::min(x0 + 1, p.width - 1), y1 = std::min(y0 + 1, p.height - 1);
-    const float tx = x - float(x0), ty = y - float(y0);
-    const uint8_t *a = p.row(y0) + size_t(x0) * size_t(p.channels), *b = p.row(y0) + size_t(x1) * size_t(p.channels);
-    const uint8_t *c = p.row(y1) + size_t(x0) * size_t(p.channels), *d = p.row(y1) + size_t(x1) * size_t(p.channels);
-    const float wa = weight * (1 - tx) * (1 - ty), wb = weight * tx * (1 - ty), wc = weight * (1 - tx) * ty,
-                wd = weight * tx * ty;
-    for (int32_t k = 0; k < p.channels; ++k) acc[k] += wa * a[k] + wb * b[k] + wc * c[k] + wd * d[k];
-}
-
-// addSample with the channel count fixed at compile time (the same arithmetic).
+// Bilinear sample with edges repeating, added with `weight` into acc[N], N the picture's channels.
 template <int32_t N>
 inline void addSampleOf(const ConstPicture &p, float x, float y, float weight, float *acc) {
     x = std::clamp(x, 0.0f, float(p.width - 1));
@@ -143,6 +129,16 @@ inline void addSampleOf(const ConstPicture &p, float x, float y, float weight, f
     const float wa = weight * (1 - tx) * (1 - ty), wb = weight * tx * (1 - ty), wc = weight * (1 - tx) * ty,
                 wd = weight * tx * ty;
     for (int32_t k = 0; k < N; ++k) acc[k] += wa * a[k] + wb * b[k] + wc * c[k] + wd * d[k];
+}
+
+// The same for a channel count known only at run time (1..4).
+inline void addSample(const ConstPicture &p, float x, float y, float weight, float *acc) {
+    switch (p.channels) {
+        case 1: return addSampleOf<1>(p, x, y, weight, acc);
+        case 2: return addSampleOf<2>(p, x, y, weight, acc);
+        case 3: return addSampleOf<3>(p, x, y, weight, acc);
+        default: return addSampleOf<4>(p, x, y, weight, acc);
+    }
 }
 
 }  // namespace platform::filters::detail
