@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "engine/engine_state.h"
-#include "support/heap.h"
 #include "pollux.h"
+#include "support/heap.h"
+#include "support/last_error.h"
 
 // Puts the engine back to the state a freshly loaded library has (no canvas, default fields).
 inline void resetEngineForTest() {
@@ -38,7 +39,9 @@ inline void resetEngineForTest() {
     viewState().checkerLight = 65535;
     maskPlane() = MaskPlane{};
     blendSettings() = BlendSettings{};
+    toolState() = ToolState{};
     setAllocationFailureHookForTesting(nullptr);
+    setLastError("");
 }
 
 class CanvasTest : public ::testing::Test {
