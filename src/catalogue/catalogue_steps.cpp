@@ -94,8 +94,8 @@ ownfilters::FilterControls controlsOf(const FilterRequest &r) {
     c.singleBuffer = 0;
     c.variant = 0;
     const auto sliders = slidersOf(r), flags = flagsOf(r);
-    // The own filters are made for the host's range: a slider far beyond it would only make some
-    // of them loop over rows and columns that are not there ("Mirror" walks slider x height rows).
+    // The own filters are made for the host's range 0..1000: far beyond it their arithmetic turns
+    // sliders into counts and offsets that overflow an int or walk rows that are not there.
     for (int32_t i = 0; i < 6; ++i) c.sliders[i] = std::clamp(sliders[i], 0, 1000), c.flags[i] = flags[i];
     c.style1 = r.style1, c.style2 = r.style2;
     c.red = r.red, c.green = r.green, c.blue = r.blue;
