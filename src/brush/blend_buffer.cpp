@@ -72,7 +72,7 @@ Footprint footprintAt(int32_t x, int32_t y, int32_t width, int32_t height) {
 }
 
 // The mask weight of a canvas pixel: 65535 for a full level, else (level x 65535) >> 16.
-inline uint32_t maskWeight(uint32_t level) { return level >= 65535 ? 65535 : (level * 65535) >> 16; }
+inline uint32_t maskWeight(uint32_t level) { return level >= 65535 ? 65535 : mulShift16(level, 65535); }
 inline uint32_t maskedAlpha(uint32_t alpha, uint32_t level) {
     return static_cast<uint32_t>(alpha * (maskWeight(level) / 65535.0));
 }
@@ -106,8 +106,8 @@ void copyIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_
             }
             const int64_t xc[3] = {p.r, p.g, p.b};
             uint16_t out[3];
-            for (int i = 0; i < 3; ++i) out[i] = saturate65280(((xc[i] * k + int64_t(s) * cc[i]) >> 8) + 1);
-            b = {out[0], out[1], out[2], saturate16((int64_t(A) * k + int64_t(s) * 65535) >> 8)};
+            for (int i = 0; i < 3; ++i) out[i] = saturate65280(sumShift8Floor(xc[i], k, cc[i], s) + 1);
+            b = {out[0], out[1], out[2], saturate16(sumShift8Floor(A, k, s, 65535))};
         }
     }
 }
@@ -119,7 +119,7 @@ void mixIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t
     const Footprint f = footprintAt(x, y, source.width, source.height);
     if (f.empty()) return;
     const uint16_t *mask = enabledMask();
-    const int64_t k = clampTo(int64_t(amount) * 256, 0, 65535);
+    const int64_t k = clamp16Signed(int64_t(amount) * 256);
     const int64_t keep = 65536 - k;
     const MixSettings settings = mixSettingsOfTool();
     const int32_t canvasWidth = canvas().width;
@@ -131,7 +131,7 @@ void mixIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t
             uint32_t sA = sp.a;
             if (mask) sA = maskedAlpha(sA, mask[int64_t(Y) * canvasWidth + X]);
             if (sA == 0) {
-                b.a = static_cast<uint16_t>((int64_t(b.a) * keep) >> 16);
+                b.a = static_cast<uint16_t>(mulShift16Floor(b.a, keep));
                 continue;
             }
             if (k == 0) {
@@ -147,8 +147,8 @@ void mixIntoBlendBuffer(int32_t x, int32_t y, const PaintSource &source, int32_t
             const MixPixel r = blendBufferModeResult(paint, canvas, settings);
             const int64_t rc[3] = {r.r, r.g, r.b}, sc[3] = {sp.r, sp.g, sp.b};
             uint16_t out[3];
-            for (int i = 0; i < 3; ++i) out[i] = saturate65280(((((rc[i] * keep) >> 8) + ((sc[i] * k) >> 8)) >> 8) + 1);
-            const int64_t alpha = (((int64_t(r.a) * keep) >> 8) + ((int64_t(sA) * k) >> 8)) >> 8;
+            for (int i = 0; i < 3; ++i) out[i] = saturate65280(mixTwo16Floor(rc[i], keep, sc[i], k) + 1);
+            const int64_t alpha = mixTwo16Floor(r.a, keep, sA, k);
             b = {out[0], out[1], out[2], saturate16(alpha)};
         }
     });
@@ -265,7 +265,7 @@ extern "C" PLX_API void PLX_DoCopyBlendBufferMask(int32_t x, int32_t y, int32_t 
             for (int32_t X = f.left; X < f.right; ++X) {
                 const int64_t L = maskPlane().levels[int64_t(Y) * canvas().width + X];
                 values[int64_t(Y - f.originY) * rowValues + (X - f.originX)] =
-                    saturate65280(((L * k + V * strength) >> 8) + 1);
+                    saturate65280(sumShift8Floor(L, k, V, strength) + 1);
             }
     });
 }
@@ -309,7 +309,7 @@ extern "C" PLX_API void PLX_DoColorBlendBuffer(int32_t x, int32_t y, int32_t red
         if (toolState().blending.blendStrength == 0) return;
         uint16_t *pixels = selectedBlendPixels();
         if (!pixels) return;
-        const int64_t f = clampTo(int64_t(strength) * 256, 0, 65535);
+        const int64_t f = clamp16Signed(int64_t(strength) * 256);
         const int64_t C[3] = {red, green, blue};
         const Footprint fp = footprintAt(x, y, canvas().width, canvas().height);
         for (int32_t Y = fp.top; Y < fp.bottom; ++Y) {
@@ -318,8 +318,9 @@ extern "C" PLX_API void PLX_DoColorBlendBuffer(int32_t x, int32_t y, int32_t red
                 Pixel64 &b = row[X - fp.originX];
                 uint16_t *channel[3] = {&b.r, &b.g, &b.b};
                 for (int i = 0; i < 3; ++i)
-                    *channel[i] = b.a == 0 ? saturate65280(C[i] * 256)
-                                           : saturate65280(((((*channel[i] * (65536 - f)) >> 8) + C[i] * f) >> 8) + 1);
+                    *channel[i] =
+                        b.a == 0 ? saturate65280(C[i] * 256)
+                                 : saturate65280(shift8Floor(mulShift8Floor(*channel[i], 65536 - f) + C[i] * f) + 1);
             }
         }
     });

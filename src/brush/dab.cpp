@@ -229,7 +229,7 @@ bool prepareColourDab(int32_t x, int32_t y, PreparedDab &out, BeforeChange &&bef
     if (t.variation.colorVary >= 1) {
         const int64_t r = nextRandom() % t.variation.colorVary;
         const int64_t off = ((t.variation.colorVary / 2) - r) * 256;
-        for (int64_t &v : colour) v = clampTo(v + off, 0, 65535);
+        for (int64_t &v : colour) v = clamp16Signed(v + off);
     }
     if (erasing) colour[0] = colour[1] = colour[2] = 65535, colour[3] = 0;
 

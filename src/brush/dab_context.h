@@ -134,15 +134,15 @@ inline int64_t tipCoverage(const DabContext &dab, int32_t row, int32_t column) {
     const int64_t index = int64_t(row) * dab.tipRowLength + column;
     if (dab.grit && dab.grit[index] > dab.density) return -1;
     const int64_t tip = dab.shape[index];
-    return dab.reduceAlpha ? clampTo((tip * dab.alpha128) >> 7, 0, 65535) : tip;
+    return dab.reduceAlpha ? clamp16Signed((tip * dab.alpha128) >> 7) : tip;
 }
 
 // The primary colour pulls blended paint toward the dab colour: (c x keep + primary) >> 8.
 inline void pullTowardPrimary(MixPixel &p, const DabContext &dab) {
-    p.r = clamp16((p.r * dab.primaryKeep + dab.primary[0]) >> 8);
-    p.g = clamp16((p.g * dab.primaryKeep + dab.primary[1]) >> 8);
-    p.b = clamp16((p.b * dab.primaryKeep + dab.primary[2]) >> 8);
-    p.a = clamp16((p.a * dab.primaryKeep + dab.primary[3]) >> 8);
+    p.r = clamp16(shift8Floor(p.r * dab.primaryKeep + dab.primary[0]));
+    p.g = clamp16(shift8Floor(p.g * dab.primaryKeep + dab.primary[1]));
+    p.b = clamp16(shift8Floor(p.b * dab.primaryKeep + dab.primary[2]));
+    p.a = clamp16(shift8Floor(p.a * dab.primaryKeep + dab.primary[3]));
 }
 
 // Pick-up: the blend-buffer pixel takes up what lay under the paint (the destination as the
@@ -154,16 +154,16 @@ inline void pickUp(Pixel64 &pick, const MixPixel &paint, const MixPixel &destina
                    int64_t strength, int64_t keep) {
     if (paint.a == 0) {
         pick = {uint16_t(prepared.r), uint16_t(prepared.g), uint16_t(prepared.b),
-                uint16_t(clamp16((int64_t(destination.a) * keep) >> 8))};
+                uint16_t(clamp16(mulShift8Floor(destination.a, keep)))};
     } else if (destination.a == 0) {
         pick = {uint16_t(paint.r), uint16_t(paint.g), uint16_t(paint.b),
-                uint16_t(clamp16((int64_t(paint.a) * strength) >> 8))};
+                uint16_t(clamp16(mulShift8Floor(paint.a, strength)))};
     } else {
         auto mixed = [&](uint32_t canvasValue, uint32_t paintValue) {
-            return uint16_t(clamp16(((int64_t(canvasValue) * keep + strength * paintValue) >> 8) + 1));
+            return uint16_t(clamp16(sumShift8Floor(canvasValue, keep, paintValue, strength) + 1));
         };
         pick = {mixed(prepared.r, paint.r), mixed(prepared.g, paint.g), mixed(prepared.b, paint.b),
-                uint16_t(clamp16((int64_t(paint.a) * strength + int64_t(destination.a) * keep) >> 8))};
+                uint16_t(clamp16(sumShift8Floor(paint.a, strength, destination.a, keep)))};
     }
 }
 

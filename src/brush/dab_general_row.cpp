@@ -7,8 +7,11 @@
 void renderGeneralRow(const DabContext &dab, int32_t y) {
     const int32_t j = y - dab.top;
     int64_t colourCursor = 0, lumCursor = 0;
-    if (dab.colourBytes) colourCursor = rowCursor(dab.rowSeed, j, kColourCursorSalt, std::min<int64_t>(dab.tipRowLength, dab.colourLength));
-    if (dab.lumBytes) lumCursor = rowCursor(dab.rowSeed, j, kLightnessCursorSalt, std::min<int64_t>(dab.tipRowLength, dab.lumLength));
+    if (dab.colourBytes)
+        colourCursor =
+            rowCursor(dab.rowSeed, j, kColourCursorSalt, std::min<int64_t>(dab.tipRowLength, dab.colourLength));
+    if (dab.lumBytes)
+        lumCursor = rowCursor(dab.rowSeed, j, kLightnessCursorSalt, std::min<int64_t>(dab.tipRowLength, dab.lumLength));
     const bool rowInside = y >= 0 && y < dab.height;
     Pixel64 *destRow = rowInside ? dab.dest + int64_t(y) * dab.destStride : nullptr;
     for (int32_t x = dab.left; x < dab.right; ++x) {
@@ -20,11 +23,11 @@ void renderGeneralRow(const DabContext &dab, int32_t y) {
         int64_t cap = 65535;
         if (!outside) {
             const int64_t at = int64_t(y) * dab.canvasWidth + x;
-            if (dab.texture) cov = (int64_t(dab.texture[at]) * cov) >> 8;
+            if (dab.texture) cov = mulShift8Floor(dab.texture[at], cov);
             if (dab.mask) {
                 const int64_t level = dab.mask[at];
                 if (dab.direct) {
-                    if (level < 65535) cov = (level * cov) >> 16;
+                    if (level < 65535) cov = mulShift16Floor(level, cov);
                 } else {
                     cap = level;
                 }
@@ -44,7 +47,7 @@ void renderGeneralRow(const DabContext &dab, int32_t y) {
             pick = reinterpret_cast<Pixel64 *>(dab.blend) + int64_t(r) * dab.tipRowLength + c;
             p = {pick->r, pick->g, pick->b, pick->a};
             if (dab.imageBrush && p.a < 65535) {
-                cov = (cov * p.a) >> 16;
+                cov = mulShift16Floor(cov, p.a);
                 p.a = 65535;
                 if (cov == 0) cov = 1;
             }

@@ -18,8 +18,8 @@ void drawMaskDab(int32_t centreX, int32_t centreY) {
     const uint32_t mean = (uint32_t(currentColour().r) + currentColour().g + currentColour().b) / 3;
     int64_t colourLevel = mean <= 255 ? 65535 : 65280 - int64_t(mean);
     if (t.variation.colorVary >= 1)
-        colourLevel = clampTo(
-            colourLevel + (int64_t(t.variation.colorVary / 2) - nextRandom() % t.variation.colorVary) * 256, 0, 65535);
+        colourLevel = clamp16Signed(colourLevel +
+                                    (int64_t(t.variation.colorVary / 2) - nextRandom() % t.variation.colorVary) * 256);
     if (t.flags.eraseOn) colourLevel = 65535;
     advanceGritPosition();
     const int64_t primary =
@@ -56,7 +56,7 @@ void drawMaskDab(int32_t centreX, int32_t centreY) {
                 int64_t cov = tipCoverage(dab, r, c);
                 if (cov < 0) continue;
                 const int64_t at = int64_t(y) * canvasWidth + x;
-                if (dab.texture) cov = (int64_t(dab.texture[at]) * cov) >> 8;
+                if (dab.texture) cov = mulShift8Floor(dab.texture[at], cov);
                 if (cov == 0) continue;
                 if (dab.solid) cov = 65535;
                 const uint8_t colourByte = dab.colourBytes ? dab.colourBytes[(colourCursor++) % dab.colourLength] : 0;
@@ -65,22 +65,22 @@ void drawMaskDab(int32_t centreX, int32_t centreY) {
                 int64_t v;
                 if (value) {
                     v = *value;
-                    if (dab.colourBytes) v = clampTo(v + colourOffset(colourByte, dab.pixColorVary), 0, 65535);
+                    if (dab.colourBytes) v = clamp16Signed(v + colourOffset(colourByte, dab.pixColorVary));
                     if (dab.lumBytes) v = lightened(uint32_t(v), lumByte, dab.pixLumVary);
                     if (t.blending.primaryColorStrength != 0)
-                        v = clampTo((v * t.blending.primaryKeep + primary) >> 8, 0, 65535);
+                        v = clamp16Signed(shift8Floor(v * t.blending.primaryKeep + primary));
                 } else if (dab.lumBytes) {
                     v = lightened(uint32_t(colourLevel), lumByte, dab.pixLumVary);
                 } else if (dab.colourBytes) {
-                    v = clampTo(colourLevel + colourOffset(colourByte, dab.pixColorVary), 0, 65535);
+                    v = clamp16Signed(colourLevel + colourOffset(colourByte, dab.pixColorVary));
                 } else {
                     v = colourLevel;
                 }
                 const int64_t level = levels[at];
                 if (value && t.blending.blendRemix)
-                    *value = uint16_t(clamp16(
-                        ((int64_t(t.blending.blendStrength) * v + int64_t(t.blending.blendKeep) * level) >> 8) + 1));
-                levels[at] = uint16_t(clamp16(((((65536 - cov) * level) >> 8) + ((cov * v) >> 8)) >> 8));
+                    *value =
+                        uint16_t(clamp16(sumShift8Floor(v, t.blending.blendStrength, level, t.blending.blendKeep) + 1));
+                levels[at] = uint16_t(clamp16(mixTwo16Floor(level, 65536 - cov, v, cov)));
             }
         }
     }

@@ -71,12 +71,12 @@ void fillPlainCoverage(const DabContext &dab, const int32_t *columns, const uint
         const int32_t c = columns[i];
         int64_t cov = shape[c];
         if (Grit && grit[c] > density) cov = 0;
-        if (reduceAlpha) cov = clampTo((cov * alpha128) >> 7, 0, 65535);
+        if (reduceAlpha) cov = clamp16Signed((cov * alpha128) >> 7);
         int64_t cap = 65535;
         if (Mask) {
             const int64_t level = levels[i];
             if (direct) {
-                if (level < 65535) cov = (level * cov) >> 16;
+                if (level < 65535) cov = mulShift16Floor(level, cov);
             } else {
                 cap = level;
             }

@@ -30,11 +30,11 @@ void renderSmudgeRow(const DabContext &dab, int32_t y) {
         const int32_t c = dab.scale[x - dab.left];
         if (grit && grit[c] > density) continue;
         int64_t cov = shape[c];
-        if (reduceAlpha) cov = clampTo((cov * alpha128) >> 7, 0, 65535);
+        if (reduceAlpha) cov = clamp16Signed((cov * alpha128) >> 7);
         const bool outside = clipped && (!rowInside || x < 0 || x >= width);
         if (Mask && !outside) {
             const int64_t level = mask[x];
-            if (level < 65535) cov = (level * cov) >> 16;
+            if (level < 65535) cov = mulShift16Floor(level, cov);
         }
         if (cov == 0) continue;
         if (solid) cov = 65535;

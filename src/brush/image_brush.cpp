@@ -20,6 +20,7 @@
 #include "platform/script_effects.h"
 #include "pollux.h"
 #include "support/error_texts.h"
+#include "support/fixed_point.h"
 #include "support/heap.h"
 #include "support/last_error.h"
 
@@ -250,7 +251,7 @@ extern "C" PLX_API void PLX_CopyFromImageBrush(int32_t strength) {
                 std::memcpy(x, image, size_t(size) * sizeof(Pixel64));
                 continue;
             }
-            for (int32_t i = 0; i < size * 4; ++i) x[i] = uint16_t((b * x[i] + uint32_t(image[i]) * (255 - b)) >> 8);
+            for (int32_t i = 0; i < size * 4; ++i) x[i] = uint16_t(sumShift8(x[i], b, image[i], 255 - b));
         }
     });
 }
@@ -268,7 +269,7 @@ extern "C" PLX_API void PLX_CopyFromImageBrushRotate(int32_t strength) {
             uint16_t *x = square + size_t(y) * stride;
             const uint8_t *r = s.rotatedImage.get() + pixelCount(size, y) * 4;
             for (int32_t i = 0; i < size * 4; ++i)
-                x[i] = b == 0 ? uint16_t(r[i] << 8) : uint16_t(r[i] * (255 - b) + ((b * x[i]) >> 8));
+                x[i] = b == 0 ? widen8(r[i]) : uint16_t(r[i] * (255 - b) + mulShift8(x[i], b));
         }
     });
 }

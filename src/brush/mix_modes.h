@@ -158,7 +158,7 @@ struct MixTableResult {
 inline int64_t mixChannel(int32_t mode, int64_t d, int64_t p, int32_t shift) {
     switch (MixMode(mode)) {
         // 65535 - (((65535 - d) x (65535 - p)) >> 16)
-        case MixMode::Screen: return 65535 - (((65535 - d) * (65535 - p)) >> 16);
+        case MixMode::Screen: return 65535 - mulShift16Floor(65535 - d, 65535 - p);
         // min(d, p)
         case MixMode::Darken: return d < p ? d : p;
         // max(d, p)
@@ -171,11 +171,12 @@ inline int64_t mixChannel(int32_t mode, int64_t d, int64_t p, int32_t shift) {
             return 65535 - (x < 0 ? -x : x);
         }
         // d + p - ((d x p) >> 15)
-        case MixMode::Exclusion: return d + p - ((d * p) >> 15);
+        case MixMode::Exclusion: return d + p - mulShift15Floor(d, p);
         // d < 32767: (d x p) >> 15, else 65535 - (((65535 - d) x (65535 - p)) >> 15)
-        case MixMode::Overlay: return d < 32767 ? (d * p) >> 15 : 65535 - (((65535 - d) * (65535 - p)) >> 15);
+        case MixMode::Overlay: return d < 32767 ? mulShift15Floor(d, p) : 65535 - mulShift15Floor(65535 - d, 65535 - p);
         // as overlay, choosing by p < 32767
-        case MixMode::HardLight: return p < 32767 ? (d * p) >> 15 : 65535 - (((65535 - d) * (65535 - p)) >> 15);
+        case MixMode::HardLight:
+            return p < 32767 ? mulShift15Floor(d, p) : 65535 - mulShift15Floor(65535 - d, 65535 - p);
         // s, b = p, d / 65535 in float: s < 0.5: b(2s + b(1 - 2s)), else 2b(1 - s) + sqrt(b)(2s - 1)
         case MixMode::SoftLight: {
             const float s = float(p) * (1.0f / 65535.0f);
@@ -185,13 +186,13 @@ inline int64_t mixChannel(int32_t mode, int64_t d, int64_t p, int32_t shift) {
             return static_cast<int64_t>(value * 65535.0f);
         }
         // p >= 65535: 65535, else min(65535, (d x 65536) / (65535 - p))
-        case MixMode::Dodge: return p >= 65535 ? 65535 : clampTo((d * 65536) / (65535 - p), 0, 65535);
+        case MixMode::Dodge: return p >= 65535 ? 65535 : clamp16Signed((d * 65536) / (65535 - p));
         // p = 0: 0, else max(0, 65535 - ((65535 - d) x 65536) / p)
-        case MixMode::Burn: return p == 0 ? 0 : clampTo(65535 - ((65535 - d) * 65536) / p, 0, 65535);
+        case MixMode::Burn: return p == 0 ? 0 : clamp16Signed(65535 - ((65535 - d) * 65536) / p);
         // p >= 65535: 65535, else min(65535, d^2 / (65535 - p))
-        case MixMode::Reflect: return p >= 65535 ? 65535 : clampTo((d * d) / (65535 - p), 0, 65535);
+        case MixMode::Reflect: return p >= 65535 ? 65535 : clamp16Signed((d * d) / (65535 - p));
         // d >= 65535: 65535, else min(65535, p^2 / (65535 - d))
-        case MixMode::Glow: return d >= 65535 ? 65535 : clampTo((p * p) / (65535 - d), 0, 65535);
+        case MixMode::Glow: return d >= 65535 ? 65535 : clamp16Signed((p * p) / (65535 - d));
         // min(65535, d + p)
         case MixMode::Add: return d + p > 65535 ? 65535 : d + p;
         // max(0, d + p - 65535)
@@ -245,13 +246,11 @@ inline MixTableResult mixTable(int32_t mode, const int64_t p[3], const int64_t d
         // m < 32767: bank 0 to bank 1 by k = 2m >> 8, else bank 1 to bank 2 by k = (2m - 65534) >> 8
         case MixMode::BankGradient:
             if (m < 32767) {
-                const int64_t k = (2 * m) >> 8;
-                for (int c = 0; c < 3; ++c)
-                    out.c[c] = (int64_t(s.banks[0][c]) * (256 - k) + int64_t(s.banks[1][c]) * k) >> 8;
+                const int64_t k = shift8Floor(2 * m);
+                for (int c = 0; c < 3; ++c) out.c[c] = lerp8Floor(s.banks[0][c], s.banks[1][c], k);
             } else {
-                const int64_t k = (2 * m - 65534) >> 8;
-                for (int c = 0; c < 3; ++c)
-                    out.c[c] = (int64_t(s.banks[1][c]) * (256 - k) + int64_t(s.banks[2][c]) * k) >> 8;
+                const int64_t k = shift8Floor(2 * m - 65534);
+                for (int c = 0; c < 3; ++c) out.c[c] = lerp8Floor(s.banks[1][c], s.banks[2][c], k);
             }
             break;
         // m < 32767: bank 0, else d
@@ -335,11 +334,11 @@ inline MixTableResult mixTable(int32_t mode, const int64_t p[3], const int64_t d
         // m < 32767: colour x k >> 8 with k = 2m >> 8, else colour to white by k = (2m - 65536) >> 8
         case MixMode::Duotone:
             if (m < 32767) {
-                const int64_t k = (2 * m) >> 8;
-                for (int c = 0; c < 3; ++c) out.c[c] = (int64_t(s.current[c]) * k) >> 8;
+                const int64_t k = shift8Floor(2 * m);
+                for (int c = 0; c < 3; ++c) out.c[c] = mulShift8Floor(s.current[c], k);
             } else {
-                const int64_t k = (2 * m - 65536) >> 8;  // -1 at m = 32767 (arithmetic shift)
-                for (int c = 0; c < 3; ++c) out.c[c] = (int64_t(s.current[c]) * (256 - k) + 65535 * k) >> 8;
+                const int64_t k = shift8Floor(2 * m - 65536);  // -1 at m = 32767 (floor)
+                for (int c = 0; c < 3; ++c) out.c[c] = lerp8Floor(s.current[c], 65535, k);
             }
             break;
         // the per-channel rules above
@@ -371,28 +370,28 @@ POLLUX_MIX_INLINE MixOutput composeLowModes(const MixPixel &p, const MixPixel &d
     o.prepared = d;
     if (d.a == 0) {
         o.r = p.r, o.g = p.g, o.b = p.b;
-        o.a = (cov * p.a) >> 16;
+        o.a = mulShift16(cov, p.a);
         o.prepared.r = o.prepared.g = o.prepared.b = 0;
         return o;
     }
     const uint32_t pc[3] = {p.r, p.g, p.b}, dc[3] = {d.r, d.g, d.b};
     uint32_t oc[3] = {d.r, d.g, d.b};
     if (blending && mode == kMixPlain) {
-        o.a = ((((65536 - cov) * d.a) >> 8) + ((cov * p.a) >> 8)) >> 8;
+        o.a = layOn16(d.a, p.a, cov);
         if (p.a != 0)
 #pragma GCC unroll 3
-            for (int k = 0; k < 3; ++k) oc[k] = ((((65536 - cov) * dc[k]) >> 8) + ((cov * pc[k]) >> 8)) >> 8;
+            for (int k = 0; k < 3; ++k) oc[k] = layOn16(dc[k], pc[k], cov);
     } else if (erasing) {
-        o.a = ((65535 - cov) * d.a) >> 16;
+        o.a = mulShift16(65535 - cov, d.a);
     } else if (mode == kMixPlain) {
-        const uint32_t a = (cov * p.a) >> 16;
-        o.a = (((65535 - d.a) * a) >> 16) + d.a;
+        const uint32_t a = mulShift16(cov, p.a);
+        o.a = mulShift16(65535 - d.a, a) + d.a;
         uint32_t x[3];
 #pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) {
-            const uint32_t s = (a * pc[k]) >> 16;
-            const uint32_t e = (dc[k] * d.a) >> 16;
-            x[k] = (((65535 - a) * e) >> 16) + s;  // below 65535
+            const uint32_t s = mulShift16(a, pc[k]);
+            const uint32_t e = mulShift16(dc[k], d.a);
+            x[k] = mulShift16(65535 - a, e) + s;  // below 65535
         }
         // The common alphas divide by a constant: over an opaque pixel oA is 65535, where x x 65536 /
         // 65535 is x + x / 65535 exactly; a pixel once painted at full coverage has alpha 65534, and
@@ -412,10 +411,10 @@ POLLUX_MIX_INLINE MixOutput composeLowModes(const MixPixel &p, const MixPixel &d
         const uint32_t a = (cov * p.a) / 65535;
         o.a = ((65535 - d.a) * a) / 65535 + d.a;
         for (int k = 0; k < 3; ++k) {
-            const uint32_t s = (a * pc[k]) >> 16;
-            const uint32_t e = (dc[k] * d.a) >> 16;
+            const uint32_t s = mulShift16(a, pc[k]);
+            const uint32_t e = mulShift16(dc[k], d.a);
             const uint64_t sum = ((65535 - a) * e) / 65535 + ((65535 - d.a) * s) / 65535 + (e * s) / 65535;
-            oc[k] = static_cast<uint32_t>(clampTo(int64_t((sum * 65535) / o.a), 0, 65535));
+            oc[k] = clamp16(int64_t((sum * 65535) / o.a));
         }
     }
     o.r = clamp16(oc[0]), o.g = clamp16(oc[1]), o.b = clamp16(oc[2]);
@@ -428,21 +427,20 @@ POLLUX_MIX_INLINE MixOutput composeLowModes(const MixPixel &p, const MixPixel &d
 POLLUX_MIX_INLINE MixOutput composeTableModes(const MixPixel &p, const MixPixel &d, uint32_t cov, bool erasing,
                                               const MixSettings &s) {
     MixOutput o;
-    const int64_t u = (int64_t(65535 - d.a) * cov) >> 16;
+    const int64_t u = mulShift16Floor(int64_t(65535 - d.a), cov);
     int64_t dc[3] = {d.r, d.g, d.b};
     const int64_t pc[3] = {p.r, p.g, p.b};
     if (d.a == 0) {
         for (int k = 0; k < 3; ++k) dc[k] = pc[k];
     } else if (d.a < 65535) {
         const int64_t f = 3 * u < 65535 ? 3 * u : 65535;
-        for (int k = 0; k < 3; ++k) dc[k] = ((((65535 - f) * dc[k]) >> 8) + ((f * pc[k]) >> 8)) >> 8;
+        for (int k = 0; k < 3; ++k) dc[k] = mixTwo16Floor(dc[k], 65535 - f, pc[k], f);
     }
     const int64_t pA = erasing ? 0 : p.a;
     int64_t oA = pA;
     MixTableResult t = mixTable(s.mode, pc, dc, s);
     // The caller's pick-up reads the destination as prepared here, before grey height replaces it.
-    o.prepared = {static_cast<uint32_t>(clampTo(dc[0], 0, 65535)), static_cast<uint32_t>(clampTo(dc[1], 0, 65535)),
-                  static_cast<uint32_t>(clampTo(dc[2], 0, 65535)), d.a};
+    o.prepared = {clamp16(dc[0]), clamp16(dc[1]), clamp16(dc[2]), d.a};
     if (t.greyHeight)
         for (int k = 0; k < 3; ++k) dc[k] = 32767;
     if (t.alpha == MixAlpha::Destination) oA = d.a;
@@ -450,13 +448,12 @@ POLLUX_MIX_INLINE MixOutput composeTableModes(const MixPixel &p, const MixPixel 
     int64_t oc[3];
     for (int k = 0; k < 3; ++k) {
         int64_t v = t.c[k];
-        if (t.mixed) v = (((int64_t(s.keep) * pc[k]) >> 4) + ((int64_t(s.amount) * v) >> 4)) >> 4;
-        oc[k] = clampTo(v, 0, 65535);
+        if (t.mixed) v = mixTwo8Floor(pc[k], s.keep, v, s.amount);
+        oc[k] = clamp16Signed(v);
     }
     if (cov < 65535) {
-        for (int k = 0; k < 3; ++k)
-            oc[k] = clampTo(((((oc[k] * cov) >> 8) + ((int64_t(65536 - cov) * dc[k]) >> 8)) >> 8) + 1, 0, 65535);
-        oA = (((clampTo(oA, 0, 65535) * cov) >> 8) + ((int64_t(65536 - cov) * d.a) >> 8)) >> 8;
+        for (int k = 0; k < 3; ++k) oc[k] = clamp16Signed(mixTwo16Floor(dc[k], int64_t(65536 - cov), oc[k], cov) + 1);
+        oA = mixTwo16Floor(d.a, int64_t(65536 - cov), clamp16Signed(oA), cov);
     }
     o.r = clamp16(oc[0]), o.g = clamp16(oc[1]), o.b = clamp16(oc[2]);
     o.a = clamp16(oA);
@@ -480,7 +477,8 @@ POLLUX_MIX_INLINE MixOutput composeMix(const MixPixel &p, const MixPixel &d, uin
 inline MixPixel blendBufferModeResult(const MixPixel &b, const MixPixel &source, const MixSettings &s) {
     const int64_t p[3] = {b.r, b.g, b.b}, d[3] = {source.r, source.g, source.b};
     if (s.mode == kMixMultiply)
-        return {uint32_t((d[0] * p[0]) >> 16), uint32_t((d[1] * p[1]) >> 16), uint32_t((d[2] * p[2]) >> 16), b.a};
+        return {uint32_t(mulShift16Floor(d[0], p[0])), uint32_t(mulShift16Floor(d[1], p[1])),
+                uint32_t(mulShift16Floor(d[2], p[2])), b.a};
     if (s.mode <= kMixMultiply || !isTableMixMode(s.mode)) return b;
     const MixTableResult t = mixTable(s.mode, p, d, s);
     MixPixel out{clamp16(t.c[0]), clamp16(t.c[1]), clamp16(t.c[2]), b.a};

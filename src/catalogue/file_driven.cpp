@@ -22,6 +22,7 @@
 #include "platform/resample.h"
 #include "platform/script_effects.h"
 #include "script/lua_filter.h"
+#include "support/fixed_point.h"
 #include "support/heap.h"
 #include "support/parallel_rows.h"
 
@@ -122,7 +123,7 @@ void texturizeEmboss(const FilterRequest &r) {
         uint8_t *to = destination + size_t(y) * size_t(width) * 4;
         for (int32_t x = 0; x < width * 4; x += 4)
             for (int32_t c = 0; c < 3; ++c)
-                to[x + c] = uint8_t(from[x + c] + (((to[x + c] - from[x + c]) * share) >> 8));
+                to[x + c] = uint8_t(from[x + c] + mulShift8Floor(to[x + c] - from[x + c], share));
     });
     const imaging::ForcedTransparencyLock lock(r.flag1 == 1);
     load(destination);

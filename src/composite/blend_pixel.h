@@ -185,7 +185,7 @@ constexpr bool clearsTransparentDestination(BlendMode mode) {
 inline uint32_t applyOpacity(uint32_t a, int32_t opacity) {
     if (opacity >= 255) return a;
     if (opacity < 0) return 0;
-    return ((uint32_t(opacity) + 1) * a) >> 8;
+    return scaleByByte(a, uint32_t(opacity));
 }
 
 // ---- Writing back ---------------------------------------------------------------------------
@@ -392,8 +392,8 @@ inline void blendOne(const Pixel64 &src, const Pixel64 *mask, Pixel64 &d, const 
     if constexpr (!isAlphaMode(Mode)) {
         if (a == 0) return;
     }
-    if (mask && mask->a != 0) a = (((uint32_t(mask->r) + mask->g + mask->b) / 3) * a) >> 16;
-    if (p.alphaScale != 255) a = ((p.alphaScale + 1) * a) >> 8;
+    if (mask && mask->a != 0) a = mulShift16((uint32_t(mask->r) + mask->g + mask->b) / 3, a);
+    if (p.alphaScale != 255) a = scaleByByte(a, p.alphaScale);
     Source s = {src.r, src.g, src.b, a};
     reshape<Mode>(s, p);
     composite<Mode, compositeModeOf(Mode)>(d, s, p);
@@ -425,8 +425,8 @@ inline SameModeAction sameModeAction(uint32_t a) {
 template <BlendMode Mode>
 inline void blendOneSameMode(const Pixel64 &src, const Pixel64 *mask, Pixel64 &d, const BlendRowParams &p) {
     uint32_t a = src.a;
-    if (mask && mask->a != 0) a = (((uint32_t(mask->r) + mask->g + mask->b) / 3) * a) >> 16;
-    if (p.alphaScale != 255) a = ((p.alphaScale + 1) * a) >> 8;
+    if (mask && mask->a != 0) a = mulShift16((uint32_t(mask->r) + mask->g + mask->b) / 3, a);
+    if (p.alphaScale != 255) a = scaleByByte(a, p.alphaScale);
     const SameModeAction action = a == 0 ? SameModeAction::Nothing : sameModeAction<Mode>(a);
     Source s = {src.r, src.g, src.b, a};
     switch (action) {

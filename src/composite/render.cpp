@@ -16,6 +16,7 @@
 #include "pollux.h"
 #include "support/checked_numbers.h"
 #include "support/error_texts.h"
+#include "support/fixed_point.h"
 #include "support/last_error.h"
 #include "support/parallel_rows.h"
 #include "support/row_step.h"
@@ -167,8 +168,7 @@ void compositeStrip(const RenderPlan &plan, int32_t y, int32_t first, int32_t co
                 // The stroke shown as merging it would leave the layer.
                 const LayerSlot &paint = layers.paintLayer;
                 Pixel64 *stroke = stripCopy(paint, y, plan.columns, first, count, scratch.paint.data());
-                for (int32_t i = 0; i < count; ++i)
-                    stroke[i].a = uint16_t(((uint32_t(paint.alphaScale) + 1) * stroke[i].a) >> 8);
+                for (int32_t i = 0; i < count; ++i) stroke[i].a = uint16_t(scaleByByte(stroke[i].a, paint.alphaScale));
                 blendRowKernel(paint.blendMode)(stroke, nullptr, pixels, count, plan.paintParams);
             }
             if (masked) {
@@ -176,7 +176,7 @@ void compositeStrip(const RenderPlan &plan, int32_t y, int32_t first, int32_t co
                 const Pixel64 *mask = stripPixels(maskSlot, y, plan.columns, first, count, scratch.mask.data());
                 for (int32_t i = 0; i < count; ++i) {
                     const Pixel64 &m = mask[i];
-                    if (m.a > 0) pixels[i].a = uint16_t((((uint32_t(m.r) + m.g + m.b) / 3) * pixels[i].a) >> 16);
+                    if (m.a > 0) pixels[i].a = uint16_t(mulShift16((uint32_t(m.r) + m.g + m.b) / 3, pixels[i].a));
                     if (isBackground) pixels[i].a = 65535;
                 }
             }
@@ -221,10 +221,10 @@ RowDecorations rowDecorations(int32_t v) {
     if (c.a < 65535) {
         const bool odd = (((u >> 5) + (row.v >> 5)) & 1) != 0;
         const uint32_t a = c.a;
-        const uint32_t under = ((odd ? row.checkerDark : row.checkerLight) * (65535 - a)) >> 8;
-        c.r = uint16_t((((a * c.r) >> 8) + under) >> 8);
-        c.g = uint16_t((((a * c.g) >> 8) + under) >> 8);
-        c.b = uint16_t((((a * c.b) >> 8) + under) >> 8);
+        const uint32_t checker = odd ? row.checkerDark : row.checkerLight;
+        c.r = uint16_t(mixTwo16(c.r, a, checker, 65535 - a));
+        c.g = uint16_t(mixTwo16(c.g, a, checker, 65535 - a));
+        c.b = uint16_t(mixTwo16(c.b, a, checker, 65535 - a));
     }
     if (row.maskLevels && row.maskLevels[u] < 65535) {
         const MaskPlane &mask = maskPlane();

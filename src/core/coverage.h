@@ -7,6 +7,7 @@
 #include "core/canvas.h"
 #include "core/layer_slot.h"
 #include "core/mask_plane.h"
+#include "support/fixed_point.h"
 
 constexpr uint32_t kFullCoverage = 65535;
 
@@ -19,35 +20,35 @@ constexpr uint32_t kFullCoverage = 65535;
 inline uint32_t textureCoverageStepped(uint32_t cov, uint8_t t) {
     const uint32_t u = 2u * t;
     if (u == 0) return 0;
-    if (u < 255) return ((u + 1) * cov) >> 8;
+    if (u < 255) return scaleByByte(cov, u);
     return cov;
 }
 
 // Stepped, mask: h = m >> 8; 0 gives nothing, below 255 scales by (h + 1) / 256.
 inline uint32_t maskCoverageStepped(uint32_t cov, uint16_t m) {
-    const uint32_t h = uint32_t(m) >> 8;
+    const uint32_t h = narrow16(m);
     if (h == 0) return 0;
-    if (h < 255) return ((h + 1) * cov) >> 8;
+    if (h < 255) return scaleByByte(cov, h);
     return cov;
 }
 
 // Proportional, texture: u = 2t; below 255 the coverage becomes (u x 65535) >> 8.
 inline uint32_t textureCoverageProportional(uint32_t cov, uint8_t t) {
     const uint32_t u = 2u * t;
-    if (u < 255) return (u * kFullCoverage) >> 8;
+    if (u < 255) return mulShift8(kFullCoverage, u);
     return cov;
 }
 
 // Proportional, mask: a level below 65535 scales by m / 65536.
 inline uint32_t maskCoverageProportional(uint32_t cov, uint16_t m) {
-    if (m < 65535) return (uint32_t(m) * cov) >> 16;
+    if (m < 65535) return mulShift16(m, cov);
     return cov;
 }
 
 // A partial coverage (0 < cov < 65535) of an 8-bit source s over a 16-bit destination d.
 inline uint16_t blendPartialCoverage(uint32_t s, uint32_t d, uint32_t cov) {
     const uint32_t inv = kFullCoverage - cov;
-    return uint16_t(((((s << 8) * cov) >> 8) + ((d * inv) >> 8)) >> 8);
+    return uint16_t(mixTwo16(s << 8, cov, d, inv));
 }
 
 // One canvas row of the two planes: either pointer is null when that plane takes no part (or the

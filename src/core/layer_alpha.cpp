@@ -7,6 +7,7 @@
 #include "pollux.h"
 #include "support/checked_numbers.h"
 #include "support/error_texts.h"
+#include "support/fixed_point.h"
 #include "support/last_error.h"
 
 namespace {
@@ -92,8 +93,7 @@ extern "C" PLX_API void PLX_NormalizeLayerAlpha(int32_t slot) {
         if (!layer || isAlphaMode(layer->blendMode)) return;
         const uint32_t opacity = layer->opacity;
         // An opacity above 100 % would overflow the channel; it saturates at opaque instead.
-        forEachPixel(*layer,
-                     [opacity](Pixel64 &p) { p.a = uint16_t(std::min<uint32_t>((opacity * p.a) >> 8, 65535)); });
+        forEachPixel(*layer, [opacity](Pixel64 &p) { p.a = saturate16(mulShift8(p.a, opacity)); });
         layer->opacity = 256;
     });
 }

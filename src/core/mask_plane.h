@@ -1,6 +1,8 @@
 // The selection mask: one 16-bit level a canvas pixel, 65535 editable, 0 protected.
 #pragma once
 #include <cstdint>
+
+#include "support/fixed_point.h"
 #include "support/heap.h"
 
 constexpr uint16_t kMaskSelected = 65535;
@@ -31,7 +33,7 @@ constexpr uint16_t maskLevelFromGrey16(uint32_t grey) {
     if (grey <= 255) return kMaskSelected;
     return static_cast<uint16_t>(65280 - (grey > 65280 ? 65280 : grey));
 }
-constexpr uint8_t maskGrey8FromLevel(uint32_t level) { return static_cast<uint8_t>(255 - (level >> 8)); }
+constexpr uint8_t maskGrey8FromLevel(uint32_t level) { return static_cast<uint8_t>(255 - narrow16(level)); }
 constexpr uint16_t maskGrey16FromLevel(uint32_t level) {
     const uint32_t inverse = 65535 - level;
     return static_cast<uint16_t>(inverse < 65280 ? inverse : 65280);

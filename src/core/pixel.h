@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "support/fixed_point.h"
+
 // One layer pixel: four straight (not premultiplied) 16-bit channels, alpha 65535 opaque.
 struct Pixel64 {
     uint16_t r, g, b, a;
@@ -14,6 +16,4 @@ struct Pixel32 {
 };
 static_assert(sizeof(Pixel32) == 4);
 
-// 8 <-> 16 bits: the high byte carries the value (255 becomes 65280, not 65535).
-constexpr uint16_t widen8(uint32_t v) { return static_cast<uint16_t>(v << 8); }
-constexpr uint8_t narrow16(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
+// widen8 and narrow16, the 8 <-> 16-bit steps of these channels, are in support/fixed_point.h.

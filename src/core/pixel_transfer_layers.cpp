@@ -7,6 +7,7 @@
 #include "core/pixel_transfer.h"
 #include "pollux.h"
 #include "support/error_texts.h"
+#include "support/fixed_point.h"
 #include "support/heap.h"
 #include "support/last_error.h"
 #include "support/parallel_rows.h"
@@ -47,9 +48,9 @@ inline void loadPixelCovered(Pixel64 &d, const Pixel32 &s, uint32_t cov, bool lo
     const uint32_t inv = kFullCoverage - cov;
     if (d.a == 0) {
         loadPixelLocked(d, s);
-        if (!locked) d.a = uint16_t((uint32_t(widen8(s.a)) * cov) >> 16);
+        if (!locked) d.a = uint16_t(mulShift16(widen8(s.a), cov));
     } else if (s.a == 0) {
-        if (!locked) d.a = uint16_t((uint32_t(d.a) * inv) >> 16);
+        if (!locked) d.a = uint16_t(mulShift16(d.a, inv));
     } else {
         d.r = blendPartialCoverage(s.r, d.r, cov);
         d.g = blendPartialCoverage(s.g, d.g, cov);

@@ -22,6 +22,7 @@
 #include "platform/zip_archive.h"
 #include "pollux.h"
 #include "support/error_texts.h"
+#include "support/fixed_point.h"
 #include "support/last_error.h"
 
 namespace ora {
@@ -325,7 +326,7 @@ bool save(const char *path, std::string &detail) {
         const int32_t rows = std::min(kStrip, h - y);
         mergeVisibleLayersInto(strip.data(), 0, y, w, rows);
         uint8_t *out = merged.data() + size_t(y) * size_t(w) * 4;
-        for (size_t i = 0, n = size_t(w) * size_t(rows) * 4; i < n; ++i) out[i] = uint8_t(strip[i] >> 8);
+        for (size_t i = 0, n = size_t(w) * size_t(rows) * 4; i < n; ++i) out[i] = narrow16(strip[i]);
     }
     bool ok = false;
     std::vector<uint8_t> mergedPng = png8InMemory(merged.data(), w, h, ok);

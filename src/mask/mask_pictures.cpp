@@ -8,6 +8,7 @@
 #include "mask/mask_rules.h"
 #include "pollux.h"
 #include "support/error_texts.h"
+#include "support/fixed_point.h"
 #include "support/last_error.h"
 #include "support/row_step.h"
 
@@ -47,10 +48,10 @@ void currentLayerFromMask(Change &&change) {
 
 // Alpha byte through the high byte h of a level: 0 clears, 255 keeps, otherwise a x (h + 1) div 256.
 inline uint8_t alphaThroughLevel(uint8_t alpha, uint16_t level) {
-    const uint32_t high = level >> 8;
+    const uint32_t high = narrow16(level);
     if (high == 0) return 0;
     if (high == 255) return alpha;
-    return static_cast<uint8_t>((alpha * (high + 1)) >> 8);
+    return static_cast<uint8_t>(scaleByByte(alpha, high));
 }
 
 enum class CombineMode { Add, Subtract, Replace };

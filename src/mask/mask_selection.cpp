@@ -10,6 +10,7 @@
 #include "mask/mask_rules.h"
 #include "pollux.h"
 #include "support/error_texts.h"
+#include "support/fixed_point.h"
 #include "support/last_error.h"
 #include "support/row_step.h"
 
@@ -160,9 +161,9 @@ extern "C" PLX_API void PLX_SetPixelRGB24(uint8_t *buffer, int32_t rowStep, int3
         if (!canvas || !buffer || !canvas.contains(x, y)) return;
         if (!rowStepAccepted(rowStep, int64_t(canvas.width) * 3, error_text::SetPixelRGB24)) return;
         uint8_t *p = buffer + static_cast<ptrdiff_t>(int64_t(y) * rowStep + int64_t(x) * 3);
-        p[0] = static_cast<uint8_t>(static_cast<uint32_t>(red) >> 8);
-        p[1] = static_cast<uint8_t>(static_cast<uint32_t>(green) >> 8);
-        p[2] = static_cast<uint8_t>(static_cast<uint32_t>(blue) >> 8);
+        p[0] = narrow16(static_cast<uint32_t>(red));
+        p[1] = narrow16(static_cast<uint32_t>(green));
+        p[2] = narrow16(static_cast<uint32_t>(blue));
     });
 }
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/fixed_point.h"
+
 namespace platform {
 namespace {
 struct Session {
@@ -136,7 +138,7 @@ inline uint8_t sampleAt(const uint8_t *row, size_t i, int depth, bool lineArt) {
     if (depth == 16) {
         uint16_t v;
         std::memcpy(&v, row + 2 * i, 2);  // native byte order
-        return uint8_t(v >> 8);
+        return narrow16(v);
     }
     const bool bit = (row[i >> 3] >> (7 - (i & 7))) & 1;
     return lineArt ? (bit ? 0 : 255) : (bit ? 255 : 0);  // grey line art: a set bit is black

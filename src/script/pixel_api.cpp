@@ -21,6 +21,7 @@
 #include "script/script_state.h"
 #include "script/script_values.h"
 #include "support/error_texts.h"
+#include "support/fixed_point.h"
 
 namespace script {
 namespace {
@@ -209,7 +210,7 @@ int setMask(lua_State *L) {
 }
 
 int pushToolColour(lua_State *L, const ToolColor &c) {
-    pushNumbers(L, (c.r >> 8) / 255.0, (c.g >> 8) / 255.0, (c.b >> 8) / 255.0);
+    pushNumbers(L, narrow16(c.r) / 255.0, narrow16(c.g) / 255.0, narrow16(c.b) / 255.0);
     return 3;
 }
 int getColor(lua_State *L) { return pushToolColour(L, currentColour()); }

@@ -13,7 +13,7 @@ namespace {
 inline int32_t mix(uint32_t n, uint32_t p, uint32_t t) {
     if (t >= 65535u) return int32_t(n);
     if (t == 0) return int32_t(p);
-    const uint32_t v = (((t * n) >> 8) + ((p * (65535u - t)) >> 8)) >> 8;
+    const uint32_t v = mixTwo16(n, t, p, 65535u - t);
     return v > 255 ? 255 : int32_t(v);
 }
 

@@ -20,7 +20,7 @@ struct UnitColour {
 // The tool's current paint colour (its high bytes) as unit values.
 UnitColour currentPaintColour() {
     const ToolColor &c = currentColour();
-    return {(c.r >> 8) / 255.0, (c.g >> 8) / 255.0, (c.b >> 8) / 255.0};
+    return {narrow16(c.r) / 255.0, narrow16(c.g) / 255.0, narrow16(c.b) / 255.0};
 }
 
 void fillRectangle(uint8_t *plane, int32_t w, int32_t h, int32_t left, int32_t top, int32_t right, int32_t bottom,

@@ -12,6 +12,7 @@
 
 #include "platform/codecs/codec.h"
 #include "platform/codecs/codec_bytes.h"
+#include "support/fixed_point.h"
 
 namespace codec {
 namespace {
@@ -92,7 +93,7 @@ bool decodeGrey32(TIFF *tif, uint32_t width, uint32_t height, uint16_t samples, 
         for (uint32_t x = 0; x < width; ++x) {
             const uint32_t *s = line.data() + size_t(x) * samples;
             const uint16_t level = uint16_t(s[0] >> 16);
-            uint8_t grey = uint8_t((inverted ? 65535 - level : level) >> 8);
+            uint8_t grey = narrow16(inverted ? 65535 - level : level);
             const uint8_t alpha = samples >= 2 ? uint8_t(s[1] >> 24) : 255;
             if (samples >= 2 && alphaKind == EXTRASAMPLE_ASSOCALPHA && alpha && alpha < 255)
                 grey = uint8_t(std::min<uint32_t>(255, grey * 255u / alpha));
