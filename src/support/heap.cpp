@@ -13,7 +13,7 @@ AllocationFailureHook failureHook;
 MemoryRelief relief;
 
 // The allocate / give memory back / retry loop shared by the allocators.
-void *allocateGivingUpHistory(size_t bytes, int32_t reductionKB, const char *failure) {
+void *allocateGivingUpHistory(size_t bytes, int32_t reductionKB, const char *failure) noexcept {
     void *block = nullptr;
     try {
         for (;;) {
@@ -68,19 +68,19 @@ void *heapAllocate(size_t bytes) noexcept {
     return block;
 }
 
-HeapArray<uint8_t> x_NewCharUndoReduce(size_t byteCount) {
+HeapArray<uint8_t> x_NewCharUndoReduce(size_t byteCount) noexcept {
     void *block = allocateGivingUpHistory(byteCount, kilobytesOf(byteCount), error_text::x_NewCharUndoReduce);
     return HeapArray<uint8_t>(static_cast<uint8_t *>(block));
 }
 
-HeapArray<uint16_t> x_NewShortUndoReduce(size_t count) {
+HeapArray<uint16_t> x_NewShortUndoReduce(size_t count) noexcept {
     if (count > SIZE_MAX / 2) return nullptr;
     const size_t bytes = 2 * count;
     void *block = allocateGivingUpHistory(bytes, kilobytesOf(bytes), error_text::x_NewShortUndoReduce);
     return HeapArray<uint16_t>(static_cast<uint16_t *>(block));
 }
 
-void *allocateBlockGivingUpHistory(int32_t byteCount) {
+void *allocateBlockGivingUpHistory(int32_t byteCount) noexcept {
     if (byteCount < 0) return nullptr;
     return allocateGivingUpHistory(static_cast<size_t>(byteCount), byteCount / 1024, error_text::Alloc);
 }
