@@ -25,6 +25,8 @@ void *allocateGivingUpHistory(size_t bytes, int32_t reductionKB, const char *fai
             if (!relief.giveBack(reductionKB > 0 ? reductionKB : 1)) return nullptr;
         }
     } catch (...) {
+        // Giving history back runs the undo store's own code, which may throw; the allocators
+        // never do, so that failure becomes the allocator's text and a null block.
         setLastError(failure);
         return block;
     }
