@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 #include "brush/blend_buffer.h"
@@ -26,7 +25,7 @@ namespace {
 
 ImageBrushState &brush() { return imageBrushState(); }
 
-size_t pixelCount(int32_t width, int32_t height) { return size_t(width) * size_t(height); }
+size_t pixelCount(int32_t width, int32_t height) noexcept { return size_t(width) * size_t(height); }
 
 bool fitsBrush(int64_t width, int64_t height) {
     const int64_t limit = canvas().maxBrushSize;

@@ -32,7 +32,7 @@ void *allocateGivingUpHistory(size_t bytes, int32_t reductionKB, const char *fai
     }
 }
 
-int32_t kilobytesOf(size_t bytes) {
+int32_t kilobytesOf(size_t bytes) noexcept {
     const size_t kb = bytes >> 10;
     return kb > INT32_MAX ? INT32_MAX : static_cast<int32_t>(kb);
 }
@@ -62,7 +62,13 @@ void adviseLargeBlock(void *block, size_t bytes) noexcept {
 }
 
 void *heapAllocate(size_t bytes) noexcept {
-    if (failureHook && failureHook(bytes)) return nullptr;
+    try {
+        if (failureHook && failureHook(bytes)) return nullptr;
+    } catch (...) {
+        // The test hook is a std::function and may throw; the allocator never does, so a hook
+        // that throws refuses the request like one that answers true.
+        return nullptr;
+    }
     void *block = std::malloc(bytes);
     // Canvas-sized blocks are walked a row at a time across the whole canvas (dabs, display): huge
     // pages spare the TLB. The advice is given before the first touch so the pages fault in large.

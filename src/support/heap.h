@@ -48,6 +48,6 @@ void setMemoryRelief(MemoryRelief hooks) noexcept;
 
 // Test hook: while set, every heap request for which it returns true fails as if the heap were
 // exhausted. Lets tests show memory pressure without exhausting the machine; null turns it off.
-// The hook runs inside the never-throwing allocator and must not throw itself.
+// A hook that throws refuses the request.
 using AllocationFailureHook = std::function<bool(size_t bytes)>;
 void setAllocationFailureHookForTesting(AllocationFailureHook hook);

@@ -4,8 +4,9 @@
 #pragma once
 #include <cstdint>
 
-enum class Outcome : uint8_t {
+// Dropping one unread is a lost failure, so the compiler warns of it.
+enum class [[nodiscard]] Outcome : uint8_t{
     Done,      // the work was done
     Nothing,   // nothing to do (no input, a failed render): nothing was written, and no error
-    NoMemory,  // a block the step needs could not be had: nothing was written
+    NoMemory,  // a block the step needs could not be had: it stopped before writing its result
 };
