@@ -29,7 +29,7 @@ constexpr double kSpinDegrees = 120.0;
 
 // Pictures live in engine heap blocks (with the engine's huge-page advice), as the work buffers do.
 struct Block {
-    HeapArray<uint8_t> bytes = allocateOrThrow<uint8_t>(size_t(kSide) * kSide * 4);
+    HeapArray<uint8_t> bytes = allocateArray<uint8_t>(size_t(kSide) * kSide * 4);
     uint8_t *data() const { return bytes.get(); }
     size_t size() const { return size_t(kSide) * kSide * 4; }
     uint8_t &operator[](size_t i) const { return bytes[i]; }

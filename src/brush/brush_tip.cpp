@@ -173,6 +173,8 @@ void buildBrushShape(const char *tipFile, int32_t angle, bool original) {
             try {
                 pictureTip = buildPictureTip(tipFile, angle, original);
             } catch (...) {
+                // A picture tip that cannot be built (memory, an unreadable file) falls back to
+                // the round tip below: the brush always has a shape.
                 pictureTip = false;
             }
         }

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <vector>
 
 #include "brush/blend_buffer.h"
@@ -28,18 +26,16 @@ namespace {
 
 ImageBrushState &brush() { return imageBrushState(); }
 
-size_t pixelCount(int32_t width, int32_t height) { return size_t(width) * size_t(height); }
+size_t pixelCount(int32_t width, int32_t height) noexcept { return size_t(width) * size_t(height); }
 
 bool fitsBrush(int64_t width, int64_t height) {
     const int64_t limit = canvas().maxBrushSize;
     return width > 0 && height > 0 && width <= limit && height <= limit;
 }
 
-// A new Pixel64 picture from the allocator that gives up history; throws when none can be had.
-HeapArray<uint16_t> newPicture64(int32_t width, int32_t height) {
-    HeapArray<uint16_t> picture = x_NewShortUndoReduce(pixelCount(width, height) * 4);
-    if (!picture) throw std::bad_alloc();
-    return picture;
+// A new Pixel64 picture from the allocator that gives up history; null when none can be had.
+HeapArray<uint16_t> newPicture64(int32_t width, int32_t height) noexcept {
+    return x_NewShortUndoReduce(pixelCount(width, height) * 4);
 }
 
 void dropBrushImage() {
@@ -49,44 +45,52 @@ void dropBrushImage() {
 }
 
 // Replaces brushImage by an RGBA32 picture (rows rowBytes apart), each byte widened to 16 bits.
-void setBrushImage(const uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes) {
+// False, with no brush image left, when the picture's memory cannot be had.
+bool setBrushImage(const uint8_t *rgba, int32_t width, int32_t height, size_t rowBytes) {
     dropBrushImage();
     HeapArray<uint16_t> picture = newPicture64(width, height);
+    if (!picture) return false;
     for (int32_t y = 0; y < height; ++y)
         expandPixel32To64(rgba + size_t(y) * rowBytes, picture.get() + pixelCount(width, y) * 4, width, 1);
     ImageBrushState &s = brush();
     s.brushImage = std::move(picture);
     s.brushImageWidth = width;
     s.brushImageHeight = height;
+    return true;
 }
 
-// Replaces brushImage by a size x size picture of one Pixel64.
-void setBrushImageColour(int32_t size, Pixel64 colour) {
+// Replaces brushImage by a size x size picture of one Pixel64; false, with no brush image left,
+// when its memory cannot be had.
+bool setBrushImageColour(int32_t size, Pixel64 colour) {
     dropBrushImage();
     HeapArray<uint16_t> picture = newPicture64(size, size);
+    if (!picture) return false;
     Pixel64 *p = reinterpret_cast<Pixel64 *>(picture.get());
     std::fill(p, p + pixelCount(size, size), colour);
     ImageBrushState &s = brush();
     s.brushImage = std::move(picture);
     s.brushImageWidth = s.brushImageHeight = size;
+    return true;
 }
 
 bool readPicture(const char *path, codec::Picture &picture) {
     return path && codec::readRasterFile(path, picture) && picture.channels == 4;
 }
 
-void sizeImageBrush() {
+// The brush image scaled into sizedImage at the usable brush size; false when sizedImage's memory
+// cannot be had (there is then none).
+bool sizeImageBrush() {
     ImageBrushState &s = brush();
-    if (!s.brushImage) return;
+    if (!s.brushImage) return true;
     const int32_t size = usableBrushSize();
-    if (size <= 0) return;
+    if (size <= 0) return true;
     if (s.sizedImage && s.sizedSize != size) {
         s.sizedImage.reset();
         s.sizedSize = 0;
     }
     if (!s.sizedImage) {
         s.sizedImage = x_NewShortUndoReduce(pixelCount(size, size) * 4);
-        if (!s.sizedImage) throw std::bad_alloc();
+        if (!s.sizedImage) return false;
         s.sizedSize = size;
     }
     uint16_t *sized = s.sizedImage.get();
@@ -108,6 +112,7 @@ void sizeImageBrush() {
             std::memset(sized, 0, pixelCount(size, size) * sizeof(Pixel64));
     }
     s.rotatePrepared = false;
+    return true;
 }
 
 // Turns an RGBA32 picture in place with the rotation effect; false when the effect did not run.
@@ -123,23 +128,27 @@ bool rotateWithEffect(uint8_t *rgba, int32_t size, double degrees) {
     return ran;
 }
 
-void ensureRotateBuffer(HeapArray<uint8_t> &buffer, bool rightSize, int32_t size) {
-    if (buffer && rightSize) return;
+// False (the buffer null) when a new buffer is needed and cannot be had.
+bool ensureRotateBuffer(HeapArray<uint8_t> &buffer, bool rightSize, int32_t size) noexcept {
+    if (buffer && rightSize) return true;
     buffer.reset();
     buffer = x_NewCharUndoReduce(pixelCount(size, size) * 4);
-    if (!buffer) throw std::bad_alloc();
+    return buffer != nullptr;
 }
 
-void rotateImageBrush(int32_t angle) {
+// The sized image turned by angle degrees into rotatedImage; false when a rotation buffer cannot
+// be had (nothing is then prepared).
+bool rotateImageBrush(int32_t angle) {
     ImageBrushState &s = brush();
-    if (!s.sizedImage) return;
+    if (!s.sizedImage) return true;
     const int32_t size = s.sizedSize;
     const size_t pixels = pixelCount(size, size);
     if (!(s.rotatePrepared && s.rotateSource && s.rotatedImage && s.rotateWidth == size)) {
         const bool rightSize = s.rotateWidth == size && s.rotateHeight == size;
         s.rotatePrepared = false;
-        ensureRotateBuffer(s.rotateSource, rightSize, size);
-        ensureRotateBuffer(s.rotatedImage, rightSize, size);
+        if (!ensureRotateBuffer(s.rotateSource, rightSize, size) ||
+            !ensureRotateBuffer(s.rotatedImage, rightSize, size))
+            return false;
         s.rotateWidth = s.rotateHeight = size;
         reducePixel64To32(s.sizedImage.get(), s.rotateSource.get(), size, size);
         s.rotatePrepared = true;
@@ -158,6 +167,7 @@ void rotateImageBrush(int32_t angle) {
     std::memcpy(rotated, source, pixels * 4);
     if (rotateWithEffect(rotated, size, degrees))
         for (size_t i = 0; i < pixels; ++i) rotated[4 * i + 3] = alpha[i];
+    return true;
 }
 
 // The selected blend buffer's pixels when a square of `size` fits it, else null.
@@ -179,18 +189,21 @@ extern "C" PLX_API void PLX_LoadImageBrush(const char *path) {
     guarded(error_text::LoadImageBrush, [&] {
         codec::Picture picture;
         if (!readPicture(path, picture) || !fitsBrush(picture.width, picture.height)) return;
-        setBrushImage(picture.pixels.get(), picture.width, picture.height, picture.rowBytes());
+        if (!setBrushImage(picture.pixels.get(), picture.width, picture.height, picture.rowBytes()))
+            setLastError(error_text::LoadImageBrush);
     });
 }
 
-bool loadImageBrushRGBA32(const uint8_t *buffer, int32_t width, int32_t height) {
-    if (!buffer || !fitsBrush(width, height)) return false;
-    setBrushImage(buffer, width, height, size_t(width) * 4);
-    return true;
+Outcome loadImageBrushRGBA32(const uint8_t *buffer, int32_t width, int32_t height) {
+    if (!buffer || !fitsBrush(width, height)) return Outcome::Nothing;
+    return setBrushImage(buffer, width, height, size_t(width) * 4) ? Outcome::Done : Outcome::NoMemory;
 }
 
 extern "C" PLX_API void PLX_LoadImageBrushFromRGBA32(const uint8_t *buffer, int32_t width, int32_t height) {
-    guarded(error_text::LoadImageBrushFromRGBA32, [&] { loadImageBrushRGBA32(buffer, width, height); });
+    guarded(error_text::LoadImageBrushFromRGBA32, [&] {
+        if (loadImageBrushRGBA32(buffer, width, height) == Outcome::NoMemory)
+            setLastError(error_text::LoadImageBrushFromRGBA32);
+    });
 }
 
 extern "C" PLX_API void PLX_LoadImageBrushArray(const char *path) {
@@ -201,13 +214,14 @@ extern "C" PLX_API void PLX_LoadImageBrushArray(const char *path) {
         s.brushStrip.reset();
         s.stripWidth = s.stripHeight = s.stripFrames = 0;
         HeapArray<uint16_t> strip = newPicture64(picture.width, picture.height);
+        if (!strip) return setLastError(error_text::LoadImageBrushArray);
         expandPixel32To64(picture.pixels.get(), strip.get(), picture.width, picture.height);
         s.brushStrip = std::move(strip);
         s.stripWidth = picture.width;
         s.stripHeight = picture.height;
         s.stripFrames = picture.width / picture.height;
         // The frame picture: its pixels come from PLX_CopyFromImageBrushArray.
-        setBrushImageColour(picture.height, Pixel64{0, 0, 0, 0});
+        if (!setBrushImageColour(picture.height, Pixel64{0, 0, 0, 0})) setLastError(error_text::LoadImageBrushArray);
     });
 }
 
@@ -228,15 +242,22 @@ extern "C" PLX_API void PLX_CopyFromImageBrushArray(float position) {
 }
 
 extern "C" PLX_API void PLX_SizeImageBrush(void) {
-    guarded(error_text::SizeImageBrush, [] { sizeImageBrush(); });
+    guarded(error_text::SizeImageBrush, [] {
+        if (!sizeImageBrush()) setLastError(error_text::SizeImageBrush);
+    });
 }
 
 extern "C" PLX_API void PLX_RotateImageBrush(int32_t angle) {
-    guarded(error_text::RotateImageBrush, [&] { rotateImageBrush(angle); });
+    guarded(error_text::RotateImageBrush, [&] {
+        if (!rotateImageBrush(angle)) setLastError(error_text::RotateImageBrush);
+    });
 }
 
 extern "C" PLX_API void PLX_CopyFromImageBrush(int32_t strength) {
-    guarded(error_text::SizeImageBrush, [] { sizeImageBrush(); });
+    // The sizing has its own text, as PLX_SizeImageBrush; the copy runs after it either way.
+    guarded(error_text::SizeImageBrush, [] {
+        if (!sizeImageBrush()) setLastError(error_text::SizeImageBrush);
+    });
     guarded(error_text::CopyFromImageBrush, [&] {
         const ImageBrushState &s = brush();
         const int32_t size = s.sizedSize;
@@ -281,6 +302,7 @@ extern "C" PLX_API void PLX_CopyToImageBrush(void) {
         if (!square) return;
         dropBrushImage();
         HeapArray<uint16_t> picture = newPicture64(size, size);
+        if (!picture) return setLastError(error_text::CopyToImageBrush);
         for (int32_t y = 0; y < size; ++y)
             std::memcpy(picture.get() + pixelCount(size, y) * 4, square + size_t(y) * blendRowValues(),
                         size_t(size) * sizeof(Pixel64));
@@ -294,8 +316,9 @@ extern "C" PLX_API void PLX_FillImageBrush(int32_t red, int32_t green, int32_t b
     guarded(error_text::FillImageBrush, [&] {
         const int32_t size = usableBrushSize();
         if (size <= 0) return;
-        setBrushImageColour(size, Pixel64{uint16_t(uint8_t(red) * 257), uint16_t(uint8_t(green) * 257),
-                                          uint16_t(uint8_t(blue) * 257), 65535});
+        if (!setBrushImageColour(size, Pixel64{uint16_t(uint8_t(red) * 257), uint16_t(uint8_t(green) * 257),
+                                               uint16_t(uint8_t(blue) * 257), 65535}))
+            setLastError(error_text::FillImageBrush);
     });
 }
 
@@ -305,7 +328,8 @@ extern "C" PLX_API void PLX_ColorImageBrush(int32_t red, int32_t green, int32_t 
         if (!s.brushImage) {
             const int32_t size = usableBrushSize();
             if (size <= 0) return;
-            setBrushImageColour(size, Pixel64{65535, 65535, 65535, 65535});
+            if (!setBrushImageColour(size, Pixel64{65535, 65535, 65535, 65535}))
+                return setLastError(error_text::ColorImageBrush);
         }
         Pixel64 *p = reinterpret_cast<Pixel64 *>(s.brushImage.get());
         const uint16_t r = uint16_t(uint8_t(red) * 257), g = uint16_t(uint8_t(green) * 257),

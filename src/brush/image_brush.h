@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "support/heap.h"
+#include "support/outcome.h"
 
 struct ImageBrushState {
     HeapArray<uint16_t> brushImage;  // brushImageWidth x brushImageHeight Pixel64, rows back to back
@@ -19,6 +20,7 @@ struct ImageBrushState {
 
 [[gnu::const]] ImageBrushState &imageBrushState();
 
-// Loads a width x height RGBA32 picture (rows of width x 4 bytes) as the image brush; false when
-// there is none or it does not fit the largest brush.
-bool loadImageBrushRGBA32(const uint8_t *buffer, int32_t width, int32_t height);
+// Loads a width x height RGBA32 picture (rows of width x 4 bytes) as the image brush: Nothing when
+// there is none or it does not fit the largest brush, NoMemory (and no brush image left) when the
+// brush image's memory cannot be had.
+Outcome loadImageBrushRGBA32(const uint8_t *buffer, int32_t width, int32_t height);

@@ -173,7 +173,7 @@ namespace {
 // Pattern, texture and clipboard pictures: at most seven in one call.
 constexpr int32_t kMaxTemporaries = 7;
 struct Temporaries {
-    void (*release[kMaxTemporaries])() = {};
+    void (*release[kMaxTemporaries])() noexcept = {};
     int32_t count = 0;
 };
 Temporaries &temporaries() {
@@ -182,7 +182,7 @@ Temporaries &temporaries() {
 }
 }  // namespace
 
-void releaseAtEndOfCall(void (*release)()) {
+void releaseAtEndOfCall(void (*release)() noexcept) {
     Temporaries &t = temporaries();
     if (!release) return;
     for (int32_t i = 0; i < t.count; ++i)
@@ -196,11 +196,7 @@ void releaseAtEndOfCall(void (*release)()) {
 void endOfCallCleanUp() {
     Temporaries &t = temporaries();
     const int32_t count = std::exchange(t.count, 0);
-    for (int32_t i = 0; i < count; ++i) try {
-            t.release[i]();
-        } catch (...) {
-            // one failed release keeps the others from being skipped
-        }
+    for (int32_t i = 0; i < count; ++i) t.release[i]();
     free24();
     invalidateDirtyUndoCanvas();
 }

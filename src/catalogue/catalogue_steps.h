@@ -76,8 +76,9 @@ bool runScriptEffect(uint8_t *buffer, int32_t effect, std::span<const EffectValu
 void clearSelection();
 
 // A temporary a handler keeps for the rest of the call (a pattern, texture or clipboard picture)
-// is released by the end-of-call clean-up: the handler hands its release function here.
-void releaseAtEndOfCall(void (*release)());
+// is released by the end-of-call clean-up: the handler hands its release function here. Releases
+// only give memory back and cannot fail, so each of them runs.
+void releaseAtEndOfCall(void (*release)() noexcept);
 // The clean-up at the end of every catalogue call that found its buffers: the temporaries
 // released, both 24-bit buffers freed, the whole canvas marked changed for the next undo save.
 void endOfCallCleanUp();

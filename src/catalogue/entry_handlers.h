@@ -5,15 +5,32 @@
 #include <span>
 
 #include "catalogue/filter_request.h"
+#include "support/outcome.h"
 
 namespace catalogue {
 
 using EntryHandler = void (*)(const FilterRequest &);
+// An entry that can be refused a block it needs: NoMemory then, and the frame of the call reports it.
+using RefusableEntry = Outcome (*)(const FilterRequest &);
 
 struct NamedHandler {
     const char *name;  // the catalogue name, exactly
     EntryHandler run;
+    // Set for an entry that reports its outcome: the catalogue runs this one, and run is the same
+    // entry with the outcome dropped.
+    RefusableEntry refusable = nullptr;
 };
+
+template <RefusableEntry Run>
+void outcomeDropped(const FilterRequest &r) {
+    (void)Run(r);
+}
+
+// The list row of an entry that reports its outcome.
+template <RefusableEntry Run>
+constexpr NamedHandler refusableEntry(const char *name) {
+    return {name, outcomeDropped<Run>, Run};
+}
 
 std::span<const NamedHandler> levelTableHandlers();  // level_tables.cpp
 std::span<const NamedHandler> quadWarpHandlers();    // quad_warps.cpp

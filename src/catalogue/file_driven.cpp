@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <new>
 
 #include "catalogue/catalogue_steps.h"
 #include "catalogue/entry_handlers.h"
@@ -38,12 +37,6 @@ struct Tile {
     int32_t width = 0, height = 0;
 };
 
-HeapArray<uint8_t> allocateBytes(size_t bytes) {
-    HeapArray<uint8_t> block = x_NewCharUndoReduce(bytes);
-    if (!block) throw std::bad_alloc();
-    return block;
-}
-
 // A tile side: max(4, int(k x side)), at most the larger of the side and the canvas's side, so
 // that sliders far outside the host's range cannot ask for more than a tile can show.
 int32_t tileSide(double k, int32_t side, int32_t canvasSide) {
@@ -52,38 +45,41 @@ int32_t tileSide(double k, int32_t side, int32_t canvasSide) {
     return int32_t(std::min<double>(wanted, std::max({side, canvasSide, 4})));
 }
 
-// The picture resampled to width x height: Lanczos3 when it grows across, area average when it
-// shrinks. An empty tile when the resampler refuses.
-Tile resized(const uint8_t *rgba, int32_t w0, int32_t h0, int32_t width, int32_t height) {
-    Tile tile;
-    tile.rgba = allocateBytes(size_t(width) * size_t(height) * 4);
+// The picture resampled into `tile` at width x height: Lanczos3 when it grows across, area average
+// when it shrinks. Nothing (an empty tile) when the resampler refuses, NoMemory when the tile's
+// pixels cannot be had.
+Outcome resized(const uint8_t *rgba, int32_t w0, int32_t h0, int32_t width, int32_t height, Tile &tile) {
+    tile = Tile{};
+    HeapArray<uint8_t> pixels = x_NewCharUndoReduce(size_t(width) * size_t(height) * 4);
+    if (!pixels) return Outcome::NoMemory;
     const int32_t mode = width >= w0 ? platform::kResampleLanczos3 : platform::kResampleAreaAverage;
-    if (!platform::resizeImage(rgba, w0, h0, size_t(w0) * 4, tile.rgba.get(), width, height, size_t(width) * 4, 4,
-                               mode)) {
-        tile.rgba.reset();
-        return tile;
-    }
+    if (!platform::resizeImage(rgba, w0, h0, size_t(w0) * 4, pixels.get(), width, height, size_t(width) * 4, 4, mode))
+        return Outcome::Nothing;
+    tile.rgba = std::move(pixels);
     tile.width = width, tile.height = height;
-    return tile;
+    return Outcome::Done;
 }
 
 // The effect script at path rendered at its own size, inverted when asked, scaled by k and tiled
-// over a canvas-sized RGBA buffer from (0, 0) or a random start. False (the buffer untouched) when
-// the path names no script.
-bool tileScriptInto(uint8_t *buffer, const char *path, double k, bool inverted, bool randomStart) {
-    if (!buffer) return false;
-    imaging::ScriptPicture script = imaging::renderScriptPicture(path);
-    if (!script) return false;
+// over a canvas-sized RGBA buffer from (0, 0) or a random start. Nothing (the buffer untouched)
+// when the path names no script or a step declines; NoMemory (the buffer untouched) when the
+// script's picture or the tile cannot be had.
+Outcome tileScriptInto(uint8_t *buffer, const char *path, double k, bool inverted, bool randomStart) {
+    if (!buffer) return Outcome::Nothing;
+    imaging::ScriptPicture script;
+    if (const Outcome rendered = imaging::renderScriptPicture(path, script); rendered != Outcome::Done) return rendered;
     if (inverted && !platform::filters::invert(packedPicture(script.rgba.get(), script.width, script.height, 4)))
-        return false;
+        return Outcome::Nothing;
     const int32_t width = canvas().width, height = canvas().height;
-    const Tile tile = resized(script.rgba.get(), script.width, script.height, tileSide(k, script.width, width),
-                              tileSide(k, script.height, height));
-    if (!tile.rgba) return false;
+    Tile tile;
+    if (const Outcome made = resized(script.rgba.get(), script.width, script.height, tileSide(k, script.width, width),
+                                     tileSide(k, script.height, height), tile);
+        made != Outcome::Done)
+        return made;
     int32_t ox = 0, oy = 0;
     if (randomStart) imaging::randomTileOffset(tile.width, tile.height, ox, oy);
     imaging::tileOver(buffer, width, height, tile.rgba.get(), tile.width, tile.height, ox, oy);
-    return true;
+    return Outcome::Done;
 }
 
 // A host percentage x 2.559 as an opacity 0..255.
@@ -92,13 +88,16 @@ int32_t opacityOf(float s) { return std::clamp(int32_t(std::clamp(double(s), -1.
 // "Backgrounds ...": the script tiled at s1 percent over the canvas (flag2: from a random start),
 // opaque, blended onto the layer through the selection with mode style1 and opacity s2; flag1
 // locks the layer's transparency for the blend.
-void backgrounds(const FilterRequest &r) {
+Outcome backgrounds(const FilterRequest &r) {
     uint8_t *source = sourceBuffer();
-    if (!tileScriptInto(source, r.scriptPath, r.s1 / 100.0, false, r.flag2 == 1)) return;
+    if (const Outcome tiled = tileScriptInto(source, r.scriptPath, r.s1 / 100.0, false, r.flag2 == 1);
+        tiled != Outcome::Done)
+        return tiled;
     setAlphaBytes(source, canvas().width, canvas().height, 255);
     restrictToSelection(source);
     const imaging::ForcedTransparencyLock lock(r.flag1 == 1);
     blendOntoLayer(source, r.style1, opacityOf(r.s2));
+    return Outcome::Done;
 }
 
 // "Texturize Emboss ...": the script tiled at s1 percent, inverted (flag6: left as it is, so the
@@ -106,17 +105,21 @@ void backgrounds(const FilterRequest &r) {
 // from azimuth s2 x 3.6 degrees at elevation s3 x 0.9 degrees with depth s4; s6 percent of the
 // embossed colour replaces the layer's. Written back through the selection; flag1 locks the
 // layer's transparency for the write.
-void texturizeEmboss(const FilterRequest &r) {
+Outcome texturizeEmboss(const FilterRequest &r) {
     uint8_t *source = sourceBuffer(), *destination = destinationBuffer();
-    if (!source || !destination) return;
-    if (!tileScriptInto(destination, r.scriptPath, r.s1 / 100.0, r.flag6 != 1, false)) return;
+    if (!source || !destination) return Outcome::Nothing;
+    if (const Outcome tiled = tileScriptInto(destination, r.scriptPath, r.s1 / 100.0, r.flag6 != 1, false);
+        tiled != Outcome::Done)
+        return tiled;
     const int32_t width = canvas().width, height = canvas().height;
-    HeapArray<uint8_t> grey = allocateBytes(size_t(width) * size_t(height));
+    HeapArray<uint8_t> grey = x_NewCharUndoReduce(size_t(width) * size_t(height));
+    if (!grey) return Outcome::NoMemory;
     const platform::filters::Picture greyPicture = packedPicture(grey.get(), width, height, 1);
-    if (!platform::filters::toGrey(picture32(destination), greyPicture)) return;
+    if (!platform::filters::toGrey(picture32(destination), greyPicture)) return Outcome::Nothing;
     refresh();
     std::memcpy(destination, source, canvasBytes32());
-    if (!platform::filters::embossByTexture(picture32(destination), greyPicture, r.s2 * 3.6, r.s3 * 0.9, r.s4)) return;
+    if (!platform::filters::embossByTexture(picture32(destination), greyPicture, r.s2 * 3.6, r.s3 * 0.9, r.s4))
+        return Outcome::Nothing;
     const int32_t share = std::clamp(int32_t(std::clamp(double(r.s6), 0.0, 100.0) * 2.56), 0, 256);
     forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) noexcept {
         const uint8_t *from = source + size_t(y) * size_t(width) * 4;
@@ -127,6 +130,7 @@ void texturizeEmboss(const FilterRequest &r) {
     });
     const imaging::ForcedTransparencyLock lock(r.flag1 == 1);
     load(destination);
+    return Outcome::Done;
 }
 
 // "Texturize Bump ...": the script tiled at s1 percent (flag2: from a random start) and shaded as
@@ -134,12 +138,14 @@ void texturizeEmboss(const FilterRequest &r) {
 // grey scaled by s6 / 50, its alpha 255 or, with flag6, the strength of the relief (flat parts
 // transparent), restricted to the selection and blended onto the layer with overlay at opacity
 // s5; flag1 locks the layer's transparency for the blend.
-void texturizeBump(const FilterRequest &r) {
+Outcome texturizeBump(const FilterRequest &r) {
     uint8_t *source = sourceBuffer();
-    if (!tileScriptInto(source, r.scriptPath, r.s1 / 100.0, false, r.flag2 == 1)) return;
+    if (const Outcome tiled = tileScriptInto(source, r.scriptPath, r.s1 / 100.0, false, r.flag2 == 1);
+        tiled != Outcome::Done)
+        return tiled;
     const int32_t width = canvas().width, height = canvas().height;
     setAlphaBytes(source, width, height, 255);
-    if (!runScriptEffect(source, 27, {{3, r.s2}, {4, r.s3}, {5, r.s4}})) return;
+    if (!runScriptEffect(source, 27, {{3, r.s2}, {4, r.s3}, {5, r.s4}})) return Outcome::Nothing;
     // s6 / 50 in 1/128 steps.
     const int32_t contrast = std::clamp(int32_t(std::clamp(double(r.s6), 0.0, 400.0) * 2.56), 0, 1024);
     const bool reliefAlpha = r.flag6 == 1;
@@ -158,14 +164,15 @@ void texturizeBump(const FilterRequest &r) {
     restrictToSelection(source);
     const imaging::ForcedTransparencyLock lock(r.flag1 == 1);
     blendOntoLayer(source, 11, opacityOf(r.s5));
+    return Outcome::Done;
 }
 
 // "Displacement Bump ...": the layer displaced by the script's bump map, amount s1, flag1 a
 // random tile start, colorRef where nothing lands.
-void displacementBump(const FilterRequest &r) {
+Outcome displacementBump(const FilterRequest &r) {
     refresh();
     premultiply(sourceBuffer());
-    displacementBumpScriptFile(r.scriptPath, r.s1, r.flag1 == 1, r.colorRef);
+    return displacementBumpScriptFile(r.scriptPath, r.s1, r.flag1 == 1, r.colorRef);
 }
 
 // Straight RGBA tile pixels laid over a canvas-sized RGBA buffer (repeating from the origin) by
@@ -188,13 +195,13 @@ void overlayTiled(uint8_t *buffer, const Tile &tile) {
 // degrees), waved (wavelength s1 x 10, amplitude s2), sine-distorted (amplitude int(s3 x 0.2)),
 // twirled, tilted by s5 unless it is 50, shifted by an offset from the variant; the result laid
 // over the source buffer as a repeating pattern, opaque, and written back through the selection.
-void patternChain(const FilterRequest &r, const uint8_t *picture, int32_t pw, int32_t ph) {
+Outcome patternChain(const FilterRequest &r, const uint8_t *picture, int32_t pw, int32_t ph) {
     uint8_t *source = sourceBuffer();
-    if (!source || !picture || pw < 1 || ph < 1) return;
+    if (!source || !picture || pw < 1 || ph < 1) return Outcome::Nothing;
     const double fx = std::clamp(double(r.s1) / 100.0, 0.0, 1.0), fy = std::clamp(double(r.s2) / 100.0, 0.0, 1.0);
     const int32_t tw = std::max(4, int32_t(fx * pw)), th = std::max(4, int32_t(fy * ph));
-    Tile tile = resized(picture, pw, ph, tw, th);
-    if (!tile.rgba) return;
+    Tile tile;
+    if (const Outcome made = resized(picture, pw, ph, tw, th, tile); made != Outcome::Done) return made;
     struct Session {
         Session() { platform::beginScriptEffects(); }
         ~Session() { platform::endScriptEffects(); }
@@ -209,9 +216,9 @@ void patternChain(const FilterRequest &r, const uint8_t *picture, int32_t pw, in
     const int32_t offset = int32_t(uint32_t(r.variant) % uint32_t(std::max(tw, th)));
     if (!add(51, {{3, r.s4 * 7.2 - 360.0}, {4, 100.0}}) || !add(16, {{3, r.s1 * 10.0}, {4, r.s2}}) ||
         !add(13, {{3, double(int32_t(std::clamp(double(r.s3), -1e6, 1e6) * 0.2))}}) || !add(6, {}))
-        return;
-    if (r.s5 != 50.0f && !add(54, {{3, r.s5}})) return;
-    if (!add(49, {{7, double(offset)}})) return;
+        return Outcome::Nothing;
+    if (r.s5 != 50.0f && !add(54, {{3, r.s5}})) return Outcome::Nothing;
+    if (!add(49, {{7, double(offset)}})) return Outcome::Nothing;
     const size_t count = size_t(tw) * size_t(th);
     auto swap = [&] {
         uint8_t *p = tile.rgba.get();
@@ -220,43 +227,48 @@ void patternChain(const FilterRequest &r, const uint8_t *picture, int32_t pw, in
     swap();
     const bool ok = platform::runEffectsOnPicture(tile.rgba.get(), tw, th);
     swap();
-    if (!ok) return;
+    if (!ok) return Outcome::Nothing;
     overlayTiled(source, tile);
     load(source);
+    return Outcome::Done;
 }
 
 // "Patternizer": the pattern chain over a copy of the layer.
-void patternizer(const FilterRequest &r) {
+Outcome patternizer(const FilterRequest &r) {
     uint8_t *source = sourceBuffer();
-    if (!source) return;
+    if (!source) return Outcome::Nothing;
     refresh();
-    HeapArray<uint8_t> copy = allocateBytes(canvasBytes32());
+    HeapArray<uint8_t> copy = x_NewCharUndoReduce(canvasBytes32());
+    if (!copy) return Outcome::NoMemory;
     std::memcpy(copy.get(), source, canvasBytes32());
-    patternChain(r, copy.get(), canvas().width, canvas().height);
+    return patternChain(r, copy.get(), canvas().width, canvas().height);
 }
 
-// The pattern of the script at path, rendered once and kept until a call names another path. Null
-// when the path names no script (the cache is then empty).
-const PatternExplorerCache *cachedPattern(const char *path) {
-    if (!path || !*path) return nullptr;
+// The pattern of the script at path, rendered once and kept until a call names another path.
+// Nothing when the path names no script, NoMemory when its picture cannot be had; the cache is
+// then empty. Done with the cache holding the pattern.
+Outcome cachePattern(const char *path) {
+    if (!path || !*path) return Outcome::Nothing;
     PatternExplorerCache &cache = patternExplorerCache();
-    if (cache.pattern && cache.scriptPath == path) return &cache;
+    if (cache.pattern && cache.scriptPath == path) return Outcome::Done;
     cache.pattern.reset();
     cache.width = cache.height = 0;
     cache.scriptPath.clear();
-    imaging::ScriptPicture picture = imaging::renderScriptPicture(path);
-    if (!picture) return nullptr;
+    imaging::ScriptPicture picture;
+    if (const Outcome rendered = imaging::renderScriptPicture(path, picture); rendered != Outcome::Done)
+        return rendered;
     cache.scriptPath = path;
     cache.pattern = std::move(picture.rgba);
     cache.width = picture.width, cache.height = picture.height;
-    return &cache;
+    return Outcome::Done;
 }
 
 // "Pattern Explorer": the pattern chain over the cached pattern of the script, laid over the
 // source buffer as the host left it.
-void patternExplorer(const FilterRequest &r) {
-    if (const PatternExplorerCache *cache = cachedPattern(r.scriptPath))
-        patternChain(r, cache->pattern.get(), cache->width, cache->height);
+Outcome patternExplorer(const FilterRequest &r) {
+    if (const Outcome cached = cachePattern(r.scriptPath); cached != Outcome::Done) return cached;
+    const PatternExplorerCache &cache = patternExplorerCache();
+    return patternChain(r, cache.pattern.get(), cache.width, cache.height);
 }
 
 // "Lua Filter": the script at scriptPath with the raw controls. A path that names no regular file
@@ -288,28 +300,28 @@ void plugin(const FilterRequest &r) {
 }
 
 constexpr NamedHandler kHandlers[] = {
-    {"Pattern Explorer", patternExplorer},
-    {"Backgrounds Material", backgrounds},
-    {"Backgrounds Nature", backgrounds},
-    {"Backgrounds Surface", backgrounds},
-    {"Backgrounds Other", backgrounds},
-    {"Backgrounds Utility", backgrounds},
-    {"Texturize Emboss Material", texturizeEmboss},
-    {"Texturize Emboss Nature", texturizeEmboss},
-    {"Texturize Emboss Surface", texturizeEmboss},
-    {"Texturize Emboss Other", texturizeEmboss},
-    {"Texturize Emboss Utility", texturizeEmboss},
-    {"Texturize Bump Material", texturizeBump},
-    {"Texturize Bump Nature", texturizeBump},
-    {"Texturize Bump Surface", texturizeBump},
-    {"Texturize Bump Other", texturizeBump},
-    {"Texturize Bump Utility", texturizeBump},
-    {"Displacement Bump Material", displacementBump},
-    {"Displacement Bump Nature", displacementBump},
-    {"Displacement Bump Surface", displacementBump},
-    {"Displacement Bump Other", displacementBump},
-    {"Displacement Bump Utility", displacementBump},
-    {"Patternizer", patternizer},
+    refusableEntry<patternExplorer>("Pattern Explorer"),
+    refusableEntry<backgrounds>("Backgrounds Material"),
+    refusableEntry<backgrounds>("Backgrounds Nature"),
+    refusableEntry<backgrounds>("Backgrounds Surface"),
+    refusableEntry<backgrounds>("Backgrounds Other"),
+    refusableEntry<backgrounds>("Backgrounds Utility"),
+    refusableEntry<texturizeEmboss>("Texturize Emboss Material"),
+    refusableEntry<texturizeEmboss>("Texturize Emboss Nature"),
+    refusableEntry<texturizeEmboss>("Texturize Emboss Surface"),
+    refusableEntry<texturizeEmboss>("Texturize Emboss Other"),
+    refusableEntry<texturizeEmboss>("Texturize Emboss Utility"),
+    refusableEntry<texturizeBump>("Texturize Bump Material"),
+    refusableEntry<texturizeBump>("Texturize Bump Nature"),
+    refusableEntry<texturizeBump>("Texturize Bump Surface"),
+    refusableEntry<texturizeBump>("Texturize Bump Other"),
+    refusableEntry<texturizeBump>("Texturize Bump Utility"),
+    refusableEntry<displacementBump>("Displacement Bump Material"),
+    refusableEntry<displacementBump>("Displacement Bump Nature"),
+    refusableEntry<displacementBump>("Displacement Bump Surface"),
+    refusableEntry<displacementBump>("Displacement Bump Other"),
+    refusableEntry<displacementBump>("Displacement Bump Utility"),
+    refusableEntry<patternizer>("Patternizer"),
     {"Lua Filter", luaFilter},
     {"Adobe Compatible Plug-ins", plugin},
 };

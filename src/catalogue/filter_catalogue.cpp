@@ -503,7 +503,7 @@ bool joinedByName(Shape shape) {
 
 // The handlers of the entries built from several steps, joined to their rows by name once.
 struct JoinedHandlers {
-    EntryHandler handler[kRowCount] = {};
+    const NamedHandler *handler[kRowCount] = {};
 };
 
 const JoinedHandlers &joinedHandlers() {
@@ -516,14 +516,14 @@ const JoinedHandlers &joinedHandlers() {
             for (const std::span<const NamedHandler> &list : lists)
                 for (const NamedHandler &named : list)
                     if (named.name && named.run && !j.handler[n] && std::strcmp(named.name, kRows[n].name) == 0)
-                        j.handler[n] = named.run;
+                        j.handler[n] = &named;
         }
         return j;
     }();
     return joined;
 }
 
-void runRow(int32_t n, const FilterRequest &r) {
+Outcome runRow(int32_t n, const FilterRequest &r) {
     const Row &row = kRows[n];
     switch (row.shape) {
         case Shape::A: shapeA(r, row.picture, row.options); break;
@@ -540,9 +540,13 @@ void runRow(int32_t n, const FilterRequest &r) {
         case Shape::I:
         case Shape::R:
         case Shape::K:
-            if (EntryHandler handler = joinedHandlers().handler[n]) handler(r);
+            if (const NamedHandler *handler = joinedHandlers().handler[n]) {
+                if (handler->refusable) return handler->refusable(r);
+                handler->run(r);
+            }
             break;
     }
+    return Outcome::Done;
 }
 
 }  // namespace
@@ -555,15 +559,13 @@ bool catalogueHandlerFound(int32_t index) {
     return !joinedByName(kRows[index].shape) || joinedHandlers().handler[index] != nullptr;
 }
 
-void runCatalogueEntry(const FilterRequest &r) {
-    if (!r.name) return;
+Outcome runCatalogueEntry(const FilterRequest &r) {
+    if (!r.name) return Outcome::Nothing;
     // A linear chain of byte comparisons in catalogue order; the names are distinct, so the first
     // match is the only one.
     for (int32_t n = 0; n < kRowCount; ++n)
-        if (std::strcmp(r.name, kRows[n].name) == 0) {
-            runRow(n, r);
-            return;
-        }
+        if (std::strcmp(r.name, kRows[n].name) == 0) return runRow(n, r);
+    return Outcome::Nothing;
 }
 
 }  // namespace catalogue

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "catalogue/filter_request.h"
+#include "support/outcome.h"
 
 namespace catalogue {
 
@@ -16,8 +17,9 @@ char catalogueShape(int32_t index);
 // false for such an entry whose handler none of the lists holds (it then does nothing).
 bool catalogueHandlerFound(int32_t index);
 
-// Runs the entry whose name equals request.name byte for byte; nothing for a null or unknown name.
-void runCatalogueEntry(const FilterRequest &request);
+// Runs the entry whose name equals request.name byte for byte; Nothing for a null or unknown name,
+// NoMemory when the entry was refused a block it needs.
+Outcome runCatalogueEntry(const FilterRequest &request);
 
 // The whole call: 0 without the canvas-sized source and destination buffers (nothing happens);
 // otherwise the entry, then the end-of-call clean-up, and 1 (also after a failure inside the

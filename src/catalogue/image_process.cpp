@@ -9,8 +9,11 @@ namespace catalogue {
 
 int32_t imageProcess(const FilterRequest &request) {
     if (!sourceBuffer() || !destinationBuffer()) return 0;
+    // An entry refused memory reports it; a throw from a container or a library inside an entry is
+    // caught here rather than by the export's guard, so that the end-of-call clean-up below runs
+    // and the call still returns 1 as it does after any entry that ran.
     try {
-        runCatalogueEntry(request);
+        if (runCatalogueEntry(request) == Outcome::NoMemory) setLastError(error_text::IPLImageProc);
     } catch (...) {
         setLastError(error_text::IPLImageProc);
     }

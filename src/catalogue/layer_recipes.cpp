@@ -158,23 +158,25 @@ void addNoise(const FilterRequest &r) {
 
 constexpr int32_t kScratchLayer = 255;
 
-void distortByScratchLayer(const FilterRequest &r) {
+// NoMemory when the bump map's grey copy cannot be had; a scratch copy that cannot be had reports
+// itself as the failed layer copy it is.
+Outcome distortByScratchLayer(const FilterRequest &r) {
     uint8_t *source = sourceBuffer();
-    if (!source || !destinationBuffer()) return;
+    if (!source || !destinationBuffer()) return Outcome::Nothing;
     // An empty scratch slot is nothing to displace by; a copy that cannot be had is a failed copy.
     const LayerSlot *scratch = slotWithPixels(kScratchLayer);
-    if (!scratch) return;
+    if (!scratch) return Outcome::Nothing;
     HeapArray<uint8_t> bump = x_NewCharUndoReduce(canvasBytes32());
     if (!bump) {
         setLastError(error_text::GetRGBA32Layer);
-        return;
+        return Outcome::Nothing;
     }
     // A scratch layer smaller than the canvas leaves the rest of the map flat.
     std::memset(bump.get(), 0, canvasBytes32());
     getRGBA32FromLayer(*scratch, bump.get(), int64_t(canvasRowBytes()));
     refresh();
     premultiply(source);
-    displacementBumpRGBA(bump.get(), double(r.s1) * 5.0, r.colorRef);
+    return displacementBumpRGBA(bump.get(), double(r.s1) * 5.0, r.colorRef);
 }
 
 // ---- Mask from a colour range ---------------------------------------------------------------------
@@ -281,7 +283,7 @@ constexpr NamedHandler kHandlers[] = {
     {"Add Negative Exponential Noise", addNoise<platform::filters::NoiseKind::kNegativeExponential>},
     {"Add Rayleigh Noise", addNoise<platform::filters::NoiseKind::kRayleigh>},
     {"Add Uniform Noise", addNoise<platform::filters::NoiseKind::kUniform>},
-    {"Distort by Scratch Layer", distortByScratchLayer},
+    refusableEntry<distortByScratchLayer>("Distort by Scratch Layer"),
     {"Mask Generate HSL", maskGenerateHsl},
     {"Reduce", reduce},
     {"Clip Fill", clipFill},

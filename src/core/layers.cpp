@@ -1,7 +1,6 @@
 // The layer table: creating, selecting, configuring and swapping slots, and the brush texture map.
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -54,7 +53,10 @@ extern "C" PLX_API int32_t PLX_CreateLayer(int32_t slot, int32_t width, int32_t 
         const size_t values = size_t(width) * size_t(height) * 4;
         if (!layer->pixels) {
             layer->pixels = x_NewShortUndoReduce(values);
-            if (!layer->pixels) throw std::bad_alloc();
+            if (!layer->pixels) {
+                setLastError(error_text::CreateLayer);
+                return 0;
+            }
         }
         // The background starts opaque white, every other layer transparent black.
         std::memset(layer->pixels.get(), slot == kBackgroundSlot ? 0xFF : 0, values * 2);

@@ -1,6 +1,5 @@
 // The compressed layer stream: the layer's Pixel32 image, rows top to bottom, deflated.
 #include <cstring>
-#include <new>
 
 #include "core/canvas.h"
 #include "core/pixel_transfer.h"
@@ -21,7 +20,10 @@ extern "C" PLX_API int32_t PLX_GetRGBA32LayerCompressed(uint8_t *destination, in
         const size_t imageBytes = rowBytes * size_t(canvas().height);
         if (imageBytes == 0) return 0;
         HeapArray<uint8_t> image = x_NewCharUndoReduce(imageBytes);
-        if (!image) throw std::bad_alloc();
+        if (!image) {
+            setLastError(error_text::GetRGBA32Layer);
+            return 0;
+        }
         // A layer smaller than the canvas leaves the rest of the image transparent black.
         if (canvasColumnsOf(*layer) < canvas().width || canvasRowsOf(*layer) < canvas().height)
             std::memset(image.get(), 0, imageBytes);
@@ -40,7 +42,7 @@ extern "C" PLX_API void PLX_LoadRGBA32LayerCompressed(const uint8_t *data, int32
         const size_t rowBytes = size_t(layer->width) * sizeof(Pixel32);
         const size_t imageBytes = rowBytes * size_t(layer->height);
         HeapArray<uint8_t> image = x_NewCharUndoReduce(imageBytes);
-        if (!image) throw std::bad_alloc();
+        if (!image) return setLastError(error_text::LoadRGBA32LayerCompressed);
         size_t restored = 0;
         // Only a stream that restores the layer's whole image is loaded; anything else (damaged,
         // cut short, of another size) leaves the layer as it was.

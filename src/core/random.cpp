@@ -15,25 +15,22 @@ int32_t nextRandom() noexcept {
 }
 
 void MakeRandArrayByte(RandomByteArray &array, int32_t modulus, int32_t length) {
-    guarded(error_text::MakeRandArrayByte, [&] {
-        const int32_t seed = randomState().randomSeed;
-        if (array.data && array.length == length && array.modulus == modulus && array.seed == seed) return;
-        array.data.reset();
-        array.length = array.modulus = array.seed = 0;
-        if (length < 0 || modulus <= 0) return;  // nothing sensible to draw
-        seedRandom(static_cast<uint32_t>(seed));
-        array.data = allocateOrThrow<uint8_t>(static_cast<size_t>(length));
-        uint8_t *bytes = array.data.get();
-        for (int32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(nextRandom() % modulus);
-        array.length = length;
-        array.modulus = modulus;
-        array.seed = seed;
-    });
+    const int32_t seed = randomState().randomSeed;
+    if (array.data && array.length == length && array.modulus == modulus && array.seed == seed) return;
+    array.data.reset();
+    array.length = array.modulus = array.seed = 0;
+    if (length < 0 || modulus <= 0) return;  // nothing sensible to draw
+    seedRandom(static_cast<uint32_t>(seed));
+    array.data = allocateArray<uint8_t>(static_cast<size_t>(length));
+    if (!array.data) return setLastError(error_text::MakeRandArrayByte);
+    uint8_t *bytes = array.data.get();
+    for (int32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(nextRandom() % modulus);
+    array.length = length;
+    array.modulus = modulus;
+    array.seed = seed;
 }
 
-void DeleteRandArrayBtye(RandomByteArray &array) {
-    guarded(error_text::DeleteRandArrayBtye, [&] {
-        array.data.reset();
-        array.length = array.modulus = array.seed = 0;
-    });
+void DeleteRandArrayBtye(RandomByteArray &array) noexcept {
+    array.data.reset();
+    array.length = array.modulus = array.seed = 0;
 }

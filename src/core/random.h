@@ -23,6 +23,7 @@ struct RandomState {
 [[gnu::const]] RandomState &randomState();
 
 // Fills the array with `length` draws modulo `modulus`, reseeding from randomSeed; returns at once
-// when the array already holds exactly that.
+// when the array already holds exactly that. Without the memory the array is left empty and the
+// last error says so; the caller goes on without it.
 void MakeRandArrayByte(RandomByteArray &array, int32_t modulus, int32_t length);
-void DeleteRandArrayBtye(RandomByteArray &array);
+void DeleteRandArrayBtye(RandomByteArray &array) noexcept;

@@ -34,8 +34,8 @@ void setViewAndBrushFields(EngineState &state, void *hostWindow, int32_t width, 
 }
 
 // The canvas-sized and brush-sized buffers, in the order the canvas calls set them up. A failed
-// plain allocation throws and stops the caller at that step.
-void allocateCanvasBuffers(EngineState &state) {
+// plain allocation stops at that step and returns false; the buffers set up before it stay.
+bool allocateCanvasBuffers(EngineState &state) {
     const size_t width = static_cast<size_t>(state.canvas.width);
     const size_t height = static_cast<size_t>(state.canvas.height);
     const size_t pixels = width * height;
@@ -43,10 +43,12 @@ void allocateCanvasBuffers(EngineState &state) {
 
     for (HeapArray<uint8_t> &tile : state.brush.scratchTiles)
         tile = x_NewCharUndoReduce((brush + kGritMargin) * (brush + kGritMargin));
-    state.brush.brushShapeBuffer = allocateOrThrow<uint16_t>(brush * brush);
+    state.brush.brushShapeBuffer = allocateArray<uint16_t>(brush * brush);
+    if (!state.brush.brushShapeBuffer) return false;
     setBlendBufferCount(1);
 
-    state.mask.levels = allocateOrThrow<uint16_t>(pixels);
+    state.mask.levels = allocateArray<uint16_t>(pixels);
+    if (!state.mask.levels) return false;
     std::memset(state.mask.levels.get(), 0xFF, pixels * 2);
     state.mask.rowBytes = state.canvas.width * 2;
     state.mask.enabled = true;
@@ -54,9 +56,11 @@ void allocateCanvasBuffers(EngineState &state) {
     state.layers.traceSlot = &state.layers.slots[kTracingSlot];
 
     // Zeroed, so that history and the under-layer queries never see undefined memory.
-    state.undo.undoBackPixels = allocateOrThrow<uint16_t>(pixels * 4);
+    state.undo.undoBackPixels = allocateArray<uint16_t>(pixels * 4);
+    if (!state.undo.undoBackPixels) return false;
     std::memset(state.undo.undoBackPixels.get(), 0, pixels * 8);
-    state.undo.undoBackMask = allocateOrThrow<uint16_t>(pixels);
+    state.undo.undoBackMask = allocateArray<uint16_t>(pixels);
+    if (!state.undo.undoBackMask) return false;
     std::memset(state.undo.undoBackMask.get(), 0, pixels * 2);
 
     clearUndo();
@@ -64,6 +68,7 @@ void allocateCanvasBuffers(EngineState &state) {
 
     MakeRandArrayByte(state.random.noiseBytes255, 255, kNoiseLength);
     MakeRandArrayByte(state.random.noiseBytes254, 254, kNoiseLength);
+    return true;
 }
 
 // Everything canvas-sized except the layer slots, in the order a re-size gives it up.
@@ -100,7 +105,7 @@ extern "C" PLX_API void PLX_CreateImage(void *hostWindow, int32_t width, int32_t
         state.layers.currentSlot = nullptr;
         // A canvas created over an earlier one gives the earlier one's buffers back first.
         releaseCanvasBuffers(state);
-        allocateCanvasBuffers(state);
+        if (!allocateCanvasBuffers(state)) setLastError(error_text::CreateImage);
     });
 }
 
@@ -116,7 +121,7 @@ extern "C" PLX_API void PLX_NewSize(void *hostWindow, int32_t width, int32_t hei
         state.canvas.width = width;
         releaseCanvasBuffers(state);
         setViewAndBrushFields(state, hostWindow, width, height, maxBrushSize, reserved);
-        allocateCanvasBuffers(state);
+        if (!allocateCanvasBuffers(state)) setLastError(error_text::NewSize);
     });
 }
 

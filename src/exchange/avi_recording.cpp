@@ -145,6 +145,8 @@ void frameStep(F &&step) noexcept {
     try {
         if (gRecording) step();
     } catch (...) {
+        // A frame is called for from every paint call: one that cannot be encoded or written
+        // (memory, the disk) marks the recording spoiled and the painting goes on.
         if (gRecording) gRecording->error = true;
     }
 }
@@ -162,6 +164,8 @@ extern "C" PLX_API void PLX_CreateAVI(const char *path, int32_t frameDurationMs)
             recording->canvasHeight = canvas().height;
             gRecording = std::move(recording);
         } catch (...) {
+            // A recording that cannot be set up is no recording: later frames find none. The
+            // call leaves the last error as it was.
             gRecording.reset();
         }
     });
@@ -201,6 +205,8 @@ extern "C" PLX_API void PLX_CloseAVI(void) {
         try {
             closeRecording();
         } catch (...) {
+            // Closing writes the index and header; when that fails the recording is dropped all
+            // the same, so that the next one starts clean. The last error is left as it was.
             gRecording.reset();
         }
     });

@@ -307,7 +307,8 @@ extern "C" PLX_API void PLX_FromClipboardToImageBrush(int32_t size) {
     guarded(error_text::FromClipBoardToImageBrush, [&] {
         if (clipboardSquare(size, 0, false)) {
             const NewRGBABuffer &b = newRGBA();
-            loadImageBrushRGBA32(b.pixels.get(), b.width, b.height);
+            if (loadImageBrushRGBA32(b.pixels.get(), b.width, b.height) == Outcome::NoMemory)
+                setLastError(error_text::FromClipBoardToImageBrush);
         }
         freeNewRGBA();
     });

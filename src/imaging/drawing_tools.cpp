@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <string_view>
+#include <utility>
 
 #include "core/canvas.h"
 #include "core/layer_slot.h"
@@ -22,6 +22,7 @@
 #include "support/error_texts.h"
 #include "support/heap.h"
 #include "support/last_error.h"
+#include "support/outcome.h"
 
 namespace tools {
 
@@ -41,18 +42,18 @@ using platform::Rgba8;
 
 size_t canvasRowBytes() { return size_t(canvas().width) * 4; }
 
-// The tool source buffer holding a fresh snapshot of the current layer; throws when no memory.
+// The tool source buffer holding a fresh snapshot of the current layer; null when no memory.
 uint8_t *toolSourceSnapshot() {
     WorkBuffer &buffer = workBuffers().toolSource32;
-    if (!ensureWorkBuffer(buffer, canvasBytes32())) throw std::bad_alloc();
+    if (!ensureWorkBuffer(buffer, canvasBytes32())) return nullptr;
     fillFromCurrentLayer32(buffer.get());
     return buffer.get();
 }
 
+// The canvas-sized tool destination buffer; null when no memory.
 uint8_t *toolDestination() {
     WorkBuffer &buffer = workBuffers().toolDestination32;
-    if (!ensureWorkBuffer(buffer, canvasBytes32())) throw std::bad_alloc();
-    return buffer.get();
+    return ensureWorkBuffer(buffer, canvasBytes32()) ? buffer.get() : nullptr;
 }
 
 void clearTo(uint8_t *rgba, Rgba8 c) {
@@ -73,12 +74,15 @@ void colourFromFloodMask(uint8_t *rgba, const uint8_t *floodMask, Rgba8 c) {
         if (floodMask[i] == 1) rgba[0] = c.r, rgba[1] = c.g, rgba[2] = c.b, rgba[3] = c.a;
 }
 
-// The flood mask of the region connected to (x, y) in the current layer's alpha (as grey).
-HeapArray<uint8_t> alphaFloodMask(int32_t x, int32_t y, uint32_t threshold) {
+// The flood mask of the region connected to (x, y) in the current layer's alpha (as grey), into
+// result: Done with it, Nothing (and no mask) when the fill finds no region, NoMemory when its
+// blocks cannot be had.
+Outcome alphaFloodMask(int32_t x, int32_t y, uint32_t threshold, HeapArray<uint8_t> &result) {
+    result.reset();
     const size_t pixels = size_t(canvas().pixels());
     HeapArray<uint8_t> grey = x_NewCharUndoReduce(pixels * 3);
     HeapArray<uint8_t> floodMask = x_NewCharUndoReduce(pixels);
-    if (!grey || !floodMask) throw std::bad_alloc();
+    if (!grey || !floodMask) return Outcome::NoMemory;
     std::memset(grey.get(), 0, pixels * 3);
     if (const LayerSlot *layer = currentLayerWithPixels()) {
         const int32_t rows = canvasRowsOf(*layer), columns = canvasColumnsOf(*layer);
@@ -90,8 +94,9 @@ HeapArray<uint8_t> alphaFloodMask(int32_t x, int32_t y, uint32_t threshold) {
     }
     if (!platform::colourMatchMask(grey.get(), 3, canvas().width, canvas().height, size_t(canvas().width) * 3, x, y,
                                    threshold, floodMask.get()))
-        return {};
-    return floodMask;
+        return Outcome::Nothing;
+    result = std::move(floodMask);
+    return Outcome::Done;
 }
 
 // Slot 1 and the slots above 253 have no transparency to erase to: erasing paints there.
@@ -115,8 +120,10 @@ void shapeExtent(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t &left, 
     bottom = std::max(y1, y2);
 }
 
-void floodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t tolerance, const char *mode) {
+// False when a buffer the fill needs cannot be had (the layer is then untouched).
+bool floodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t tolerance, const char *mode) {
     uint8_t *buffer = toolSourceSnapshot();
+    if (!buffer) return false;
     const int32_t width = canvas().width, height = canvas().height;
     const size_t rowBytes = canvasRowBytes();
     const uint32_t threshold = tools::colourThreshold(tolerance);
@@ -161,7 +168,10 @@ void floodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, i
         }
     } else if (name == "Paint Alpha Connected") {
         if (slot > kBackgroundSlot) {
-            if (HeapArray<uint8_t> floodMask = alphaFloodMask(x, y, threshold)) {
+            HeapArray<uint8_t> floodMask;
+            const Outcome masked = alphaFloodMask(x, y, threshold, floodMask);
+            if (masked == Outcome::NoMemory) return false;
+            if (masked == Outcome::Done) {
                 colourFromFloodMask(buffer, floodMask.get(), opaquePaint);
                 load = true;
             }
@@ -172,6 +182,7 @@ void floodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, i
         load = platform::replaceAlphaRange(buffer, width, height, rowBytes, picked.a, range, opaquePaint);
     }
     if (load) imaging::loadCurrentLayerThroughSelection(buffer, rowBytes);
+    return true;
 }
 
 }  // namespace
@@ -180,7 +191,9 @@ extern "C" PLX_API void PLX_IPLFloodFill(int32_t red, int32_t green, int32_t blu
                                          int32_t tolerance, const char *modeName) {
     if (!tools::insideCanvas(x, y) || !tools::validTolerance(tolerance) || !modeName) return;
     if (!currentLayerWithPixels()) return;
-    guarded(error_text::IPLFloodFill, [&] { floodFill(red, green, blue, x, y, tolerance, modeName); });
+    guarded(error_text::IPLFloodFill, [&] {
+        if (!floodFill(red, green, blue, x, y, tolerance, modeName)) setLastError(error_text::IPLFloodFill);
+    });
     workBuffers().toolSource32.release();
     invalidateDirtyUndoCanvas();
 }
@@ -201,6 +214,7 @@ extern "C" PLX_API void PLX_IPLRectangle(int32_t red, int32_t green, int32_t blu
         int32_t left, top, right, bottom;
         shapeExtent(x1, y1, x2, y2, left, top, right, bottom);
         uint8_t *buffer = toolDestination();
+        if (!buffer) return setLastError(error_text::IPLRectangle);
         const Rgba8 colour{uint8_t(red), uint8_t(green), uint8_t(blue), 0};
         clearTo(buffer, colour);
         if (platform::fillRect(buffer, 4, canvas().width, canvas().height, canvasRowBytes(), left, top, right, bottom,
@@ -220,6 +234,7 @@ extern "C" PLX_API void PLX_IPLEllipse(int32_t red, int32_t green, int32_t blue,
         const int32_t rx = std::max<int64_t>(2, (int64_t(right) - left) / 2);
         const int32_t ry = std::max<int64_t>(2, (int64_t(bottom) - top) / 2);
         uint8_t *buffer = toolDestination();
+        if (!buffer) return setLastError(error_text::IPLEllipse);
         const Rgba8 colour{uint8_t(red), uint8_t(green), uint8_t(blue), 0};
         clearTo(buffer, colour);
         if (platform::fillEllipse(buffer, 4, canvas().width, canvas().height, canvasRowBytes(),
@@ -257,6 +272,7 @@ extern "C" PLX_API void PLX_IPLGradient(int32_t red1, int32_t green1, int32_t bl
             n = count;
         }
         uint8_t *buffer = toolDestination();
+        if (!buffer) return setLastError(error_text::IPLGradient);
         const bool linear = kindName && std::strcmp(kindName, "Linear") == 0;
         bool drawn;
         if (linear) {

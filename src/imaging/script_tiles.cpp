@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <new>
 
 #include "platform/script_effects.h"
 #include "support/parallel_rows.h"
@@ -11,7 +10,7 @@
 namespace imaging {
 namespace {
 
-// Brackets one use of the script-effect layer, also when a step throws.
+// Brackets one use of the script-effect layer on every way out.
 struct ScriptEffectsSession {
     ScriptEffectsSession() { platform::beginScriptEffects(); }
     ~ScriptEffectsSession() { platform::endScriptEffects(); }
@@ -25,22 +24,22 @@ void swapRedBlue(uint8_t *pixels, size_t count) noexcept {
 
 }  // namespace
 
-ScriptPicture renderScriptPicture(const char *path) {
-    ScriptPicture picture;
-    if (!path || !*path) return picture;
+Outcome renderScriptPicture(const char *path, ScriptPicture &picture) {
+    picture = ScriptPicture{};
+    if (!path || !*path) return Outcome::Nothing;
     ScriptEffectsSession session;
-    if (!platform::loadEffectScript(path)) return picture;
+    if (!platform::loadEffectScript(path)) return Outcome::Nothing;
     int32_t width = 0, height = 0;
-    if (!platform::readEffectScriptSize(path, width, height) || width < 1 || height < 1) return picture;
+    if (!platform::readEffectScriptSize(path, width, height) || width < 1 || height < 1) return Outcome::Nothing;
     const size_t count = size_t(width) * size_t(height);
     HeapArray<uint8_t> pixels = x_NewCharUndoReduce(count * 4);
-    if (!pixels) throw std::bad_alloc();
-    if (!platform::renderEffectScript(pixels.get())) return picture;
+    if (!pixels) return Outcome::NoMemory;
+    if (!platform::renderEffectScript(pixels.get())) return Outcome::Nothing;
     swapRedBlue(pixels.get(), count);
     picture.rgba = std::move(pixels);
     picture.width = width;
     picture.height = height;
-    return picture;
+    return Outcome::Done;
 }
 
 void randomTileOffset(int32_t tileWidth, int32_t tileHeight, int32_t &ox, int32_t &oy) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "support/heap.h"
+#include "support/outcome.h"
 
 namespace imaging {
 
@@ -16,10 +17,10 @@ struct ScriptPicture {
     explicit operator bool() const { return rgba != nullptr; }
 };
 
-// Renders the effect script at `path` at the size its header names. An empty picture when the
-// path is null, names no script, or the render fails; std::bad_alloc when the picture's memory
-// cannot be had.
-ScriptPicture renderScriptPicture(const char *path);
+// Renders the effect script at `path` into `picture` at the size its header names. Nothing when
+// the path is null, names no script, or the render fails; NoMemory when the picture's memory cannot
+// be had. The picture is empty unless the result is Done.
+Outcome renderScriptPicture(const char *path, ScriptPicture &picture);
 
 // The start of a random tiling: (ox, oy) = (r1 % tileWidth, r2 % tileHeight) from a generator of
 // the engine's kind (state x 214013 + 2531011, 15-bit draws) seeded from the clock, so that each

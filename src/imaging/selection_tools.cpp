@@ -3,7 +3,6 @@
 // them, by marking the whole canvas for the next undo save.
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string_view>
 
 #include "core/canvas.h"
@@ -24,12 +23,11 @@ namespace {
 
 using platform::Rgba8;
 
-// A canvas-sized black RGB24 picture.
+// A canvas-sized black RGB24 picture; null when its memory cannot be had.
 HeapArray<uint8_t> blackCanvas24() {
     const size_t bytes = size_t(canvas().pixels()) * 3;
     HeapArray<uint8_t> picture = x_NewCharUndoReduce(bytes);
-    if (!picture) throw std::bad_alloc();
-    std::memset(picture.get(), 0, bytes);
+    if (picture) std::memset(picture.get(), 0, bytes);
     return picture;
 }
 
@@ -39,11 +37,12 @@ void combineShape(const uint8_t *picture, int32_t g, int32_t stencil, const char
     mask::combinePicture(picture, canvas().width * 3, stencil == 1 ? 1 : 0, g, mode);
 }
 
-void wand(int32_t x, int32_t y, int32_t tolerance, int32_t g, std::string_view name) {
+// False when a buffer the wand needs cannot be had (the mask is then untouched).
+bool wand(int32_t x, int32_t y, int32_t tolerance, int32_t g, std::string_view name) {
     const int32_t width = canvas().width, height = canvas().height;
     const size_t rowBytes = size_t(width) * 4;
     WorkBuffer &source = workBuffers().toolSource32;
-    if (!ensureWorkBuffer(source, canvasBytes32())) throw std::bad_alloc();
+    if (!ensureWorkBuffer(source, canvasBytes32())) return false;
     uint8_t *buffer = source.get();
     fillFromCurrentLayer32(buffer);
     const uint32_t threshold = tools::colourThreshold(tolerance);
@@ -70,7 +69,7 @@ void wand(int32_t x, int32_t y, int32_t tolerance, int32_t g, std::string_view n
         const size_t pixels = size_t(canvas().pixels());
         HeapArray<uint8_t> grey = x_NewCharUndoReduce(pixels * 3);
         HeapArray<uint8_t> floodMask = x_NewCharUndoReduce(pixels);
-        if (!grey || !floodMask) throw std::bad_alloc();
+        if (!grey || !floodMask) return false;
         for (size_t i = 0; i < pixels; ++i) grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = buffer[4 * i + 3];
         if (platform::colourMatchMask(grey.get(), 3, width, height, size_t(width) * 3, x, y, threshold,
                                       floodMask.get()))
@@ -78,6 +77,7 @@ void wand(int32_t x, int32_t y, int32_t tolerance, int32_t g, std::string_view n
     } else if (name == "Alpha Non-connected") {
         mask::selectAlphaRange(buffer, picked.a, percent, g);
     }
+    return true;
 }
 
 }  // namespace
@@ -91,6 +91,7 @@ extern "C" PLX_API void PLX_IPLMaskEllipse(int32_t x1, int32_t y1, int32_t x2, i
         const int32_t rx = int32_t(std::max<int64_t>(2, (int64_t(std::max(x1, x2)) - minX) / 2));
         const int32_t ry = int32_t(std::max<int64_t>(2, (int64_t(std::max(y1, y2)) - minY) / 2));
         HeapArray<uint8_t> picture = blackCanvas24();
+        if (!picture) return setLastError(error_text::IPLMaskEllipse);
         const uint8_t grey = uint8_t(g);
         if (platform::fillEllipse(picture.get(), 3, canvas().width, canvas().height, size_t(canvas().width) * 3,
                                   int32_t(std::clamp<int64_t>(minX + rx, INT32_MIN, INT32_MAX)),
@@ -107,6 +108,7 @@ extern "C" PLX_API void PLX_IPLMaskRectangle(int32_t x1, int32_t y1, int32_t x2,
         if (canvas().pixels() <= 0 || !maskPlane().levels) return;
         const int32_t g = tools::strength8(strengthPercent);
         HeapArray<uint8_t> picture = blackCanvas24();
+        if (!picture) return setLastError(error_text::IPLMaskRectangle);
         const uint8_t grey = uint8_t(g);
         if (platform::fillRect(picture.get(), 3, canvas().width, canvas().height, size_t(canvas().width) * 3,
                                std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2),
@@ -120,7 +122,9 @@ extern "C" PLX_API void PLX_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance,
                                         const char *modeName) {
     if (!tools::insideCanvas(x, y) || !tools::validTolerance(tolerance) || !modeName) return;
     if (!maskPlane().levels || !currentLayerWithPixels()) return;
-    guarded(error_text::IPLMaskWand, [&] { wand(x, y, tolerance, tools::strength8(strengthPercent), modeName); });
+    guarded(error_text::IPLMaskWand, [&] {
+        if (!wand(x, y, tolerance, tools::strength8(strengthPercent), modeName)) setLastError(error_text::IPLMaskWand);
+    });
     workBuffers().toolSource32.release();
     invalidateDirtyUndoCanvas();
 }

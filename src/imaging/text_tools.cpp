@@ -45,9 +45,6 @@ platform::FontSpec fontSpecFromRecord(const uint8_t *record) {
 
 namespace {
 
-// Refusals inside a guarded body: the guard turns them into the operation's message.
-struct Refused {};
-
 // The face a record asks for (the nearest one when its family is unknown); false when the font
 // stack has none at all.
 bool faceFor(const uint8_t *record, platform::FontSpec &spec, platform::FontFile &file) {
@@ -77,8 +74,11 @@ int32_t chooseFont(uint8_t *record) {
         std::memset(record, 0, kFontRecordBytes);
         return platform::findFontFile(platform::FontSpec{}, file) == platform::FontLookup::Found ? 1 : 0;
     } catch (const std::bad_alloc &) {
+        // The chooser reports its own font errors in place of the export's text: the font stack's
+        // look-ups build strings and lists, and running out of memory there is its memory failure.
         setLastError("Font Err: CDERR_MEMALLOCFAILURE");
     } catch (...) {
+        // Anything else the font stack throws is its unnamed failure.
         setLastError("Font Err: Other Error");
     }
     return 0;
@@ -125,12 +125,15 @@ bool isUtf8(const char *text) {
     return true;
 }
 
-void buildClips(int32_t red, int32_t green, int32_t blue, const char *text, const char *folder) {
+// One PNG clip a character of text in folder (clip0.png, clip1.png, ...). False, with the clips
+// written so far left in place, when the font stack has no face, a character cannot be measured,
+// a clip's path would not fit, its memory cannot be had or its file cannot be written.
+bool buildClips(int32_t red, int32_t green, int32_t blue, const char *text, const char *folder) {
     platform::FontSpec spec;
     platform::FontFile file;
-    if (!faceFor(fontRecords().textBrush, spec, file)) throw Refused{};
+    if (!faceFor(fontRecords().textBrush, spec, file)) return false;
     int32_t wWidth = 0, lineHeight = 0;
-    if (!platform::measureText(file, spec, "W", wWidth, lineHeight)) throw Refused{};
+    if (!platform::measureText(file, spec, "W", wWidth, lineHeight)) return false;
     const int32_t height = std::max(1, lineHeight);
     const platform::TextColour colour{uint8_t(red), uint8_t(green), uint8_t(blue), 255};
     const bool utf8 = isUtf8(text);
@@ -143,28 +146,29 @@ void buildClips(int32_t red, int32_t green, int32_t blue, const char *text, cons
         p += bytes;
         char path[256];
         const int n = std::snprintf(path, sizeof path, "%s/clip%i.png", folder, index);
-        if (n < 0 || n > 255) throw Refused{};  // the clip path would not fit
+        if (n < 0 || n > 255) return false;  // the clip path would not fit
         int32_t width = 0, measuredHeight = 0;
-        if (!platform::measureText(file, spec, character.data(), width, measuredHeight)) throw Refused{};
+        if (!platform::measureText(file, spec, character.data(), width, measuredHeight)) return false;
         width = std::max(1, width);
         const size_t pixels = size_t(width) * size_t(height);
         HeapArray<uint8_t> clip = x_NewCharUndoReduce(pixels * 4);
-        if (!clip) throw std::bad_alloc();
+        if (!clip) return false;
         std::memset(clip.get(), 0, pixels * 4);
         premultiplyRGBA32(clip.get(), width, height);
         platform::drawText(clip.get(), width, height, size_t(width) * 4, 0, 0, width, height, character.data(), file,
                            spec, colour, platform::TextBlend::Premultiplied);
         unpremultiplyRGBA32(clip.get(), width, height);
         FILE *out = openClip(path);
-        if (!out) throw Refused{};
+        if (!out) return false;
         const codec::Resolution resolution{3937, 3937, 1};
         codec::PngOptions options;
         options.channels = 4;
         options.resolution = &resolution;
         const bool written = codec::writePNG(out, clip.get(), width, height, options);
         const bool closed = std::fclose(out) == 0;
-        if (!written || !closed) throw Refused{};
+        if (!written || !closed) return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -226,7 +230,7 @@ extern "C" PLX_API void PLX_BuildTextBrushClips(int32_t red, int32_t green, int3
                                                 const char *folderPath) {
     if (!text || !*text) return;
     guarded(error_text::BuildTextBrushClips, [&] {
-        if (!folderPath || !*folderPath) throw Refused{};
-        buildClips(red, green, blue, text, folderPath);
+        if (!folderPath || !*folderPath || !buildClips(red, green, blue, text, folderPath))
+            setLastError(error_text::BuildTextBrushClips);
     });
 }

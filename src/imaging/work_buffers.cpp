@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "core/canvas.h"
 #include "core/layer_slot.h"
@@ -18,7 +17,7 @@
 #include "support/last_error.h"
 #include "support/parallel_rows.h"
 
-bool ensureWorkBuffer(WorkBuffer &buffer, size_t bytes) {
+bool ensureWorkBuffer(WorkBuffer &buffer, size_t bytes) noexcept {
     if (buffer.data && buffer.bytes == bytes) return true;
     buffer.release();
     if (bytes == 0) return false;  // an empty canvas holds no buffer
@@ -54,11 +53,9 @@ void fillFromCurrentLayer(uint8_t *buffer, int32_t channels) {
     });
 }
 
-// Ensures the buffer at the canvas size or reports the allocation failure to the guard. An empty
-// canvas holds no buffer, and that is no failure.
-void ensureOrThrow(WorkBuffer &buffer, size_t bytes) {
-    if (!ensureWorkBuffer(buffer, bytes) && bytes != 0) throw std::bad_alloc();
-}
+// Ensures the buffer at the canvas size; false when its memory cannot be had. An empty canvas
+// holds no buffer, and that is no failure.
+bool ensureCanvasBuffer(WorkBuffer &buffer, size_t bytes) { return ensureWorkBuffer(buffer, bytes) || bytes == 0; }
 
 void freeNumbered(int32_t index) {
     if (index >= 0 && index < kNumberedWorkBuffers) workBuffers().numbered[index].release();
@@ -77,7 +74,8 @@ void fillFromCurrentLayer24(uint8_t *buffer) { fillFromCurrentLayer(buffer, 3); 
 extern "C" PLX_API void PLX_IPLAllocWrkBuffer(int32_t index) {
     guarded(error_text::IPLAllocWrkBuffer32, [index] {
         if (index < 0 || index >= kNumberedWorkBuffers) return;
-        ensureOrThrow(workBuffers().numbered[index], canvasBytes32());
+        if (!ensureCanvasBuffer(workBuffers().numbered[index], canvasBytes32()))
+            setLastError(error_text::IPLAllocWrkBuffer32);
     });
 }
 
@@ -94,7 +92,7 @@ extern "C" PLX_API void PLX_IPLFreeAllWrkBuffer32(void) {
 extern "C" PLX_API void PLX_IPLAllocSrcBuffer32(void) {
     guarded(error_text::IPLAllocSrcBuffer32, [] {
         WorkBuffer &buffer = workBuffers().source32;
-        ensureOrThrow(buffer, canvasBytes32());
+        if (!ensureCanvasBuffer(buffer, canvasBytes32())) return setLastError(error_text::IPLAllocSrcBuffer32);
         fillFromCurrentLayer32(buffer.get());
     });
 }
@@ -123,7 +121,10 @@ extern "C" PLX_API void PLX_IPLFreeSrcBuffer32(void) {
 }
 
 extern "C" PLX_API void PLX_IPLAllocDstBuffer32(void) {
-    guarded(error_text::IPLAllocDstBuffer32, [] { ensureOrThrow(workBuffers().destination32, canvasBytes32()); });
+    guarded(error_text::IPLAllocDstBuffer32, [] {
+        if (!ensureCanvasBuffer(workBuffers().destination32, canvasBytes32()))
+            setLastError(error_text::IPLAllocDstBuffer32);
+    });
 }
 
 extern "C" PLX_API void PLX_IPLSetDstBuffer32(const uint8_t *data) {
@@ -137,7 +138,7 @@ extern "C" PLX_API void PLX_IPLFreeDstBuffer32(void) {
 extern "C" PLX_API void PLX_IPLAllocSrcBuffer24(void) {
     guarded(error_text::IPLAllocSrcBuffer24, [] {
         WorkBuffer &buffer = workBuffers().source24;
-        ensureOrThrow(buffer, canvasBytes24());
+        if (!ensureCanvasBuffer(buffer, canvasBytes24())) return setLastError(error_text::IPLAllocSrcBuffer24);
         fillFromCurrentLayer24(buffer.get());
     });
 }
@@ -147,7 +148,10 @@ extern "C" PLX_API void PLX_IPLFreeSrcBuffer24(void) {
 }
 
 extern "C" PLX_API void PLX_IPLAllocDstBuffer24(void) {
-    guarded(error_text::IPLAllocDstBuffer24, [] { ensureOrThrow(workBuffers().destination24, canvasBytes24()); });
+    guarded(error_text::IPLAllocDstBuffer24, [] {
+        if (!ensureCanvasBuffer(workBuffers().destination24, canvasBytes24()))
+            setLastError(error_text::IPLAllocDstBuffer24);
+    });
 }
 
 extern "C" PLX_API void PLX_IPLFreeDstBuffer24(void) {
@@ -157,7 +161,7 @@ extern "C" PLX_API void PLX_IPLFreeDstBuffer24(void) {
 extern "C" PLX_API void PLX_ToolAllocSrcBuffer32(void) {
     guarded(error_text::ToolAllocSrcBuffer32, [] {
         WorkBuffer &buffer = workBuffers().toolSource32;
-        ensureOrThrow(buffer, canvasBytes32());
+        if (!ensureCanvasBuffer(buffer, canvasBytes32())) return setLastError(error_text::ToolAllocSrcBuffer32);
         fillFromCurrentLayer32(buffer.get());
     });
 }
@@ -167,7 +171,10 @@ extern "C" PLX_API void PLX_ToolFreeSrcBuffer32(void) {
 }
 
 extern "C" PLX_API void PLX_ToolAllocDstBuffer32(void) {
-    guarded(error_text::ToolAllocDstBuffer32, [] { ensureOrThrow(workBuffers().toolDestination32, canvasBytes32()); });
+    guarded(error_text::ToolAllocDstBuffer32, [] {
+        if (!ensureCanvasBuffer(workBuffers().toolDestination32, canvasBytes32()))
+            setLastError(error_text::ToolAllocDstBuffer32);
+    });
 }
 
 extern "C" PLX_API void PLX_ToolFreeDstBuffer32(void) {

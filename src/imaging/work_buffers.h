@@ -10,7 +10,7 @@ struct WorkBuffer {
 
     uint8_t *get() const { return data.get(); }
     explicit operator bool() const { return data != nullptr; }
-    void release() {
+    void release() noexcept {
         data.reset();
         bytes = 0;
     }
@@ -19,11 +19,11 @@ struct WorkBuffer {
 constexpr int32_t kNumberedWorkBuffers = 4;
 
 struct WorkBuffers {
-    WorkBuffer source32, destination32;  // RGBA32
-    WorkBuffer source24, destination24;  // RGB24
+    WorkBuffer source32, destination32;         // RGBA32
+    WorkBuffer source24, destination24;         // RGB24
     WorkBuffer numbered[kNumberedWorkBuffers];  // RGBA32, contents undefined, for the filter catalogue
-    WorkBuffer toolSource32;       // RGBA32 snapshot of the current layer for fill, wand and capture
-    WorkBuffer toolDestination32;  // RGBA32 output of the shape and gradient tools
+    WorkBuffer toolSource32;                    // RGBA32 snapshot of the current layer for fill, wand and capture
+    WorkBuffer toolDestination32;               // RGBA32 output of the shape and gradient tools
 
     // The four buffers that follow the canvas: freed by a new size or a deleted canvas.
     void releaseImageProcessingBuffers() {
@@ -39,7 +39,7 @@ struct WorkBuffers {
 // Makes `buffer` hold `bytes` bytes: an existing buffer of exactly that size stays, anything else
 // is freed and taken anew with x_NewCharUndoReduce. False (and the buffer freed) when no memory
 // could be had. The contents of a new buffer are undefined.
-bool ensureWorkBuffer(WorkBuffer &buffer, size_t bytes);
+bool ensureWorkBuffer(WorkBuffer &buffer, size_t bytes) noexcept;
 
 // Bytes of a canvas-sized RGBA32 / RGB24 buffer.
 size_t canvasBytes32();

@@ -270,6 +270,8 @@ AviWriter *aviCreate(const char *path, uint64_t segmentLimit) {
         const std::vector<uint8_t> reserved(kHeaderBytes, 0);
         w->write(reserved);
     } catch (...) {
+        // The buffer and the reserved header are vectors: without their memory the writer still
+        // exists but is marked failed, so every later write refuses and the close reports it.
         w->failed = true;
     }
     w->beginMovi(false);
@@ -308,6 +310,8 @@ bool aviWriteFrame(AviWriter *w, const uint8_t *data, size_t bytes) {
         if (bytes > w->largestFrame) w->largestFrame = uint32_t(bytes);
         return true;
     } catch (...) {
+        // The chunk head and the index grow vectors; a frame that cannot be recorded whole leaves
+        // the file unusable from here on, so the writer is marked failed.
         w->failed = true;
         return false;
     }
@@ -326,6 +330,8 @@ bool aviClose(AviWriter *w) {
             ok = w->seekTo(0) && w->write(head) && w->seekTo(end);
         }
     } catch (...) {
+        // The header and the last index are built in vectors; without them the file is closed
+        // all the same and the close reports failure.
         ok = false;
     }
     if (std::fclose(w->file) != 0) ok = false;

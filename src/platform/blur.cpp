@@ -10,8 +10,8 @@
 namespace platform {
 namespace {
 // One pass from `in` to `out`, both width x height x channels, rows of `rowBytes`.
-void boxPass(const uint8_t *in, uint8_t *out, int32_t width, int32_t height, int32_t channels,
-             size_t inRowBytes, size_t outRowBytes, int32_t strength) {
+void boxPass(const uint8_t *in, uint8_t *out, int32_t width, int32_t height, int32_t channels, size_t inRowBytes,
+             size_t outRowBytes, int32_t strength) {
     const size_t rowValues = size_t(width) * channels;
     // Horizontal three-tap sums first (edges repeat), kept per row for the vertical step.
     std::vector<uint16_t> horizontal(rowValues * height);
@@ -21,8 +21,8 @@ void boxPass(const uint8_t *in, uint8_t *out, int32_t width, int32_t height, int
         for (int32_t x = 0; x < width; ++x) {
             const int32_t left = std::max(x - 1, 0), right = std::min(x + 1, width - 1);
             for (int32_t c = 0; c < channels; ++c)
-                sums[x * channels + c] = uint16_t(row[left * channels + c] + row[x * channels + c] +
-                                                  row[right * channels + c]);
+                sums[x * channels + c] =
+                    uint16_t(row[left * channels + c] + row[x * channels + c] + row[right * channels + c]);
         }
     });
     forEachRow(height, aboveParallelPixelThreshold(width, height), [&](int32_t y) noexcept {
@@ -39,11 +39,9 @@ void boxPass(const uint8_t *in, uint8_t *out, int32_t width, int32_t height, int
 }
 }  // namespace
 
-bool blurImage8(const uint8_t *source, int32_t width, int32_t height, int32_t bytesPerPixel,
-                int32_t sourceRowBytes, uint8_t *destination, int32_t destinationRowBytes,
-                int32_t strength, int32_t passes) {
-    if (!source || !destination || width <= 0 || height <= 0 || bytesPerPixel < 1 || bytesPerPixel > 8)
-        return false;
+bool blurImage8(const uint8_t *source, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t sourceRowBytes,
+                uint8_t *destination, int32_t destinationRowBytes, int32_t strength, int32_t passes) {
+    if (!source || !destination || width <= 0 || height <= 0 || bytesPerPixel < 1 || bytesPerPixel > 8) return false;
     const int64_t rowValues = int64_t(width) * bytesPerPixel;
     if (sourceRowBytes < rowValues || destinationRowBytes < rowValues || passes < 1) return false;
     strength = std::clamp(strength, 0, 100);
@@ -61,6 +59,7 @@ bool blurImage8(const uint8_t *source, int32_t width, int32_t height, int32_t by
         }
         return true;
     } catch (const std::bad_alloc &) {
+        // The blur's scratch rows are vectors: without them the blur refuses, the picture untouched.
         return false;
     }
 }

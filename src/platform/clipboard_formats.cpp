@@ -215,6 +215,7 @@ std::vector<uint8_t> encodeFastPNG(const uint8_t *rgba, int32_t width, int32_t h
         appendChunk(png, "IEND", nullptr, 0);
         return png;
     } catch (const std::bad_alloc &) {
+        // The PNG is built in vectors; without their memory there is no PNG to offer (empty).
         return {};
     }
 }
@@ -347,6 +348,8 @@ bool decodeFastPNG(const uint8_t *png, size_t size, codec::Picture &out) {
         }
         return true;
     } catch (const std::bad_alloc &) {
+        // The decoded picture and its rows are vectors: without them the clipboard data is
+        // unreadable, with an empty picture, as for a damaged one.
         out = codec::Picture{};
         return false;
     }

@@ -65,6 +65,8 @@ bool gaussianBlur8(const uint8_t *source, size_t sourceRowBytes, uint8_t *target
         });
         return true;
     } catch (const std::bad_alloc &) {
+        // The blur's row and column scratch are vectors: without them the blur refuses, the
+        // picture untouched.
         return false;
     }
 }

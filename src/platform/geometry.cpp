@@ -16,22 +16,21 @@ bool validPicture(const void *image, int32_t width, int32_t height, size_t rowBy
 
 }  // namespace
 
-bool cropImage(const uint8_t *source, int32_t width, int32_t height, size_t sourceRowBytes, int32_t left,
-               int32_t top, int32_t right, int32_t bottom, int32_t bytesPerPixel, uint8_t *target,
-               size_t targetRowBytes) {
+bool cropImage(const uint8_t *source, int32_t width, int32_t height, size_t sourceRowBytes, int32_t left, int32_t top,
+               int32_t right, int32_t bottom, int32_t bytesPerPixel, uint8_t *target, size_t targetRowBytes) {
     if (!validPicture(source, width, height, sourceRowBytes, bytesPerPixel) || !target) return false;
     if (left < 0 || top < 0 || right > width || bottom > height || left >= right || top >= bottom) return false;
     const size_t pixel = size_t(bytesPerPixel);
     const size_t rowLength = size_t(right - left) * pixel;
     if (targetRowBytes < rowLength) return false;
     for (int32_t y = top; y < bottom; ++y)
-        std::memcpy(target + size_t(y - top) * targetRowBytes, source + size_t(y) * sourceRowBytes + size_t(left) * pixel,
-                    rowLength);
+        std::memcpy(target + size_t(y - top) * targetRowBytes,
+                    source + size_t(y) * sourceRowBytes + size_t(left) * pixel, rowLength);
     return true;
 }
 
-bool quickRotateImage(const uint8_t *source, int32_t width, int32_t height, size_t sourceRowBytes,
-                      int32_t code, int32_t bytesPerPixel, uint8_t *target, size_t targetRowBytes) {
+bool quickRotateImage(const uint8_t *source, int32_t width, int32_t height, size_t sourceRowBytes, int32_t code,
+                      int32_t bytesPerPixel, uint8_t *target, size_t targetRowBytes) {
     if (!validPicture(source, width, height, sourceRowBytes, bytesPerPixel) || !target) return false;
     if (code != 0 && code != 1 && code != 2) return false;
     const size_t pixel = size_t(bytesPerPixel);
@@ -81,8 +80,8 @@ bool flipImageVertical(uint8_t *image, int32_t width, int32_t height, size_t row
     return true;
 }
 
-bool offsetImageRGBA32(const uint8_t *source, uint8_t *target, int32_t width, int32_t height, int32_t dx,
-                       int32_t dy, int32_t edge, uint32_t fill) {
+bool offsetImageRGBA32(const uint8_t *source, uint8_t *target, int32_t width, int32_t height, int32_t dx, int32_t dy,
+                       int32_t edge, uint32_t fill) {
     if (!source || !target || width < 0 || height < 0 || source == target) return false;
     if (width == 0 || height == 0) return true;
     const uint8_t fillBytes[4] = {uint8_t(fill), uint8_t(fill >> 8), uint8_t(fill >> 16), uint8_t(fill >> 24)};
@@ -112,9 +111,9 @@ bool offsetImageRGBA32(const uint8_t *source, uint8_t *target, int32_t width, in
 namespace {
 
 struct Carver {
-    int32_t width, height;            // current width
-    std::vector<uint8_t> pixels;      // height rows of `stride` pixels, the first `width` in use
-    std::vector<int32_t> column;      // original column of every pixel
+    int32_t width, height;        // current width
+    std::vector<uint8_t> pixels;  // height rows of `stride` pixels, the first `width` in use
+    std::vector<int32_t> column;  // original column of every pixel
     int32_t stride;
     const uint16_t *weightMap;
     int32_t weightColumns, weightRows, weightStrength;
@@ -195,8 +194,9 @@ bool seamCarveRGBA32(const uint8_t *source, int32_t width, int32_t height, size_
     if (newWidth < 1 || newWidth > 2 * int64_t(width)) return false;
     if (targetRowBytes < size_t(newWidth) * 4) return false;
     try {
-        Carver carver{width, height, {}, {}, width, weightMap, std::max(0, weightColumns), std::max(0, weightRows),
-                      weightStrength, {}, {}, {}};
+        Carver carver{
+            width,          height, {}, {}, width, weightMap, std::max(0, weightColumns), std::max(0, weightRows),
+            weightStrength, {},     {}, {}};
         carver.pixels.resize(size_t(width) * size_t(height) * 4);
         carver.column.resize(size_t(width) * size_t(height));
         for (int32_t y = 0; y < height; ++y) {
@@ -236,6 +236,8 @@ bool seamCarveRGBA32(const uint8_t *source, int32_t width, int32_t height, size_
         }
         return true;
     } catch (const std::bad_alloc &) {
+        // The carver's planes are vectors of the picture's size: without them the routine
+        // refuses, as it does for any input it cannot work on.
         return false;
     }
 }

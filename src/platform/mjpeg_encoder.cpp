@@ -37,6 +37,8 @@ boolean emptyOutput(j_compress_ptr info) {
     try {
         d->out->resize(used * 2);
     } catch (...) {
+        // Called from inside the JPEG library: nothing may unwind through its C frames, so the
+        // failed growth is reported back as the library's own "cannot write" answer.
         d->grown = false;
         return FALSE;  // the compressor stops with a suspension error
     }
@@ -107,6 +109,7 @@ MjpegEncoder *mjpegCreate(int32_t width, int32_t height, int32_t quality) {
     try {
         e->rows.resize(size_t(height));
     } catch (...) {
+        // No row table, no encoder: the maker reports it by null, as it does every failure.
         delete e;
         return nullptr;
     }
@@ -126,6 +129,7 @@ bool mjpegEncodeBottomUpBGR(MjpegEncoder *e, const uint8_t *bits, size_t rowByte
         // A generous first guess: most frames need no regrowth.
         out.resize(size_t(e->width) * size_t(e->height) / 2 + 65536);
     } catch (...) {
+        // The frame's output vector could not be had: the frame is refused, the encoder stays usable.
         return false;
     }
     e->destination.out = &out;

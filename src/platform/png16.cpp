@@ -21,6 +21,8 @@ void writeToVector(png_structp png, png_bytep data, png_size_t length) {
     try {
         v->out->insert(v->out->end(), data, data + length);
     } catch (...) {
+        // Called from inside libpng: no exception may cross its C frames, so the failed growth
+        // becomes libpng's own error jump.
         v->failed = true;
         png_longjmp(png, 1);
     }

@@ -620,6 +620,8 @@ bool resizeImage(const uint8_t *source, int32_t sourceWidth, int32_t sourceHeigh
             resizeInBands(job, parallel);
         return true;
     } catch (const std::bad_alloc &) {
+        // The weight tables and band scratch are vectors: without them the resampler refuses,
+        // the destination unwritten.
         return false;
     }
 }

@@ -49,6 +49,8 @@ bool loadEffectScript(const char *path) {
         s.scriptPath = s.scriptLoaded ? path : "";
         return s.scriptLoaded;
     } catch (const std::bad_alloc &) {
+        // The script, its path and its pictures live in strings and vectors: the effects layer
+        // reports their missing memory as a refusal, like every other failure of a script.
         return false;
     }
 }
@@ -67,6 +69,8 @@ bool readEffectScriptSize(const char *path, int32_t &width, int32_t &height) {
         height = s.reportedHeight = script.height;
         return true;
     } catch (const std::bad_alloc &) {
+        // The script, its path and its pictures live in strings and vectors: the effects layer
+        // reports their missing memory as a refusal, like every other failure of a script.
         return false;
     }
 }
@@ -79,6 +83,8 @@ bool renderEffectScript(uint8_t *bgra) {
     try {
         return effects::renderEffectScriptInto(s.script, bgra);
     } catch (const std::bad_alloc &) {
+        // The script, its path and its pictures live in strings and vectors: the effects layer
+        // reports their missing memory as a refusal, like every other failure of a script.
         return false;
     }
 }
@@ -106,6 +112,8 @@ bool runEffectsOnPicture(uint8_t *bgra, int32_t width, int32_t height) {
             if (!effect.spec->run(picture, effects::limitedValues(*effect.spec, effect.values))) return false;
         return true;
     } catch (const std::bad_alloc &) {
+        // The script, its path and its pictures live in strings and vectors: the effects layer
+        // reports their missing memory as a refusal, like every other failure of a script.
         return false;
     }
 }

@@ -33,6 +33,8 @@ bool zipAdd(ZipWriter *w, const std::string &name, std::vector<uint8_t> &&bytes,
     try {
         w->held.push_back(std::move(bytes));
     } catch (...) {
+        // The entry is held in a vector until the close; one that cannot be held spoils the
+        // archive, so the writer is marked failed and the close reports it.
         w->failed = true;
         return false;
     }
@@ -119,6 +121,7 @@ bool zipRead(ZipReader *r, const std::string &name, uint64_t maxBytes, std::vect
     try {
         out.resize(size_t(st.size));
     } catch (...) {
+        // The entry's bytes could not be had: it is reported unreadable, the open entry closed below.
         ok = false;
         detail = "no memory for " + name;
     }

@@ -237,6 +237,8 @@ int flush(lua_State *L) {
         loadDestinationIntoLayer();
         std::memcpy(gBuffers.source, gBuffers.destination, gBuffers.bytes);
     } catch (...) {
+        // luaL_error jumps over C++ frames: the failure is carried out of the try first and raised
+        // as the script's error below.
         failed = true;
     }
     if (failed) return luaL_error(L, error_text::flush);
@@ -260,6 +262,8 @@ int merge(lua_State *L) {
             fillFromCurrentLayer32(gBuffers.source);
         }
     } catch (...) {
+        // luaL_error jumps over C++ frames: the failure is carried out of the try first and raised
+        // as the script's error below.
         failed = true;
     }
     if (failed) return luaL_error(L, error_text::merge);

@@ -13,7 +13,7 @@ AllocationFailureHook failureHook;
 MemoryRelief relief;
 
 // The allocate / give memory back / retry loop shared by the allocators.
-void *allocateGivingUpHistory(size_t bytes, int32_t reductionKB, const char *failure) {
+void *allocateGivingUpHistory(size_t bytes, int32_t reductionKB, const char *failure) noexcept {
     void *block = nullptr;
     try {
         for (;;) {
@@ -25,12 +25,14 @@ void *allocateGivingUpHistory(size_t bytes, int32_t reductionKB, const char *fai
             if (!relief.giveBack(reductionKB > 0 ? reductionKB : 1)) return nullptr;
         }
     } catch (...) {
+        // Giving history back runs the undo store's own code, which may throw; the allocators
+        // never do, so that failure becomes the allocator's text and a null block.
         setLastError(failure);
         return block;
     }
 }
 
-int32_t kilobytesOf(size_t bytes) {
+int32_t kilobytesOf(size_t bytes) noexcept {
     const size_t kb = bytes >> 10;
     return kb > INT32_MAX ? INT32_MAX : static_cast<int32_t>(kb);
 }
@@ -60,7 +62,13 @@ void adviseLargeBlock(void *block, size_t bytes) noexcept {
 }
 
 void *heapAllocate(size_t bytes) noexcept {
-    if (failureHook && failureHook(bytes)) return nullptr;
+    try {
+        if (failureHook && failureHook(bytes)) return nullptr;
+    } catch (...) {
+        // The test hook is a std::function and may throw; the allocator never does, so a hook
+        // that throws refuses the request like one that answers true.
+        return nullptr;
+    }
     void *block = std::malloc(bytes);
     // Canvas-sized blocks are walked a row at a time across the whole canvas (dabs, display): huge
     // pages spare the TLB. The advice is given before the first touch so the pages fault in large.
@@ -68,19 +76,19 @@ void *heapAllocate(size_t bytes) noexcept {
     return block;
 }
 
-HeapArray<uint8_t> x_NewCharUndoReduce(size_t byteCount) {
+HeapArray<uint8_t> x_NewCharUndoReduce(size_t byteCount) noexcept {
     void *block = allocateGivingUpHistory(byteCount, kilobytesOf(byteCount), error_text::x_NewCharUndoReduce);
     return HeapArray<uint8_t>(static_cast<uint8_t *>(block));
 }
 
-HeapArray<uint16_t> x_NewShortUndoReduce(size_t count) {
+HeapArray<uint16_t> x_NewShortUndoReduce(size_t count) noexcept {
     if (count > SIZE_MAX / 2) return nullptr;
     const size_t bytes = 2 * count;
     void *block = allocateGivingUpHistory(bytes, kilobytesOf(bytes), error_text::x_NewShortUndoReduce);
     return HeapArray<uint16_t>(static_cast<uint16_t *>(block));
 }
 
-void *allocateBlockGivingUpHistory(int32_t byteCount) {
+void *allocateBlockGivingUpHistory(int32_t byteCount) noexcept {
     if (byteCount < 0) return nullptr;
     return allocateGivingUpHistory(static_cast<size_t>(byteCount), byteCount / 1024, error_text::Alloc);
 }

@@ -50,7 +50,8 @@ TEST_F(QueryTest, RGBAAtPacksHighBytesAndClampsIntoTheCanvas) {
 TEST_F(QueryTest, ColorAtPacksAlphaFirstAndIsWhiteOutside) {
     EXPECT_EQ(PLX_GetColorAtSurface(0, 0), 0x44112233);
     EXPECT_EQ(PLX_GetColorAtSurface(2, 1), bits(0xFFA1B2C3));
-    for (const auto &[x, y] : {std::pair{-1, 0}, {0, -1}, {3, 0}, {0, 2}}) EXPECT_EQ(PLX_GetColorAtSurface(x, y), kOutside);
+    for (const auto &[x, y] : {std::pair{-1, 0}, {0, -1}, {3, 0}, {0, 2}})
+        EXPECT_EQ(PLX_GetColorAtSurface(x, y), kOutside);
     EXPECT_EQ(PLX_GetColorAtLayer(1, 0, 2), 0x04010203);
     EXPECT_EQ(PLX_GetColorAtLayer(1, 0, 7), 0);
     EXPECT_EQ(PLX_GetColorAt(2, 1, slot(3).pixels.get()), bits(0xFFA1B2C3));
@@ -87,7 +88,7 @@ TEST_F(QueryTest, HistoryReadsTheNewestRecordInsideItsRectangle) {
     entry.right = 2;
     entry.bottom = 1;
     entry.layer = 3;
-    entry.pixels = allocateOrThrow<uint16_t>(2 * 4);
+    entry.pixels = allocateArray<uint16_t>(2 * 4);
     Pixel64 *record = reinterpret_cast<Pixel64 *>(entry.pixels.get());
     record[0] = {0x0100, 0x0200, 0x0300, 0x0400};
     record[1] = {0xA000, 0xB000, 0xC000, 0xD000};
@@ -105,7 +106,7 @@ TEST_F(QueryTest, HistoryReadsTheNewestRecordInsideItsRectangle) {
 
     // A record holding only a mask copy gives nothing.
     entry.pixels.reset();
-    entry.mask = allocateOrThrow<uint16_t>(2);
+    entry.mask = allocateArray<uint16_t>(2);
     EXPECT_EQ(PLX_GetColorAtHistory(1, 1), 0);
     undo.undoLevels = 0;
     entry.release();

@@ -18,12 +18,10 @@ protected:
     // A texture map with every byte `value` (it exists until the canvas goes).
     static void makeTexture(uint8_t value) {
         const size_t count = size_t(canvas().pixels());
-        layerTable().texture = allocateOrThrow<uint8_t>(count);
+        layerTable().texture = allocateArray<uint8_t>(count);
         for (size_t i = 0; i < count; ++i) layerTable().texture[i] = value;
     }
-    static uint8_t &textureAt(int32_t x, int32_t y) {
-        return layerTable().texture[int64_t(y) * canvas().width + x];
-    }
+    static uint8_t &textureAt(int32_t x, int32_t y) { return layerTable().texture[int64_t(y) * canvas().width + x]; }
 
     // A packed RGBA32 host image of the canvas filled with one pixel.
     static std::vector<uint8_t> rgba32Image(int32_t width, int32_t height, Pixel32 value) {
@@ -38,7 +36,9 @@ protected:
     }
 };
 
-inline bool operator==(const Pixel32 &a, const Pixel32 &b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+inline bool operator==(const Pixel32 &a, const Pixel32 &b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 inline std::ostream &operator<<(std::ostream &out, const Pixel32 &p) {
     return out << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ", " << int(p.a) << ")";
 }

@@ -13,7 +13,8 @@ TEST_F(Lifecycle, CanvasSidesOutsideTheRangeBecome100) {
     struct Case {
         int32_t width, height, expectedWidth, expectedHeight;
     };
-    const Case cases[] = {{-5, 20000, 100, 100}, {10000, 1, 10000, 1}, {10001, 0, 100, 0}, {0, 0, 0, 0}, {1, -1, 1, 100}};
+    const Case cases[] = {
+        {-5, 20000, 100, 100}, {10000, 1, 10000, 1}, {10001, 0, 100, 0}, {0, 0, 0, 0}, {1, -1, 1, 100}};
     for (const Case &c : cases) {
         PLX_CreateImage(nullptr, c.width, c.height, 8, 0);
         EXPECT_EQ(canvas().width, c.expectedWidth) << c.width << " x " << c.height;
@@ -58,7 +59,7 @@ TEST_F(Lifecycle, CreateImageSetsUpEveryCanvasBuffer) {
 TEST_F(Lifecycle, CreateImageOverAHeldCanvasStartsFresh) {
     makeCanvas(20, 10, 2, 16);
     PLX_CreatePaintLayer(100, 100, "Normal");
-    workBuffers().source32.data = allocateOrThrow<uint8_t>(20 * 10 * 4);
+    workBuffers().source32.data = allocateArray<uint8_t>(20 * 10 * 4);
     workBuffers().source32.bytes = 800;
     PLX_CreateImage(nullptr, 30, 30, 64, 0);
     EXPECT_EQ(PLX_GetLayerCount(), 0);

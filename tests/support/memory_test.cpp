@@ -9,8 +9,8 @@ void addHistoryEntry(int32_t index, int32_t w, int32_t h, bool withPixels, bool 
     UndoEntry &entry = undoStore().entries[index];
     entry.right = w - 1;
     entry.bottom = h - 1;
-    if (withPixels) entry.pixels = allocateOrThrow<uint16_t>(size_t(w) * h * 4);
-    if (withMask) entry.mask = allocateOrThrow<uint16_t>(size_t(w) * h);
+    if (withPixels) entry.pixels = allocateArray<uint16_t>(size_t(w) * h * 4);
+    if (withMask) entry.mask = allocateArray<uint16_t>(size_t(w) * h);
 }
 
 TEST_F(Allocators, PlainRequestsSucceed) {
@@ -39,9 +39,7 @@ TEST_F(Allocators, HistoryIsGivenUpOldestFirstUntilTheRequestFits) {
     ASSERT_TRUE(canUndo());
     // The heap "recovers" once only the two newest entries are left. Each entry holds 40 KB and
     // each reduction asks for the request's 39 KB, so one entry goes per retry.
-    setAllocationFailureHookForTesting([](size_t bytes) {
-        return bytes == 40000 && !undoStore().entries[2].empty();
-    });
+    setAllocationFailureHookForTesting([](size_t bytes) { return bytes == 40000 && !undoStore().entries[2].empty(); });
     EXPECT_TRUE(x_NewCharUndoReduce(40000));
     EXPECT_FALSE(undoStore().entries[0].empty());
     EXPECT_FALSE(undoStore().entries[1].empty());

@@ -18,6 +18,7 @@ Writer *makeLineWriter(Setup &&setup, Release &&release) noexcept {
     try {
         ready = setup(*writer);
     } catch (...) {
+        // The set-up fills vectors: a failure there is a writer that cannot be used, undone below.
         ready = false;
     }
     if (ready) return writer;

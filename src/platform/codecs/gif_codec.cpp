@@ -83,7 +83,8 @@ bool decodeFirstFrame(GifFileType *gif, Picture &out) {
                 const int index = line[size_t(x)];
                 if (index == transparent || index >= map->ColorCount) continue;
                 uint8_t *p = dst + 4 * sx;
-                p[0] = map->Colors[index].Red, p[1] = map->Colors[index].Green, p[2] = map->Colors[index].Blue, p[3] = 255;
+                p[0] = map->Colors[index].Red, p[1] = map->Colors[index].Green, p[2] = map->Colors[index].Blue,
+                p[3] = 255;
             }
         }
         return true;
@@ -102,6 +103,7 @@ bool decodeGIF(const uint8_t *data, size_t size, Picture &out) {
     try {
         ok = decodeFirstFrame(gif, out);
     } catch (...) {
+        // Decoders never throw (codec.h); caught here so that the library's handle is closed below.
         ok = false;
     }
     DGifCloseFile(gif, &error);
@@ -111,7 +113,8 @@ bool decodeGIF(const uint8_t *data, size_t size, Picture &out) {
 
 bool writeGIF(FILE *file, const IndexedPicture &picture, int32_t width, int32_t height) {
     if (!file || width <= 0 || height <= 0 || width > 65535 || height > 65535) return false;
-    if (picture.palette.empty() || picture.palette.size() > 256 || picture.indices.size() != size_t(width) * size_t(height))
+    if (picture.palette.empty() || picture.palette.size() > 256 ||
+        picture.indices.size() != size_t(width) * size_t(height))
         return false;
     // Eight bits a pixel: the colour table always has 256 entries, the unused ones black.
     GifColorType colours[256] = {};

@@ -85,6 +85,7 @@ bool decodeJPEG(const uint8_t *data, size_t size, Picture &out) {
     try {
         ok = decodeInto(context, data, size, out);
     } catch (...) {
+        // Decoders never throw (codec.h); caught here so that the library's state is destroyed below.
         ok = false;
     }
     jpeg_destroy_decompress(&context.info);

@@ -106,6 +106,8 @@ bool decodeWithMagick(const uint8_t *data, size_t size, FileKind kind, Picture &
         }
         return true;
     } catch (...) {
+        // Decoders never throw (codec.h): memory or a library failure while reading is an
+        // unreadable file, with an empty picture.
         out = Picture{};
         detail = "failure while reading";
         return false;
@@ -123,7 +125,8 @@ bool renderWMF(const uint8_t *data, size_t size, int32_t width, int32_t height, 
         // First the metafile's own size at 72 dpi, then a density that draws it at the asked size.
         MagickSetFormat(holder.wand, "WMF");
         if (MagickPingImageBlob(holder.wand, data, size) == MagickFalse) return false;
-        const double naturalW = double(MagickGetImageWidth(holder.wand)), naturalH = double(MagickGetImageHeight(holder.wand));
+        const double naturalW = double(MagickGetImageWidth(holder.wand)),
+                     naturalH = double(MagickGetImageHeight(holder.wand));
         if (naturalW < 1 || naturalH < 1) return false;
         double xRes = 0, yRes = 0;
         MagickGetImageResolution(holder.wand, &xRes, &yRes);
@@ -158,6 +161,7 @@ bool renderWMF(const uint8_t *data, size_t size, int32_t width, int32_t height, 
         }
         return true;
     } catch (...) {
+        // Decoders never throw (codec.h): a failure while rendering is an unreadable file.
         out = Picture{};
         return false;
     }

@@ -100,6 +100,7 @@ bool decodePNG(const uint8_t *data, size_t size, Picture &out) {
     try {
         ok = context.info && readInto(context, out);
     } catch (...) {
+        // Decoders never throw (codec.h); caught here so that the library's structs are destroyed below.
         ok = false;
     }
     png_destroy_read_struct(&context.png, context.info ? &context.info : nullptr, nullptr);

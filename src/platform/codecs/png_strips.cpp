@@ -254,6 +254,8 @@ Encoder *begin(FILE *file, int32_t width, int32_t height, int32_t channels, cons
             return nullptr;
         }
     } catch (...) {
+        // The strips, streams and scratch are vectors: without their memory there is no encoder,
+        // which the maker reports by null; the destructor ends the streams made so far.
         delete e;
         return nullptr;
     }

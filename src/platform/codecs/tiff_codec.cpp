@@ -149,6 +149,7 @@ bool decodeTIFF(const uint8_t *data, size_t size, Picture &out) {
     try {
         ok = decodeOpened(tif, size, out);
     } catch (...) {
+        // Decoders never throw (codec.h); caught here so that the file is closed below.
         ok = false;
     }
     TIFFClose(tif);

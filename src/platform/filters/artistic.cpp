@@ -387,6 +387,8 @@ bool innerGlow(const Picture &picture, double size, double opacity, int32_t red,
         });
         return true;
     } catch (const cv::Exception &) {
+        // OpenCV reports its failures (sizes it rejects, memory it cannot get) by throwing: for
+        // the engine that is a filter that refuses.
         return false;
     }
 }
@@ -413,6 +415,8 @@ bool outerGlow(const Picture &picture, double size, double opacity, int32_t red,
         });
         return true;
     } catch (const cv::Exception &) {
+        // OpenCV reports its failures (sizes it rejects, memory it cannot get) by throwing: for
+        // the engine that is a filter that refuses.
         return false;
     }
 }

@@ -86,6 +86,8 @@ bool emboss(const ConstPicture &source, const Picture &target, double azimuth, d
         });
         return true;
     } catch (const cv::Exception &) {
+        // OpenCV reports its failures (sizes it rejects, memory it cannot get) by throwing: for
+        // the engine that is a filter that refuses.
         return false;
     }
 }
@@ -161,6 +163,8 @@ bool embossByTexture(const Picture &picture, const ConstPicture &texture, double
         });
         return true;
     } catch (const cv::Exception &) {
+        // OpenCV reports its failures (sizes it rejects, memory it cannot get) by throwing: for
+        // the engine that is a filter that refuses.
         return false;
     }
 }

@@ -112,6 +112,8 @@ bool cvRun(const ConstPicture &source, const Picture &target, F &&f) {
         }
         return true;
     } catch (const cv::Exception &) {
+        // OpenCV reports its failures (sizes it rejects, memory it cannot get) by throwing: for
+        // the engine that is a filter that refuses.
         return false;
     }
 }

@@ -142,6 +142,8 @@ bool contrastMask(const Picture &picture, double radius, bool strong) {
         });
         return true;
     } catch (const cv::Exception &) {
+        // OpenCV reports its failures (sizes it rejects, memory it cannot get) by throwing: for
+        // the engine that is a filter that refuses.
         return false;
     }
 }
@@ -211,6 +213,8 @@ bool localHistogramEnhancement(const Picture &picture, double globalMean, double
         });
         return true;
     } catch (const cv::Exception &) {
+        // OpenCV reports its failures (sizes it rejects, memory it cannot get) by throwing: for
+        // the engine that is a filter that refuses.
         return false;
     }
 }

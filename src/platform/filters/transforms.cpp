@@ -185,6 +185,7 @@ bool TransformChain::addQuadWarp(double left, double top, double right, double b
     try {
         h = cv::getPerspectiveTransform(quad, rect, cv::DECOMP_LU);
     } catch (const cv::Exception &) {
+        // OpenCV reports a degenerate quad by throwing; for the engine it is a quad it refuses.
         return false;
     }
     if (h.empty()) return false;
