@@ -1,6 +1,9 @@
 // Scanner acquisition through SANE's `test` backend: SANE_CONFIG_DIR points at a folder whose
 // dll.conf names only `test`, so no other backend is probed and no daemon is needed.
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -175,18 +178,49 @@ TEST_F(ScannerTest, ThreePassAndHandScannerFrames) {
     EXPECT_GT(PLX_GetNewRGBAHeight(), 0);
 }
 
+// A scan the device breaks off ends with sane_cancel while the test backend's reader thread is
+// still writing, and the backend ends that thread with an asynchronous pthread_cancel. When the
+// cancel lands inside the C library's allocator the thread keeps the heap lock and the cancelling
+// call never returns (here about one try in ten). Such a scan therefore runs in a child process;
+// a child that has not finished in ten seconds is ended and the scan tried again. The child's
+// exit code is what `run` returns (-1 when it never finished).
+int inChildRetryingHangs(int (*run)(const void *), const void *arg) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child < 0) return -1;
+        if (child == 0) _exit(run(arg));
+        for (int waited = 0; waited < 1000; ++waited) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            usleep(10000);
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    return -1;
+}
+
 TEST_F(ScannerTest, DeviceErrorsGiveZeroAndKeepTheEarlierPicture) {
     SKIP_SCANS_UNDER_SANITIZER();
     options({{"test-picture", "Solid white"}, {"resolution", "30"}});
-    const Bytes earlier = acquire();
+    static Bytes earlier;
+    earlier = acquire();
     ASSERT_FALSE(earlier.empty());
     for (const char *status : {"SANE_STATUS_JAMMED", "SANE_STATUS_NO_DOCS", "SANE_STATUS_IO_ERROR",
                                "SANE_STATUS_COVER_OPEN", "SANE_STATUS_NO_MEM", "SANE_STATUS_DEVICE_BUSY"}) {
         options({{"test-picture", "Color pattern"}, {"resolution", "40"}, {"read-return-value", status}});
-        PLX_SetLastError("");
-        EXPECT_EQ(PLX_TwainAcquire(), 0) << status;
-        EXPECT_STREQ(PLX_GetLastError(), "TwainAcquire Excpt") << status;
-        EXPECT_EQ(newRGBA(), earlier) << status;
+        // Bits of the child's exit code: 1 the result was not 0, 2 the text was not the call's,
+        // 4 the earlier picture did not stay.
+        const int faults = inChildRetryingHangs(
+            [](const void *) {
+                PLX_SetLastError("");
+                return (PLX_TwainAcquire() != 0 ? 1 : 0) |
+                       (std::string(PLX_GetLastError()) != "TwainAcquire Excpt" ? 2 : 0) |
+                       (newRGBA() != earlier ? 4 : 0);
+            },
+            nullptr);
+        EXPECT_EQ(faults, 0) << status << " (1 result, 2 text, 4 picture, -1 never finished)";
     }
 }
 
