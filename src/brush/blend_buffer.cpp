@@ -186,7 +186,7 @@ uint16_t *selectedBlendPixels() {
     return blend.buffers[blend.selected].pixels.get();
 }
 
-MixSettings mixSettingsOfTool() {
+MixSettings toolMixSettings() {
     const ToolState &t = toolState();
     MixSettings s;
     s.mode = t.mix.mixMode;
@@ -198,9 +198,18 @@ MixSettings mixSettingsOfTool() {
         s.banks[k][1] = t.mix.colorBanks[k].g;
         s.banks[k][2] = t.mix.colorBanks[k].b;
     }
+    return s;
+}
+
+void takePaintColour(MixSettings &s) {
     s.current[0] = currentColour().r;
     s.current[1] = currentColour().g;
     s.current[2] = currentColour().b;
+}
+
+MixSettings mixSettingsOfTool() {
+    MixSettings s = toolMixSettings();
+    takePaintColour(s);
     return s;
 }
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 #include "brush/mix_modes.h"
-#include "support/heap.h"
 #include "core/pixel.h"
+#include "support/heap.h"
 
 constexpr int32_t kBlendBufferCapacity = 20;
 
@@ -37,5 +37,10 @@ void setBlendBufferCount(int32_t n);
 // pixels), or null when it has none.
 uint16_t *selectedBlendPixels();
 
-// The mix values of the current tool, as the mix modes read them.
+// The mix values of the current tool, as the mix modes read them, with the paint colour left 0
+// (it changes from dab to dab while the rest stays).
+MixSettings toolMixSettings();
+// The paint colour the duotone mix reads.
+void takePaintColour(MixSettings &s);
+// toolMixSettings with the paint colour.
 MixSettings mixSettingsOfTool();

@@ -141,15 +141,7 @@ DabSetUpKey setUpKey(const LayerSlot *layer, bool paintLayer, bool blending, boo
     k.blendKeep = t.blending.blendKeep;
     k.primaryColorStrength = t.blending.primaryColorStrength;
     k.primaryKeep = t.blending.primaryKeep;
-    k.mixMode = t.mix.mixMode;
-    k.mixAmount = t.mix.mixAmount;
-    k.mixKeep = t.mix.mixKeep;
-    k.mixShift = t.mix.mixShift;
-    for (int b = 0; b < 4; ++b) {
-        k.banks[b][0] = t.mix.colorBanks[b].r;
-        k.banks[b][1] = t.mix.colorBanks[b].g;
-        k.banks[b][2] = t.mix.colorBanks[b].b;
-    }
+    k.mix = toolMixSettings();
     k.colorLocked = t.flags.colorLocked;
     k.blobLocked = t.flags.blobLocked;
     k.alphaLevel = t.opacity.alphaLevel;
@@ -187,7 +179,7 @@ void makeSharedSetUp(DabSetUpCache &cache, LayerSlot &layer, bool paintLayer) {
     dab.blendKeep = t.blending.blendKeep;
     dab.primaryStrength = t.blending.primaryColorStrength;
     dab.primaryKeep = t.blending.primaryKeep;
-    dab.mix = mixSettingsOfTool();
+    dab.mix = cache.key.mix;
     dab.dest = layer.row(0);
     dab.destStride = layer.width;
     dab.write.colorLocked = t.flags.colorLocked != 0;
@@ -279,9 +271,7 @@ bool prepareColourDab(int32_t x, int32_t y, PreparedDab &out, BeforeChange &&bef
     if (t.blending.primaryColorStrength > 0)
         for (int i = 0; i < 4; ++i) dab.primary[i] = int64_t(t.blending.primaryColorStrength) * colour[i];
     dab.grit = grit;
-    dab.mix.current[0] = currentColour().r;
-    dab.mix.current[1] = currentColour().g;
-    dab.mix.current[2] = currentColour().b;
+    takePaintColour(dab.mix);
     drawVariationSeed(dab);
     return out.render != nullptr;
 }

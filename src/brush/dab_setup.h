@@ -28,8 +28,7 @@ struct DabSetUpKey {
     int64_t colourLength = 0, lumLength = 0;
     int32_t blendRemix = 0, imageBrushMode = 0, blendStrength = 0, blendKeep = 0;
     int32_t primaryColorStrength = 0, primaryKeep = 0;
-    int32_t mixMode = 0, mixAmount = 0, mixKeep = 0, mixShift = 0;
-    uint16_t banks[4][3] = {};
+    MixSettings mix;  // without the paint colour
     int32_t colorLocked = 0, blobLocked = 0, alphaLevel = 0;
     bool blending = false, erasing = false, direct = false;
     const void *shape = nullptr, *texture = nullptr, *mask = nullptr, *blend = nullptr;

@@ -128,6 +128,8 @@ struct MixSettings {
     int32_t shift = 0;   // bit count of the bit-reduce mode
     uint32_t banks[4][3] = {};
     uint32_t current[3] = {};  // the paint colour (duotone)
+
+    bool operator==(const MixSettings &) const = default;
 };
 
 struct MixPixel {
