@@ -19,6 +19,7 @@
 #include "composite/merge.h"
 #include "core/blend_mode.h"
 #include "core/mask_plane.h"
+#include "entry_fixture.h"
 #include "imaging/own_filters.h"
 #include "platform/filters/sharpen.h"
 #include "platform/filters/tone.h"
@@ -31,30 +32,9 @@ namespace pf = platform::filters;
 
 constexpr int32_t W = 24, H = 20, kLayer = 2;
 
-// The controls of one call, with the derived values filled as the dispatch fills them.
-struct Controls {
-    int32_t variant = 17;
-    int32_t sliders[6] = {500, 500, 500, 500, 500, 500};
-    int32_t style1 = 0, style2 = 0;
-    int32_t flags[6] = {};
-    int32_t red = 0, green = 0, blue = 0;
-};
-
-FilterRequest requestOf(const char *name, const Controls &c) {
-    FilterRequest r;
-    r.name = name;
-    r.variant = c.variant;
-    r.slider1 = c.sliders[0], r.slider2 = c.sliders[1], r.slider3 = c.sliders[2];
-    r.slider4 = c.sliders[3], r.slider5 = c.sliders[4], r.slider6 = c.sliders[5];
-    r.style1 = c.style1, r.style2 = c.style2;
-    r.flag1 = c.flags[0], r.flag2 = c.flags[1], r.flag3 = c.flags[2];
-    r.flag4 = c.flags[3], r.flag5 = c.flags[4], r.flag6 = c.flags[5];
-    r.red = c.red, r.green = c.green, r.blue = c.blue;
-    r.s1 = float(c.sliders[0] * 0.1), r.s2 = float(c.sliders[1] * 0.1), r.s3 = float(c.sliders[2] * 0.1);
-    r.s4 = float(c.sliders[3] * 0.1), r.s5 = float(c.sliders[4] * 0.1), r.s6 = float(c.sliders[5] * 0.1);
-    r.colorRef = c.red | c.green << 8 | c.blue << 16;
-    return r;
-}
+// The controls of one call, and the request the dispatch makes of them.
+using entry_test::Controls;
+FilterRequest requestOf(const char *name, const Controls &c) { return entry_test::requestFor(name, c); }
 
 // One call of the recipes, described for the tables.
 struct Call {
