@@ -131,6 +131,18 @@ protected:
     }
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
 
+    // The page as PLX_MergeRect flattens it, reduced to high bytes, `channels` a pixel.
+    static Bytes flattened(int channels) {
+        const int32_t w = canvas().width, h = canvas().height;
+        std::vector<uint16_t> wide(size_t(w) * h * 4);
+        PLX_MergeRect(wide.data(), 0, 0, w, h);
+        Bytes out;
+        out.reserve(size_t(w) * h * size_t(channels));
+        for (size_t i = 0; i < size_t(w) * h; ++i)
+            for (int c = 0; c < channels; ++c) out.push_back(uint8_t(wide[4 * i + c] >> 8));
+        return out;
+    }
+
     // Writes with one of the codec writers into a file and returns its path.
     template <class Write>
     std::string writeWith(const std::string &name, Write write) {

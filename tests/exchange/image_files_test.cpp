@@ -1,7 +1,7 @@
 // The file exports beyond the round trips: metafiles, the new-RGBA buffer, extension handling,
 // page writers, thumbnails and web pictures, the resized fetch.
-#include "composite/merge.h"
 #include "exchange/image_files.h"
+#include "composite/merge.h"
 #include "file_fixture.h"
 #include "platform/codecs/codec_bytes.h"
 #include "platform/resample.h"
@@ -12,26 +12,15 @@ using codec::putLE32;
 
 class ImageFilesTest : public FileTest {
 protected:
-    void setPaintColour(uint8_t r, uint8_t g, uint8_t b) {
-        PLX_SetColor(r, g, b);
-    }
-    // The page as PLX_MergeRect flattens it, reduced to high bytes.
-    Bytes flattened(int channels) {
-        const int32_t w = canvas().width, h = canvas().height;
-        std::vector<uint16_t> wide(size_t(w) * h * 4);
-        PLX_MergeRect(wide.data(), 0, 0, w, h);
-        Bytes out;
-        for (size_t i = 0; i < size_t(w) * h; ++i)
-            for (int c = 0; c < channels; ++c) out.push_back(uint8_t(wide[4 * i + c] >> 8));
-        return out;
-    }
+    void setPaintColour(uint8_t r, uint8_t g, uint8_t b) { PLX_SetColor(r, g, b); }
     // A three-layer page with partial alpha and a second blend mode.
     void makePage(int32_t w, int32_t h) {
         makeCanvas(w, h, 2);
         fill(1, Pixel64{65280, 32768, 0, 65280});
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
-                pixel(2, x, y) = Pixel64{uint16_t(x * 1000), 20000, uint16_t(y * 900), uint16_t(x < w / 2 ? 65280 : 30000)};
+                pixel(2, x, y) =
+                    Pixel64{uint16_t(x * 1000), 20000, uint16_t(y * 900), uint16_t(x < w / 2 ? 65280 : 30000)};
                 pixel(3, x, y) = Pixel64{40000, uint16_t(x * 800), 50000, uint16_t(y % 3 ? 65280 : 0)};
             }
         PLX_SetLayerOptions(3, 1, 0, 70, "Multiply");
@@ -47,9 +36,8 @@ TEST_F(ImageFilesTest, EmfComesBackAtCanvasSizeOnThePaintColour) {
     Bytes bitmap = red;
     for (size_t i = 0; i < bitmap.size(); i += 3) bitmap[i] = 255;
     // A 2 x 2 red bitmap stretched over the left half of a 100 x 50 frame.
-    const std::string file = writeWith("placed.emf", [&](FILE *f) {
-        return codec::writeEMFPlaced(f, bitmap.data(), 2, 2, 100, 50, 0, 0, 50, 50);
-    });
+    const std::string file = writeWith(
+        "placed.emf", [&](FILE *f) { return codec::writeEMFPlaced(f, bitmap.data(), 2, 2, 100, 50, 0, 0, 50, 50); });
     ASSERT_EQ(PLX_ReadFromFile(file.c_str()), 1);
     ASSERT_EQ(PLX_GetNewRGBAWidth(), 40);
     ASSERT_EQ(PLX_GetNewRGBAHeight(), 20);
@@ -82,21 +70,21 @@ Bytes makeWmf() {
         size_t i = at + 6;
         for (uint16_t p : params) putLE16(&body[i], p), i += 2;
     };
-    record(0x020B, {0, 0});      // SetWindowOrg (y, x)
-    record(0x020C, {100, 200});  // SetWindowExt (y, x)
-    record(0x02FA, {5, 0, 0, 0, 0});           // CreatePenIndirect: no pen
-    record(0x012D, {0});                        // SelectObject
-    record(0x02FC, {0, 0x00FF, 0x0000, 0});    // CreateBrushIndirect: solid red (0x000000FF)
+    record(0x020B, {0, 0});                  // SetWindowOrg (y, x)
+    record(0x020C, {100, 200});              // SetWindowExt (y, x)
+    record(0x02FA, {5, 0, 0, 0, 0});         // CreatePenIndirect: no pen
+    record(0x012D, {0});                     // SelectObject
+    record(0x02FC, {0, 0x00FF, 0x0000, 0});  // CreateBrushIndirect: solid red (0x000000FF)
     record(0x012D, {1});
-    record(0x041B, {100, 60, 0, 0});            // Rectangle (bottom, right, top, left)
-    record(0x02FC, {0, 0x0000, 0x00FF, 0});    // solid blue (0x00FF0000)
+    record(0x041B, {100, 60, 0, 0});         // Rectangle (bottom, right, top, left)
+    record(0x02FC, {0, 0x0000, 0x00FF, 0});  // solid blue (0x00FF0000)
     record(0x012D, {2});
-    record(0x0418, {90, 190, 10, 110});         // Ellipse
-    record(0x0000, {});                         // EOF
+    record(0x0418, {90, 190, 10, 110});  // Ellipse
+    record(0x0000, {});                  // EOF
     Bytes header(22 + 18, 0);
     putLE32(&header[0], 0x9AC6CDD7);
     putLE16(&header[10], 200), putLE16(&header[12], 100);  // bounding box right, bottom
-    putLE16(&header[14], 96);                               // units per inch
+    putLE16(&header[14], 96);                              // units per inch
     uint16_t checksum = 0;
     for (int i = 0; i < 10; ++i) checksum ^= codec::le16(&header[2 * i]);
     putLE16(&header[20], checksum);
@@ -132,9 +120,7 @@ TEST_F(ImageFilesTest, FixedSizeReadersLeaveTheDestinationOnAMismatch) {
     const Bytes rgba = patternRGBA(10, 8);
     const std::string file = path("ten.png");
     ASSERT_NE(PLX_WriteToFileRGBA32(rgba.data(), 10, 8, file.c_str(), ".png", 72), 0);
-    const struct {
-        int32_t w, h;
-    } sizes[] = {{9, 8}, {11, 8}, {10, 7}, {10, 9}, {0, 0}, {-10, 8}};
+    const struct { int32_t w, h; } sizes[] = {{9, 8}, {11, 8}, {10, 7}, {10, 9}, {0, 0}, {-10, 8}};
     for (const auto &s : sizes) {
         Bytes destination(11 * 9 * 4, 0x5A);
         const Bytes before = destination;
@@ -150,8 +136,8 @@ TEST_F(ImageFilesTest, UnknownExtensionsLeaveAnEmptyFile) {
     const struct {
         const char *extension;
         bool alpha;
-    } cases[] = {{".tif", false}, {".tga", false}, {".xyz", false}, {"", false}, {nullptr, false}, {".jpeg", false},
-                 {".bmp", true},  {".jpg", true},  {".gif", true},  {".xyz", true}};
+    } cases[] = {{".tif", false},  {".tga", false}, {".xyz", false}, {"", false},    {nullptr, false},
+                 {".jpeg", false}, {".bmp", true},  {".jpg", true},  {".gif", true}, {".xyz", true}};
     int n = 0;
     for (const auto &c : cases) {
         const std::string file = path("unknown" + std::to_string(n++));
@@ -190,7 +176,8 @@ TEST_F(ImageFilesTest, NewRGBABufferFetches) {
     EXPECT_EQ(rgb, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
     Bytes bgr(2 * 12, 0xEE);  // rows 12 bytes apart; the 3 bytes of padding stay
     PLX_GetNewBGR24(bgr.data(), 12);
-    EXPECT_EQ(bgr, (Bytes{3, 2, 1, 6, 5, 4, 9, 8, 7, 0xEE, 0xEE, 0xEE, 12, 11, 10, 15, 14, 13, 18, 17, 16, 0xEE, 0xEE, 0xEE}));
+    EXPECT_EQ(bgr, (Bytes{3,  2,  1,  6,  5,  4,  9,  8,  7,  0xEE, 0xEE, 0xEE,
+                          12, 11, 10, 15, 14, 13, 18, 17, 16, 0xEE, 0xEE, 0xEE}));
     PLX_DeleteNewRGBA();
     EXPECT_EQ(PLX_GetNewRGBAWidth(), 3);  // the size outlives the buffer
     EXPECT_EQ(PLX_GetNewRGBAHeight(), 2);
@@ -222,7 +209,8 @@ TEST_F(ImageFilesTest, SetInNewRGBALoadsIntoTheCurrentLayer) {
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 4; ++x) {  // mask weighting at full coverage: colour and alpha copied
             const uint8_t *s = &rgba[(size_t(y) * 4 + x) * 4];
-            EXPECT_EQ(pixel(2, x, y), (Pixel64{widen8(s[0]), widen8(s[1]), widen8(s[2]), widen8(s[3])})) << x << "," << y;
+            EXPECT_EQ(pixel(2, x, y), (Pixel64{widen8(s[0]), widen8(s[1]), widen8(s[2]), widen8(s[3])}))
+                << x << "," << y;
         }
     EXPECT_EQ(pixel(2, 5, 3), (Pixel64{0, 0, 0, 0}));  // outside the picture: untouched
 }
@@ -262,8 +250,10 @@ TEST_F(ImageFilesTest, PageWritersMatchTheFlattenedCanvas) {
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.extension) + (c.alpha ? " RGB32" : " RGB24"));
         const std::string file = path("page" + std::to_string(n++) + c.extension);
-        if (c.alpha) PLX_SavePageToFileRGB32(file.c_str(), c.extension, 300);
-        else PLX_SavePageToFileRGB24(file.c_str(), c.extension, 300);
+        if (c.alpha)
+            PLX_SavePageToFileRGB32(file.c_str(), c.extension, 300);
+        else
+            PLX_SavePageToFileRGB24(file.c_str(), c.extension, 300);
         ASSERT_EQ(PLX_ReadFromFile(file.c_str()), 1);
         ASSERT_EQ(PLX_GetNewRGBAWidth(), w);
         ASSERT_EQ(PLX_GetNewRGBAHeight(), h);
@@ -342,11 +332,10 @@ TEST_F(ImageFilesTest, WebPictureSizes) {
     const struct {
         int32_t w, h, mw, mh, tw, th;
     } cases[] = {
-        {800, 600, 400, 400, 400, 300},   // wider than the box: width limits
-        {600, 800, 400, 400, 300, 400},   // taller: height limits
-        {300, 200, 400, 400, 300, 200},   // already inside: unchanged
-        {1000, 100, 500, 500, 500, 50},
-        {100, 1000, 800, 200, 20, 200},   // mw / mh = 4 > 0.1: height limits
+        {800, 600, 400, 400, 400, 300},                                  // wider than the box: width limits
+        {600, 800, 400, 400, 300, 400},                                  // taller: height limits
+        {300, 200, 400, 400, 300, 200},                                  // already inside: unchanged
+        {1000, 100, 500, 500, 500, 50}, {100, 1000, 800, 200, 20, 200},  // mw / mh = 4 > 0.1: height limits
         {640, 480, 640, 480, 640, 480},
     };
     for (const auto &c : cases) {

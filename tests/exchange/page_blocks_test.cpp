@@ -8,16 +8,6 @@ namespace {
 
 class PageBlocks : public FileTest {
 protected:
-    Bytes flattened(int channels) {
-        const int32_t w = canvas().width, h = canvas().height;
-        std::vector<uint16_t> wide(size_t(w) * h * 4);
-        PLX_MergeRect(wide.data(), 0, 0, w, h);
-        Bytes out;
-        out.reserve(size_t(w) * h * size_t(channels));
-        for (size_t i = 0; i < size_t(w) * h; ++i)
-            for (int c = 0; c < channels; ++c) out.push_back(uint8_t(wide[4 * i + c] >> 8));
-        return out;
-    }
     // Three layers: an opaque background, a soft layer in Normal and a striped one in Multiply.
     void makePage(int32_t w, int32_t h) {
         makeCanvas(w, h, 2);
