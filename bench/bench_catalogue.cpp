@@ -8,13 +8,6 @@
 // read the layer and write it back through the selection, as a host sees them. Each entry runs
 // once on a fresh copy of the picture (the slowest take tens of seconds); the peers three times.
 //   bench_catalogue [--threads=N] [benchmark options]   (N: the engine's default when left out)
-#include <benchmark/benchmark.h>
-#include <omp.h>
-#include <wand/MagickWand.h>
-#if defined(POLLUX_BENCH_WITH_VIPS)
-#include <vips/vips.h>
-#endif
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +16,7 @@
 
 #include "catalogue/filter_catalogue.h"
 #include "engine/engine_state.h"
+#include "peer_cases.h"
 #include "pollux.h"
 
 namespace {
@@ -46,13 +40,7 @@ const std::vector<uint8_t> &picture() {
     return pixels;
 }
 
-void setThreads() {
-    omp_set_num_threads(gThreads);
-    MagickSetResourceLimit(ThreadResource, MagickSizeType(gThreads));
-#if defined(POLLUX_BENCH_WITH_VIPS)
-    vips_concurrency_set(gThreads);
-#endif
-}
+void setThreads() { peers::setThreads(gThreads); }
 
 // The canvas: the background and the picture as the current layer, every work buffer there.
 void makeCanvas() {
@@ -102,54 +90,19 @@ void BM_Entry(benchmark::State &state, int32_t n) {
     }
 }
 
-MagickWand *wandOfPicture() {
-    MagickWand *wand = NewMagickWand();
-    MagickConstituteImage(wand, kSide, kSide, "RGBA", CharPixel, picture().data());
-    return wand;
-}
-
 template <class Op>
 void magickCase(benchmark::State &state, Op op) {
     setThreads();
-    MagickWand *sourceWand = wandOfPicture();
     std::vector<uint8_t> target(picture().size());
-    for (auto _ : state) {
-        state.PauseTiming();
-        MagickWand *wand = CloneMagickWand(sourceWand);
-        state.ResumeTiming();
-        op(wand);
-        MagickExportImagePixels(wand, 0, 0, kSide, kSide, "RGBA", CharPixel, target.data());
-        state.PauseTiming();
-        DestroyMagickWand(wand);
-        state.ResumeTiming();
-    }
-    DestroyMagickWand(sourceWand);
+    peers::magickCase(state, picture().data(), kSide, target.data(), op);
 }
 
 #if defined(POLLUX_BENCH_WITH_VIPS)
 template <class Op>
 void vipsCase(benchmark::State &state, Op op) {
     setThreads();
-    VipsImage *in = vips_image_new_from_memory(picture().data(), picture().size(), kSide, kSide, 4, VIPS_FORMAT_UCHAR);
     std::vector<uint8_t> target(picture().size());
-    for (auto _ : state) {
-        VipsImage *result = nullptr;
-        bool done = op(in, &result) == 0 && vips_image_get_bands(result) == 4 &&
-                    vips_image_get_format(result) == VIPS_FORMAT_UCHAR;
-        if (done) {
-            VipsImage *memory =
-                vips_image_new_from_memory(target.data(), target.size(), kSide, kSide, 4, VIPS_FORMAT_UCHAR);
-            done = memory && vips_image_write(result, memory) == 0;
-            if (memory) g_object_unref(memory);
-        }
-        if (result) g_object_unref(result);
-        if (!done) {
-            state.SkipWithError(vips_error_buffer());
-            break;
-        }
-        benchmark::DoNotOptimize(target.data());
-    }
-    g_object_unref(in);
+    peers::vipsCase(state, picture().data(), kSide, target.data(), op);
 }
 #endif
 

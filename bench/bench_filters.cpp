@@ -3,15 +3,10 @@
 // spin transform against ImageMagick's swirl. Compare each pair's times in one run; pollux / vips
 // and pollux / ImageMagick are the ratios of interest. Every competitor writes its result into an
 // 8-bit RGBA buffer inside the timed region, as pollux does.
-#include <benchmark/benchmark.h>
-#include <omp.h>
-#include <wand/MagickWand.h>
-#if defined(POLLUX_BENCH_WITH_VIPS)
-#include <vips/vips.h>
-#endif
-
 #include <cstdint>
 #include <vector>
+
+#include "peer_cases.h"
 
 #include "platform/filters/blur.h"
 #include "platform/filters/rank.h"
@@ -54,13 +49,7 @@ const Block &picture() {
 pf::ConstPicture source() { return pf::ConstPicture(picture().data(), kSide, kSide, size_t(kSide) * 4, 4); }
 pf::Picture viewOf(const Block &bytes) { return pf::Picture{bytes.data(), kSide, kSide, size_t(kSide) * 4, 4}; }
 
-void setThreads(int threads) {
-    omp_set_num_threads(threads);
-    MagickSetResourceLimit(ThreadResource, MagickSizeType(threads));
-#if defined(POLLUX_BENCH_WITH_VIPS)
-    vips_concurrency_set(threads);
-#endif
-}
+void setThreads(int threads) { peers::setThreads(threads); }
 
 void BM_PolluxGaussian(benchmark::State &state) {
     setThreads(int(state.range(0)));
@@ -92,30 +81,11 @@ void BM_PolluxSpin(benchmark::State &state) {
     }
 }
 
-MagickWand *wandOfPicture() {
-    MagickWand *wand = NewMagickWand();
-    MagickConstituteImage(wand, kSide, kSide, "RGBA", CharPixel, picture().data());
-    return wand;
-}
-
-// Runs op on a fresh clone of the picture and exports the pixels; the clone is made and dropped
-// outside the timed region.
 template <class Op>
 void magickCase(benchmark::State &state, Op op) {
     setThreads(int(state.range(0)));
-    MagickWand *sourceWand = wandOfPicture();
     Block target;
-    for (auto _ : state) {
-        state.PauseTiming();
-        MagickWand *wand = CloneMagickWand(sourceWand);
-        state.ResumeTiming();
-        op(wand);
-        MagickExportImagePixels(wand, 0, 0, kSide, kSide, "RGBA", CharPixel, target.data());
-        state.PauseTiming();
-        DestroyMagickWand(wand);
-        state.ResumeTiming();
-    }
-    DestroyMagickWand(sourceWand);
+    peers::magickCase(state, picture().data(), kSide, target.data(), op);
 }
 
 void BM_MagickGaussian(benchmark::State &state) {
@@ -130,37 +100,11 @@ void BM_MagickSwirl(benchmark::State &state) {
 }
 
 #if defined(POLLUX_BENCH_WITH_VIPS)
-VipsImage *vipsOfPicture() {
-    return vips_image_new_from_memory(picture().data(), picture().size(), kSide, kSide, 4, VIPS_FORMAT_UCHAR);
-}
-
-bool vipsWriteTo(VipsImage *result, Block &target) {
-    bool done = vips_image_get_width(result) == kSide && vips_image_get_height(result) == kSide &&
-                vips_image_get_bands(result) == 4 && vips_image_get_format(result) == VIPS_FORMAT_UCHAR;
-    if (done) {
-        VipsImage *memory =
-            vips_image_new_from_memory(target.data(), target.size(), kSide, kSide, 4, VIPS_FORMAT_UCHAR);
-        done = memory != nullptr && vips_image_write(result, memory) == 0;
-        if (memory) g_object_unref(memory);
-    }
-    g_object_unref(result);
-    return done;
-}
-
 template <class Op>
 void vipsCase(benchmark::State &state, Op op) {
     setThreads(int(state.range(0)));
-    VipsImage *in = vipsOfPicture();
     Block target;
-    for (auto _ : state) {
-        VipsImage *result = nullptr;
-        if (op(in, &result) != 0 || !vipsWriteTo(result, target)) {
-            state.SkipWithError(vips_error_buffer());
-            break;
-        }
-        benchmark::DoNotOptimize(target.data());
-    }
-    g_object_unref(in);
+    peers::vipsCase(state, picture().data(), kSide, target.data(), op);
 }
 
 // vips_gaussblur picks integer precision for 8-bit pictures (min_ampl 0.2: a shorter mask than
