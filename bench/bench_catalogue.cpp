@@ -94,7 +94,7 @@ template <class Op>
 void magickCase(benchmark::State &state, Op op) {
     setThreads();
     std::vector<uint8_t> target(picture().size());
-    peers::magickCase(state, picture().data(), kSide, target.data(), op);
+    peers::magickCase(state, picture().data(), kSide, target.data(), kSide, op);
 }
 
 #if defined(POLLUX_BENCH_WITH_VIPS)

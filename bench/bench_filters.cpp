@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "painting_picture.h"
 #include "peer_cases.h"
 
 #include "platform/filters/blur.h"
@@ -27,20 +28,12 @@ struct Block {
     HeapArray<uint8_t> bytes = allocateArray<uint8_t>(size_t(kSide) * kSide * 4);
     uint8_t *data() const { return bytes.get(); }
     size_t size() const { return size_t(kSide) * kSide * 4; }
-    uint8_t &operator[](size_t i) const { return bytes[i]; }
 };
 
 const Block &picture() {
     static const Block pixels = [] {
         Block p;
-        uint32_t seed = 1;
-        for (int32_t y = 0; y < kSide; ++y)
-            for (int32_t x = 0; x < kSide; ++x) {
-                uint8_t *q = &p[(size_t(y) * kSide + x) * 4];
-                seed = seed * 214013u + 2531011u;
-                q[0] = uint8_t(x >> 4), q[1] = uint8_t(y >> 4), q[2] = uint8_t((x + y) >> 5) ^ uint8_t(seed >> 28);
-                q[3] = uint8_t(x < kSide / 8 ? 0 : 255);
-            }
+        fillGradientPicture(p.data(), kSide);
         return p;
     }();
     return pixels;
@@ -85,7 +78,7 @@ template <class Op>
 void magickCase(benchmark::State &state, Op op) {
     setThreads(int(state.range(0)));
     Block target;
-    peers::magickCase(state, picture().data(), kSide, target.data(), op);
+    peers::magickCase(state, picture().data(), kSide, target.data(), kSide, op);
 }
 
 void BM_MagickGaussian(benchmark::State &state) {

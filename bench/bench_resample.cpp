@@ -3,18 +3,13 @@
 // each pair in one run: pollux / ImageMagick is the ratio of interest. Built with libvips
 // (POLLUX_BENCH_WITH_VIPS), the same cases also run through vips at the same thread count, with its
 // operation cache off and every pixel written to memory inside the timed region.
-#include <benchmark/benchmark.h>
-#include <omp.h>
-#include <wand/MagickWand.h>
-#if defined(POLLUX_BENCH_WITH_VIPS)
-#include <vips/vips.h>
-#endif
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "imaging/own_filters.h"
+#include "painting_picture.h"
+#include "peer_cases.h"
 #include "platform/resample.h"
 #include "platform/resample_wide.h"
 #include "pollux.h"
@@ -26,28 +21,13 @@ constexpr int32_t kSide = 4096;
 const std::vector<uint8_t> &picture() {
     static const std::vector<uint8_t> pixels = [] {
         std::vector<uint8_t> p(size_t(kSide) * kSide * 4);
-        uint32_t seed = 1;
-        for (int32_t y = 0; y < kSide; ++y)
-            for (int32_t x = 0; x < kSide; ++x) {
-                uint8_t *q = &p[(size_t(y) * kSide + x) * 4];
-                seed = seed * 214013u + 2531011u;
-                // Smooth gradients with a little noise, and some transparency.
-                q[0] = uint8_t(x >> 4), q[1] = uint8_t(y >> 4), q[2] = uint8_t((x + y) >> 5) ^ uint8_t(seed >> 28);
-                q[3] = uint8_t(x < kSide / 8 ? 0 : 255);
-            }
+        fillGradientPicture(p.data(), kSide);
         return p;
     }();
     return pixels;
 }
 
-void setThreads(int threads) {
-    if (threads <= 0) threads = omp_get_num_procs();
-    omp_set_num_threads(threads);
-    MagickSetResourceLimit(ThreadResource, MagickSizeType(threads));
-#if defined(POLLUX_BENCH_WITH_VIPS)
-    vips_concurrency_set(threads);
-#endif
-}
+void setThreads(int threads) { peers::setThreads(threads > 0 ? threads : omp_get_num_procs()); }
 
 int32_t scaled(double scale) { return int32_t(kSide * scale); }
 
@@ -88,30 +68,13 @@ void BM_PolluxLayerResize(benchmark::State &state) {
     PLX_DeleteImage();
 }
 
-MagickWand *wandOfPicture() {
-    MagickWand *wand = NewMagickWand();
-    MagickConstituteImage(wand, kSide, kSide, "RGBA", CharPixel, picture().data());
-    return wand;
-}
-
 void BM_MagickLanczos(benchmark::State &state) {
     const double scale = state.range(0) / 10.0;
     setThreads(int(state.range(1)));
     const int32_t side = scaled(scale);
-    MagickWand *source = wandOfPicture();
     std::vector<uint8_t> target(size_t(side) * side * 4);
-    for (auto _ : state) {
-        state.PauseTiming();
-        MagickWand *wand = CloneMagickWand(source);
-        state.ResumeTiming();
-        MagickResizeImage(wand, size_t(side), size_t(side), LanczosFilter, 1.0);
-        // Getting the pixels out belongs to the work: pollux writes 8-bit RGBA directly.
-        MagickExportImagePixels(wand, 0, 0, size_t(side), size_t(side), "RGBA", CharPixel, target.data());
-        state.PauseTiming();
-        DestroyMagickWand(wand);
-        state.ResumeTiming();
-    }
-    DestroyMagickWand(source);
+    peers::magickCase(state, picture().data(), kSide, target.data(), side,
+                      [=](MagickWand *w) { MagickResizeImage(w, size_t(side), size_t(side), LanczosFilter, 1.0); });
 }
 
 // "Box Blur" at radius 3, three passes each way. One pass of a box of width 2R + 1 has variance
@@ -133,19 +96,9 @@ void BM_PolluxBoxBlur(benchmark::State &state) {
 
 void BM_MagickGaussianBlur(benchmark::State &state) {
     setThreads(int(state.range(0)));
-    MagickWand *source = wandOfPicture();
     std::vector<uint8_t> target(picture().size());
-    for (auto _ : state) {
-        state.PauseTiming();
-        MagickWand *wand = CloneMagickWand(source);
-        state.ResumeTiming();
-        MagickGaussianBlurImage(wand, 0.0, kMatchingSigma);
-        MagickExportImagePixels(wand, 0, 0, kSide, kSide, "RGBA", CharPixel, target.data());
-        state.PauseTiming();
-        DestroyMagickWand(wand);
-        state.ResumeTiming();
-    }
-    DestroyMagickWand(source);
+    peers::magickCase(state, picture().data(), kSide, target.data(), kSide,
+                      [](MagickWand *w) { MagickGaussianBlurImage(w, 0.0, kMatchingSigma); });
 }
 
 #if defined(POLLUX_BENCH_WITH_VIPS)

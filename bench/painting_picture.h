@@ -1,10 +1,25 @@
-// A painting-like 4096 x 4096 RGBA picture: smooth colour fields, a few thousand soft strokes of
-// many colours over them, and a fine grain, opaque.
+// Pictures the benches run on. A painting-like RGBA picture: smooth colour fields, a few thousand
+// soft strokes of many colours over them, and a fine grain, opaque. A gradient one: smooth
+// gradients with a little noise and a transparent band.
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// side x side RGBA into p: gradients of a 16-pixel step with noise in blue, the left eighth
+// transparent.
+inline void fillGradientPicture(uint8_t *p, int32_t side) {
+    uint32_t seed = 1;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            uint8_t *q = &p[(size_t(y) * size_t(side) + size_t(x)) * 4];
+            seed = seed * 214013u + 2531011u;
+            q[0] = uint8_t(x >> 4), q[1] = uint8_t(y >> 4), q[2] = uint8_t((x + y) >> 5) ^ uint8_t(seed >> 28);
+            q[3] = uint8_t(x < side / 8 ? 0 : 255);
+        }
+}
 
 inline std::vector<uint8_t> paintingLike(int32_t side, int32_t channels) {
     uint32_t seed = 12345;

@@ -22,10 +22,11 @@ inline void setThreads(int threads) {
 #endif
 }
 
-// op on a fresh clone of the picture, its pixels exported to target; the clone is made and
-// dropped outside the timed region.
+// op on a fresh clone of the picture, its targetSide x targetSide pixels exported to target; the
+// clone is made and dropped outside the timed region.
 template <class Op>
-void magickCase(benchmark::State &state, const uint8_t *picture, int32_t side, uint8_t *target, Op op) {
+void magickCase(benchmark::State &state, const uint8_t *picture, int32_t side, uint8_t *target, int32_t targetSide,
+                Op op) {
     MagickWand *sourceWand = NewMagickWand();
     MagickConstituteImage(sourceWand, size_t(side), size_t(side), "RGBA", CharPixel, picture);
     for (auto _ : state) {
@@ -33,7 +34,8 @@ void magickCase(benchmark::State &state, const uint8_t *picture, int32_t side, u
         MagickWand *wand = CloneMagickWand(sourceWand);
         state.ResumeTiming();
         op(wand);
-        MagickExportImagePixels(wand, 0, 0, size_t(side), size_t(side), "RGBA", CharPixel, target);
+        // Getting the pixels out belongs to the work: the engine writes 8-bit RGBA directly.
+        MagickExportImagePixels(wand, 0, 0, size_t(targetSide), size_t(targetSide), "RGBA", CharPixel, target);
         state.PauseTiming();
         DestroyMagickWand(wand);
         state.ResumeTiming();
