@@ -13,24 +13,22 @@ using EntryHandler = void (*)(const FilterRequest &);
 // An entry that can be refused a block it needs: NoMemory then, and the frame of the call reports it.
 using RefusableEntry = Outcome (*)(const FilterRequest &);
 
+// One entry by name: either kind of routine, the other left null.
 struct NamedHandler {
     const char *name;  // the catalogue name, exactly
-    EntryHandler run;
-    // Set for an entry that reports its outcome: the catalogue runs this one, and run is the same
-    // entry with the outcome dropped.
+    EntryHandler run = nullptr;
     RefusableEntry refusable = nullptr;
+
+    // Runs the entry: its outcome, or Done for an entry that cannot be refused.
+    Outcome operator()(const FilterRequest &r) const {
+        if (refusable) return refusable(r);
+        run(r);
+        return Outcome::Done;
+    }
 };
 
-template <RefusableEntry Run>
-void outcomeDropped(const FilterRequest &r) {
-    (void)Run(r);
-}
-
 // The list row of an entry that reports its outcome.
-template <RefusableEntry Run>
-constexpr NamedHandler refusableEntry(const char *name) {
-    return {name, outcomeDropped<Run>, Run};
-}
+constexpr NamedHandler refusableEntry(const char *name, RefusableEntry run) { return {name, nullptr, run}; }
 
 std::span<const NamedHandler> levelTableHandlers();  // level_tables.cpp
 std::span<const NamedHandler> quadWarpHandlers();    // quad_warps.cpp

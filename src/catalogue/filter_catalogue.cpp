@@ -515,7 +515,8 @@ const JoinedHandlers &joinedHandlers() {
             if (!joinedByName(kRows[n].shape)) continue;
             for (const std::span<const NamedHandler> &list : lists)
                 for (const NamedHandler &named : list)
-                    if (named.name && named.run && !j.handler[n] && std::strcmp(named.name, kRows[n].name) == 0)
+                    if (named.name && (named.run || named.refusable) && !j.handler[n] &&
+                        std::strcmp(named.name, kRows[n].name) == 0)
                         j.handler[n] = &named;
         }
         return j;
@@ -540,10 +541,7 @@ Outcome runRow(int32_t n, const FilterRequest &r) {
         case Shape::I:
         case Shape::R:
         case Shape::K:
-            if (const NamedHandler *handler = joinedHandlers().handler[n]) {
-                if (handler->refusable) return handler->refusable(r);
-                handler->run(r);
-            }
+            if (const NamedHandler *handler = joinedHandlers().handler[n]) return (*handler)(r);
             break;
     }
     return Outcome::Done;

@@ -283,7 +283,7 @@ constexpr NamedHandler kHandlers[] = {
     {"Add Negative Exponential Noise", addNoise<platform::filters::NoiseKind::kNegativeExponential>},
     {"Add Rayleigh Noise", addNoise<platform::filters::NoiseKind::kRayleigh>},
     {"Add Uniform Noise", addNoise<platform::filters::NoiseKind::kUniform>},
-    refusableEntry<distortByScratchLayer>("Distort by Scratch Layer"),
+    refusableEntry("Distort by Scratch Layer", distortByScratchLayer),
     {"Mask Generate HSL", maskGenerateHsl},
     {"Reduce", reduce},
     {"Clip Fill", clipFill},

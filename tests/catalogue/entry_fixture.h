@@ -34,10 +34,10 @@ inline catalogue::FilterRequest requestFor(const char *name, const Controls &c =
                                         c.scriptPath);
 }
 
-// The handler of `name` in a list, or null.
-inline catalogue::EntryHandler handlerIn(std::span<const catalogue::NamedHandler> list, const char *name) {
+// The entry named `name` in a list, or null.
+inline const catalogue::NamedHandler *handlerIn(std::span<const catalogue::NamedHandler> list, const char *name) {
     for (const catalogue::NamedHandler &h : list)
-        if (std::strcmp(h.name, name) == 0) return h.run;
+        if (std::strcmp(h.name, name) == 0) return &h;
     return nullptr;
 }
 
@@ -59,9 +59,9 @@ protected:
     }
 
     static void run(std::span<const catalogue::NamedHandler> list, const char *name, const Controls &c = {}) {
-        const catalogue::EntryHandler handler = handlerIn(list, name);
+        const catalogue::NamedHandler *handler = handlerIn(list, name);
         ASSERT_NE(handler, nullptr) << name;
-        handler(requestFor(name, c));
+        (void)(*handler)(requestFor(name, c));
     }
 
     static int32_t width() { return slot(kLayer).width; }

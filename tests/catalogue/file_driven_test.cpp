@@ -63,7 +63,8 @@ protected:
         for (const NamedHandler &h : fileDrivenHandlers())
             if (std::strcmp(h.name, name) == 0) found = &h;
         ASSERT_NE(found, nullptr) << name;
-        found->run(makeFilterRequest(name, 17, c.sliders, c.style1, c.style2, c.flags, c.red, c.green, c.blue, path));
+        (void)(*found)(
+            makeFilterRequest(name, 17, c.sliders, c.style1, c.style2, c.flags, c.red, c.green, c.blue, path));
     }
     std::string write(const char *name, const std::string &text) const {
         const std::string path = dir + "/" + name;

@@ -216,7 +216,7 @@ TEST_F(LevelEntries, WithoutBuffersOrOnOnePixelNothingBreaks) {
     const std::vector<Pixel64> before = layerPixels();
     PLX_IPLFreeSrcBuffer32();
     PLX_IPLFreeDstBuffer32();
-    for (const NamedHandler &h : levelTableHandlers()) h.run(requestFor(h.name));
+    for (const NamedHandler &h : levelTableHandlers()) (void)h(requestFor(h.name));
     EXPECT_EQ(layerPixels(), before);
 
     resetEngineForTest();
@@ -226,6 +226,6 @@ TEST_F(LevelEntries, WithoutBuffersOrOnOnePixelNothingBreaks) {
     for (int32_t &s : wild.sliders) s = 2000000000;
     wild.sliders[1] = -2000000000;
     for (int32_t &f : wild.flags) f = 1;
-    for (const NamedHandler &h : levelTableHandlers()) h.run(requestFor(h.name, wild));
+    for (const NamedHandler &h : levelTableHandlers()) (void)h(requestFor(h.name, wild));
     SUCCEED();
 }

@@ -80,7 +80,7 @@ protected:
 
     static void run(const char *name, const Controls &c = {}) {
         for (const catalogue::NamedHandler &h : catalogue::sketchRecipeHandlers())
-            if (std::strcmp(h.name, name) == 0) return h.run(requestOf(name, c));
+            if (std::strcmp(h.name, name) == 0) return (void)h(requestOf(name, c));
         ADD_FAILURE() << "no handler named " << name;
     }
 
