@@ -13,6 +13,7 @@
 #include "catalogue/filter_request.h"
 #include "catalogue/pattern_cache.h"
 #include "catalogue_fixture.h"
+#include "scratch_dir.h"
 
 using namespace catalogue;
 
@@ -40,21 +41,18 @@ struct Controls {
 
 class FileDriven : public CatalogueTest {
 protected:
-    std::string dir;
+    ScratchDir scratch{"pollux-file-driven"};
+    const std::string dir = scratch.path();
 
     void SetUp() override {
         CatalogueTest::SetUp();
         selectLeftPart();
         patternExplorerCache() = PatternExplorerCache{};
-        char pattern[] = "/tmp/pollux-file-driven-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         patternExplorerCache() = PatternExplorerCache{};
         PLX_SetLastError("");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
         CatalogueTest::TearDown();
     }
 

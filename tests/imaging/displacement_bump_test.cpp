@@ -14,6 +14,7 @@
 #include "imaging/displacement_bump.h"
 #include "imaging/script_tiles.h"
 #include "pollux.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ constexpr int32_t W = 32, H = 24;
 
 class DisplacementBump : public CanvasTest {
 protected:
-    std::string dir;
+    ScratchDir scratch{"pollux-displacement"};
+    const std::string dir = scratch.path();
 
     void SetUp() override {
         CanvasTest::SetUp();
@@ -33,14 +35,7 @@ protected:
                                          uint16_t((y * 9) << 8), uint16_t((y < H / 2 ? 255 : 90 + y) << 8)};
         PLX_IPLAllocSrcBuffer32();
         PLX_IPLAllocDstBuffer32();
-        char pattern[] = "/tmp/pollux-displacement-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-        CanvasTest::TearDown();
+        ASSERT_FALSE(dir.empty());
     }
 
     static std::vector<uint8_t> layer8() {

@@ -11,6 +11,7 @@
 #include "canvas_fixture.h"
 #include "imaging/plugins.h"
 #include "pollux.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ constexpr int32_t W = 8, H = 6;
 
 class Plugins : public CanvasTest {
 protected:
-    std::string dir;
+    ScratchDir scratch{"pollux-plugins"};
+    const std::string dir = scratch.path();
 
     void SetUp() override {
         CanvasTest::SetUp();
@@ -32,14 +34,10 @@ protected:
                                          uint16_t((x < W / 2 ? 255 : 120) << 8)};
         PLX_IPLAllocSrcBuffer32();
         PLX_IPLAllocDstBuffer32();
-        char pattern[] = "/tmp/pollux-plugins-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         PLX_SetLastError("");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
         CanvasTest::TearDown();
     }
     static std::vector<uint16_t> layer() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/plugin_host.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -34,16 +35,13 @@ std::vector<char> readAll(const std::string &path) {
 
 class PluginHost : public ::testing::Test {
 protected:
-    std::string dir;
+    ScratchDir scratch{"pollux-plugin-host"};
+    const std::string dir = scratch.path();
     void SetUp() override {
         unsetenv("POLLUX_FAKE_NO_ENTRY_LOADED");
-        char pattern[] = "/tmp/pollux-plugin-host-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
         // The fake's initialiser would have marked the environment had it ever run.
         EXPECT_EQ(std::getenv("POLLUX_FAKE_NO_ENTRY_LOADED"), nullptr) << "the file without an entry point was loaded";
     }

@@ -10,6 +10,7 @@
 
 #include "platform/codecs/codec.h"
 #include "platform/codecs/codec_bytes.h"
+#include "scratch_dir.h"
 #include "support/heap.h"
 #include "sweep.h"
 
@@ -67,17 +68,11 @@ long peakResidentKB() {
 
 class ResourceCaps : public CanvasTest {
 protected:
-    std::string dir;
+    ScratchDir scratch{"pollux-caps"};
+    const std::string dir = scratch.path();
     void SetUp() override {
         CanvasTest::SetUp();
-        char pattern[] = "/tmp/pollux-caps-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-        CanvasTest::TearDown();
+        ASSERT_FALSE(dir.empty());
     }
     std::string write(const char *name, const Bytes &bytes) {
         const std::string path = dir + "/" + name;
