@@ -14,6 +14,7 @@
 #include "canvas_fixture.h"
 #include "imaging/work_buffers.h"
 #include "pollux.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -144,9 +145,9 @@ TEST_F(AllocationFailures, TheScriptBumpMapReportsEachRefusedBlockAndAnswersZero
 }
 
 TEST_F(AllocationFailures, TextBrushClipsWithoutMemoryWriteNoClip) {
-    char pattern[] = "/tmp/pollux-clips-memory-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const ScratchDir scratch("pollux-clips-memory");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string &folder = scratch.path();
     std::vector<uint8_t> record(60, 0);
     const int32_t height = -24, weight = 400;
     std::memcpy(&record[0], &height, 4);
@@ -164,7 +165,6 @@ TEST_F(AllocationFailures, TextBrushClipsWithoutMemoryWriteNoClip) {
     PLX_BuildTextBrushClips(1, 2, 3, "Ab", folder.c_str());
     EXPECT_STREQ(PLX_GetLastError(), "");
     EXPECT_TRUE(std::filesystem::exists(folder + "/clip1.png"));
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

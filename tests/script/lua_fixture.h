@@ -12,6 +12,7 @@
 
 #include "canvas_fixture.h"
 #include "platform/host_messages.h"
+#include "scratch_dir.h"
 #include "script/script_state.h"
 
 struct ScriptMessage {
@@ -36,9 +37,7 @@ protected:
 
     void SetUp() override {
         CanvasTest::SetUp();
-        char pattern[] = "/tmp/pollux_lua_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.empty());
         makeCanvas(kWidth, kHeight);
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x)
@@ -54,8 +53,6 @@ protected:
         PLX_SetScriptMessageCallback(nullptr, nullptr);
         if (scriptState().paintFile) std::fclose(scriptState().paintFile);
         scriptState() = ScriptState{};
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
         CanvasTest::TearDown();
     }
 
@@ -126,6 +123,7 @@ protected:
         "  message_box(table.concat(t, ' '), 'out')\n"
         "end\n";
 
-    std::string folder;
+    ScratchDir scratch{"pollux_lua"};
+    const std::string folder = scratch.path();
     std::vector<ScriptMessage> messages;
 };
