@@ -95,6 +95,16 @@ void BM_DabPlain(benchmark::State &state) {
     report(state, size);
 }
 
+// kBatch dabs a call from `dabs` (five values a dab), cycling through them.
+void timeBatches(benchmark::State &state, std::vector<int32_t> &dabs, int32_t size) {
+    int32_t i = 0;
+    for (auto _ : state) {
+        PLX_DrawDabGritBatch(dabs.data() + size_t(i) * 5, kBatch);
+        i = (i + kBatch) % kPositions;
+    }
+    report(state, size);
+}
+
 // The same dabs, a batch a call (PLX_DrawDabGritBatch): the rows of all of a batch's dabs are
 // spread over the threads together, so small dabs use them too.
 void BM_DabPlainBatch(benchmark::State &state) {
@@ -106,12 +116,7 @@ void BM_DabPlainBatch(benchmark::State &state) {
         dabs.insert(dabs.end(), {canvas.xs[i], canvas.ys[i], 0xC000, 0x4000, 0x2000});
     PLX_DrawDabGritBatch(dabs.data(), kPositions);
     PLX_DrawDabGritBatch(dabs.data(), kPositions);
-    int32_t i = 0;
-    for (auto _ : state) {
-        PLX_DrawDabGritBatch(dabs.data() + size_t(i) * 5, kBatch);
-        i = (i + kBatch) % kPositions;
-    }
-    report(state, size);
+    timeBatches(state, dabs, size);
 }
 
 // A stroke: dabs an eighth of their size apart along a line (each overlapping the seven before),
@@ -129,12 +134,7 @@ void BM_DabStrokeBatch(benchmark::State &state) {
                                  0xC000, 0x4000, 0x2000});
     }
     PLX_DrawDabGritBatch(dabs.data(), kPositions);
-    int32_t i = 0;
-    for (auto _ : state) {
-        PLX_DrawDabGritBatch(dabs.data() + size_t(i) * 5, kBatch);
-        i = (i + kBatch) % kPositions;
-    }
-    report(state, size);
+    timeBatches(state, dabs, size);
 }
 
 void BM_DabSmudge(benchmark::State &state) {
